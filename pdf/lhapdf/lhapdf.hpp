@@ -1,0 +1,26 @@
+// The four LHAPDF operations the program uses. Two implementations exist,
+// chosen at build time: the LHAPDF 6 library where it is found, otherwise the
+// program's own reader of LHAPDF 6 set files.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "pdf/parton_array.hpp"
+
+namespace ruxa {
+
+class Lhapdf {
+ public:
+  virtual ~Lhapdf() = default;
+  // Data folder of the sets; an empty path means the usual LHAPDF search path.
+  virtual void setpdfpath(std::string_view path) = 0;
+  virtual void initpdfsetbyname(std::string_view name) = 0;
+  virtual void initpdf(int member) = 0;
+  // x*f(x, Q) in the layout of PartonArray for the initialised set and member.
+  virtual void evolvepdf(double x, double q, PartonArray& f) const = 0;
+};
+
+std::unique_ptr<Lhapdf> make_lhapdf();
+
+}  // namespace ruxa

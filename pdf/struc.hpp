@@ -1,0 +1,37 @@
+// Parton density access: the 13-entry array from the CTEQ6 tables (ngroup 1)
+// or from an LHAPDF set (ngroup 0), and the one-time LHAPDF preparation.
+#pragma once
+
+#include <string_view>
+
+#include "pdf/density_access.hpp"
+#include "run/records.hpp"
+
+namespace ruxa {
+
+class Cteq6;   // pdf/cteq6/cteq6.hpp
+class Lhapdf;  // pdf/lhapdf/lhapdf.hpp
+
+class PartonDensities final : public DensityAccess {
+ public:
+  // ngroup 1 reads the table loaded in `cteq` (its set is selected before the
+  // scan starts); any other ngroup asks `lhapdf`. Either pointer may be null
+  // when its source is not selected.
+  PartonDensities(const Pdflib& pdflib, const Cteq6* cteq, const Lhapdf* lhapdf);
+
+  void struc(double x, double q, PartonArray& f) const override;
+
+ private:
+  int ngroup_;
+  const Cteq6* cteq_;
+  const Lhapdf* lhapdf_;
+};
+
+// Texts as they come from the card: the trailing blanks of the 100-column field are dropped.
+std::string_view trim_card_text(std::string_view text);
+
+// Prepares LHAPDF when ngroup is 0: setpdfpath(path), initpdfsetbyname(name),
+// initpdf(nset). Does nothing for any other ngroup.
+void pdfset(const Pdflib& pdflib, std::string_view path, std::string_view name, Lhapdf& lhapdf);
+
+}  // namespace ruxa
