@@ -1,0 +1,24 @@
+#include "kernel/born.hpp"
+
+#include <cmath>
+
+#include "kernel/constants.hpp"
+
+namespace ruxa {
+
+double dlam(double a, double b, double s) {
+  const double u = (1.0 - a / s) - b / s;
+  return u * u + ((-4.0 * a) * b) / (s * s);
+}
+
+double sig0(double s, const Param& p) {
+  const double mv = vector_boson_mass(p);
+  const double mv2 = mv * mv;
+  const double lambda = dlam(mv2, p.amh * p.amh, s);
+  const double mv4 = mv2 * mv2;
+  const double prefactor = mv4 * (p.gf * p.gf) / 288.0 / kPi / s;
+  const double d = 1.0 - mv2 / s;
+  return prefactor * std::sqrt(lambda) * (lambda + 12.0 * mv2 / s) / (d * d);
+}
+
+}  // namespace ruxa

@@ -1,0 +1,20 @@
+// The partonic Born cross section of Higgs-strahlung, q qbar -> V* -> H V
+// (V = Z or W), without the quark couplings, and the two-body phase-space
+// function lambda.
+#pragma once
+
+#include "run/records.hpp"
+
+namespace ruxa {
+
+// lambda(a/s, b/s) = (1 - a/s - b/s)^2 - 4 a b / s^2 for squared masses a, b
+// and an energy squared s; dimensionless and symmetric in a and b.
+double dlam(double a, double b, double s);
+
+// Born cross section in GeV^-2 at the partonic energy squared s (GeV^2), for
+// the vector boson of p.iproc and the Higgs mass p.amh. The quark couplings
+// live in the luminosities. Below the threshold (amh + MV)^2 lambda is
+// negative and the result is not a number; callers stay at or above it.
+double sig0(double s, const Param& p);
+
+}  // namespace ruxa

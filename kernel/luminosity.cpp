@@ -1,0 +1,85 @@
+#include "kernel/luminosity.hpp"
+
+#include <cmath>
+
+#include "kernel/constants.hpp"
+#include "pdf/parton_array.hpp"
+
+namespace ruxa {
+
+namespace {
+
+// Vector plus axial coupling squared of the Z to up- and down-type quarks,
+// normalised to an axial coupling squared of 1.
+double z_coupling_up(double sw2) {
+  const double v = 1.0 - kEightThirds * sw2;
+  return v * v + 1.0;
+}
+
+double z_coupling_down(double sw2) {
+  const double v = 1.0 - kFourThirds * sw2;
+  return v * v + 1.0;
+}
+
+// Densities x f(x, q) of both hadrons as proton densities, hadron 1 first.
+struct HadronPair {
+  PartonArray a;
+  PartonArray b;
+
+  HadronPair(double tau, double y, double q, const DensityAccess& pdf) {
+    const double x1 = std::exp(-y);
+    pdf.struc(x1, q, a);
+    const double x2 = tau / x1;
+    pdf.struc(x2, q, b);
+  }
+
+  double A(int k) const { return a[parton_slot(k)]; }
+  double B(int k) const { return b[parton_slot(k)]; }
+};
+
+}  // namespace
+
+double dlumqq(double tau, double y, double q, const Param& p, const Collider& collider,
+              const DensityAccess& pdf) {
+  const HadronPair h(tau, y, q, pdf);
+  const int c = collider.c;
+  if (p.iproc == 1) {
+    double sd = 0.0;
+    double su = 0.0;
+    for (int i = 1; i <= 5; i += 2) {
+      sd = h.A(-i) * h.B(c * i) + (h.A(i) * h.B(-c * i) + sd);
+      const int j = i + 1;
+      if (j <= 5) su = h.A(-j) * h.B(c * j) + (h.A(j) * h.B(-c * j) + su);
+    }
+    return (z_coupling_down(p.sw2) * sd + z_coupling_up(p.sw2) * su) / tau;
+  }
+  double s = 0.0;
+  for (int i = 1; i <= 3; i += 2) {
+    const int j = i + 1;
+    s = (((h.A(i) * h.B(-c * j) + s) + h.A(j) * h.B(-c * i)) + h.A(-j) * h.B(c * i)) + h.A(-i) * h.B(c * j);
+  }
+  return 4.0 * s / tau;
+}
+
+double dlumgq(double tau, double y, double q, const Param& p, const DensityAccess& pdf) {
+  const HadronPair h(tau, y, q, pdf);
+  const bool hz = p.iproc == 1;
+  const double cu = hz ? z_coupling_up(p.sw2) : 4.0;
+  const double cd = hz ? z_coupling_down(p.sw2) : 4.0;
+  const int n = hz ? 5 : 3;
+  double sd = 0.0;
+  double su = 0.0;
+  for (int i = 1; i <= n; i += 2) {
+    sd = h.B(0) * (h.A(-i) + h.A(i)) + (h.A(0) * (h.B(-i) + h.B(i)) + sd);
+    const int j = i + 1;
+    if (j <= 5) su = h.B(0) * (h.A(-j) + h.A(j)) + (h.A(0) * (h.B(-j) + h.B(j)) + su);
+  }
+  return (cd * sd + cu * su) / tau;
+}
+
+double dlumgq(double tau, double y, double q, const Param& p, const Collider& /*collider*/,
+              const DensityAccess& pdf) {
+  return dlumgq(tau, y, q, p, pdf);
+}
+
+}  // namespace ruxa
