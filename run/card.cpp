@@ -1,0 +1,268 @@
+#include "run/card.hpp"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <system_error>
+
+#include "common/error.hpp"
+
+namespace ruxa {
+namespace {
+
+constexpr std::size_t kNumberFieldStart = 10;  // columns 11..40
+constexpr std::size_t kNumberFieldWidth = 30;
+constexpr std::size_t kTextFieldStart = 11;  // columns 12..111
+constexpr std::size_t kTextFieldWidth = 100;
+constexpr int kImpliedDecimals = 20;  // a real without a point has 20 fraction digits
+constexpr int kCardLines = 39;
+
+// The value field of a number line, blank-padded to its 30 columns.
+std::string number_field(std::string_view line) {
+  std::string field(kNumberFieldWidth, ' ');
+  if (line.size() > kNumberFieldStart) {
+    const auto part = line.substr(kNumberFieldStart, kNumberFieldWidth);
+    field.replace(0, part.size(), part);
+  }
+  return field;
+}
+
+// Blanks anywhere inside a number field are ignored.
+std::string without_blanks(std::string_view field) {
+  std::string s;
+  for (char ch : field)
+    if (ch != ' ') s.push_back(ch);
+  return s;
+}
+
+[[noreturn]] void bad_field(const std::string& where, std::string_view kind, std::string_view field) {
+  throw CardError(where + ": the " + std::string(kind) + " field (columns 11-40) '" + std::string(field) +
+                  "' is not " + (kind == "integer" ? "an integer" : "a real number"));
+}
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+std::string shortest(double v) {
+  std::array<char, 64> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+  return std::string(buf.data(), res.ptr);
+}
+
+}  // namespace
+
+std::int32_t read_integer_field(std::string_view line, const std::string& where) {
+  const std::string field = number_field(line);
+  const std::string s = without_blanks(field);
+  if (s.empty()) return 0;
+  std::size_t pos = 0;
+  bool negative = false;
+  if (s[0] == '+' || s[0] == '-') {
+    negative = s[0] == '-';
+    pos = 1;
+  }
+  if (pos == s.size()) bad_field(where, "integer", field);
+  std::int64_t value = 0;
+  for (; pos < s.size(); ++pos) {
+    if (!is_digit(s[pos])) bad_field(where, "integer", field);
+    value = value * 10 + (s[pos] - '0');
+    if (value > std::int64_t{2147483648}) {
+      throw CardError(where + ": the integer field '" + field + "' is outside the 32-bit range");
+    }
+  }
+  if (negative) value = -value;
+  if (value > std::int64_t{2147483647}) {
+    throw CardError(where + ": the integer field '" + field + "' is outside the 32-bit range");
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+double read_real_field(std::string_view line, const std::string& where, bool* no_point) {
+  if (no_point != nullptr) *no_point = false;
+  const std::string field = number_field(line);
+  const std::string s = without_blanks(field);
+  if (s.empty()) return 0.0;
+
+  std::size_t pos = 0;
+  bool negative = false;
+  if (s[pos] == '+' || s[pos] == '-') {
+    negative = s[pos] == '-';
+    ++pos;
+  }
+  std::string digits;  // mantissa digits without the point
+  int fraction_digits = 0;
+  bool point = false;
+  bool any_digit = false;
+  for (; pos < s.size(); ++pos) {
+    const char ch = s[pos];
+    if (is_digit(ch)) {
+      digits.push_back(ch);
+      any_digit = true;
+      if (point) ++fraction_digits;
+    } else if (ch == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) bad_field(where, "real", field);
+
+  long exponent = 0;
+  if (pos < s.size()) {
+    const char letter = s[pos];
+    if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') bad_field(where, "real", field);
+    ++pos;
+    bool exp_negative = false;
+    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
+      exp_negative = s[pos] == '-';
+      ++pos;
+    }
+    if (pos == s.size()) bad_field(where, "real", field);
+    for (; pos < s.size(); ++pos) {
+      if (!is_digit(s[pos])) bad_field(where, "real", field);
+      if (exponent < 100000) exponent = exponent * 10 + (s[pos] - '0');
+    }
+    if (exp_negative) exponent = -exponent;
+  }
+
+  if (!point) {
+    // Fixed-column rule: without a written point the last 20 digits are the fraction.
+    fraction_digits = kImpliedDecimals;
+    if (no_point != nullptr) *no_point = true;
+  }
+
+  // Exact decimal text "digits e(exponent - fraction_digits)", converted with
+  // correct rounding.
+  const std::string text = digits + "e" + std::to_string(exponent - fraction_digits);
+  double value = 0.0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec == std::errc::result_out_of_range) {
+    throw CardError(where + ": the real field '" + field + "' is outside the range of a double");
+  }
+  if (res.ec != std::errc{} || res.ptr != text.data() + text.size()) bad_field(where, "real", field);
+  return negative ? -value : value;
+}
+
+std::string read_text_field(std::string_view line) {
+  std::string text(kTextFieldWidth, ' ');
+  if (line.size() > kTextFieldStart) {
+    const auto part = line.substr(kTextFieldStart, kTextFieldWidth);
+    text.replace(0, part.size(), part);
+  }
+  return text;
+}
+
+Card read_card(std::istream& in, const std::string& file, std::ostream& warnings) {
+  Card card;
+  Settings& s = card.settings;
+  int line_number = 0;
+  std::string line;
+
+  auto next_line = [&](const char* name) {
+    ++line_number;
+    if (!std::getline(in, line)) {
+      throw CardError(file + ": the card ends after " + std::to_string(line_number - 1) + " lines; line " +
+                      std::to_string(line_number) + " (" + name + ") is missing, and a card needs " +
+                      std::to_string(kCardLines) + " lines");
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  };
+  auto where = [&](const char* name) { return file + ": line " + std::to_string(line_number) + " (" + name + ")"; };
+  auto integer = [&](const char* name) {
+    next_line(name);
+    return read_integer_field(line, where(name));
+  };
+  auto real = [&](const char* name) {
+    next_line(name);
+    bool no_point = false;
+    const double v = read_real_field(line, where(name), &no_point);
+    if (no_point) {
+      warnings << "ruxa: warning: " << where(name) << ": '" << without_blanks(number_field(line))
+               << "' has no decimal point and is read with 20 implied decimals as " << shortest(v) << '\n';
+    }
+    return v;
+  };
+  auto text = [&](const char* name) {
+    next_line(name);
+    return read_text_field(line);
+  };
+  auto skip = [&] { next_line("comment"); };
+
+  s.isusy = integer("isusy");
+  s.tgbeta = real("tgbeta");
+  s.ihiggs = integer("ihiggs");
+  s.ammin = real("ammin");
+  card.brk.ammax = real("ammax");
+  s.nmass = integer("nmass");
+  card.param.iproc = integer("iproc");
+  s.ecm = real("ecm");
+  s.ippbar = integer("ippbar");
+  skip();
+  s.scmin = real("scmin");
+  s.scmax = real("scmax");
+  s.nscale = integer("nscale");
+  card.param.eps = real("eps");
+  skip();
+  card.pdflib.ngroup = integer("ngroup");
+  card.pdflib.nset = integer("nset");
+  s.pdfpath = text("pdfpath");
+  s.pdfname = text("pdfname");
+  skip();
+  s.ncall = integer("ncall");
+  s.itmx = integer("itmx");
+  s.nprn = integer("nprn");
+  skip();
+  card.masses.amc = real("amc");
+  card.masses.amb = real("amb");
+  card.masses.amt = real("amt");
+  s.alsmz = real("alsmz");
+  s.loop = integer("loop");
+  card.param.amw = real("amw");
+  card.param.amz = real("amz");
+  card.param.sw2 = real("sw2");
+  card.param.gf = real("gf");
+  skip();
+  card.brk.mql = real("mql");
+  card.brk.mur = real("mur");
+  card.brk.atop = real("atop");
+  card.brk.abot = real("abot");
+  card.brk.amu = real("amu");
+  // Lines after line 39 are never read.
+
+  // Values derived at start-up.
+  if (s.isusy == 0) s.ihiggs = 2;
+  card.collider.c = s.ippbar == 1 ? -1 : 1;
+  card.param.ecm2 = s.ecm * s.ecm;
+  card.param.gev2pb = 389379660.0;
+  card.masses.ams = 0.19;
+
+  // Values the program cannot run with.
+  auto reject = [&](int at, const char* name, std::int32_t value, const char* allowed) {
+    throw CardError(file + ": line " + std::to_string(at) + " (" + name + "): the value " + std::to_string(value) +
+                    " is not allowed; " + allowed);
+  };
+  if (s.isusy != 0 && s.isusy != 1) reject(1, "isusy", s.isusy, "use 0 (Standard-Model Higgs) or 1 (MSSM)");
+  if (card.pdflib.ngroup != 0 && card.pdflib.ngroup != 1) {
+    reject(16, "ngroup", card.pdflib.ngroup, "use 0 (LHAPDF set) or 1 (CTEQ6 table)");
+  }
+  if (s.ncall < 20) {
+    reject(21, "ncall", s.ncall,
+           "at least 20 calls are needed (the VEGAS warm-up stage takes a tenth of them and needs 2)");
+  }
+  return card;
+}
+
+Card read_card_file(const std::filesystem::path& path, std::ostream& warnings) {
+  std::ifstream in(path);
+  if (!in) {
+    const int err = errno;
+    throw CardError("cannot open " + path.filename().string() + ": " +
+                    (err != 0 ? std::string(std::strerror(err)) : std::string("unknown error")));
+  }
+  return read_card(in, path.filename().string(), warnings);
+}
+
+}  // namespace ruxa

@@ -1,0 +1,270 @@
+#include "run/card.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "common/error.hpp"
+#include "tests/run/card_fixture.hpp"
+#include "tests/support/scratch_dir.hpp"
+
+namespace ruxa {
+namespace {
+
+using test::number_line;
+
+struct RealCase {
+  const char* field;  // from column 11
+  double expected;
+  bool no_point;
+};
+
+class RealField : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealField, ReadsByTheFixedColumnRules) {
+  const auto& c = GetParam();
+  bool no_point = false;
+  const double v = read_real_field(number_line("LABEL", c.field), "card: line 1 (x)", &no_point);
+  EXPECT_EQ(v, c.expected) << "field '" << c.field << "'";
+  EXPECT_EQ(no_point, c.no_point);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealField,
+    ::testing::Values(RealCase{"125.0", 125.0, false}, RealCase{"125", 1.25e-18, true},
+                      RealCase{"2", 2e-20, true}, RealCase{"", 0.0, false}, RealCase{"      ", 0.0, false},
+                      RealCase{"1 2 5 . 5", 125.5, false}, RealCase{"1.0D-8", 1e-8, false},
+                      RealCase{"1.0d-8", 1e-8, false}, RealCase{"1.1663787E-5", 1.1663787e-5, false},
+                      RealCase{"-0.5", -0.5, false}, RealCase{"+.5", 0.5, false}, RealCase{"5.", 5.0, false},
+                      RealCase{"1.5E+3", 1500.0, false}, RealCase{"1.5e3", 1500.0, false},
+                      RealCase{"15E3", 1.5e-16, true}, RealCase{"0.1", 0.1, false},
+                      // 21 digits without a point: the last 20 are the fraction.
+                      RealCase{"123456789012345678901", 1.23456789012345678901, true},
+                      // Characters beyond column 40 are ignored.
+                      RealCase{"                         1.5     99", 1.5, false}));
+
+TEST(RealField, ReadsTheExactDecimalCorrectlyRounded) {
+  // 0.118 is not a double: the nearest one must come back, as from a compiler literal.
+  EXPECT_EQ(read_real_field(number_line("ALSMZ", "0.118"), "w"), 0.118);
+  EXPECT_EQ(read_real_field(number_line("GF", "1.16637D-05"), "w"), 1.16637e-05);
+  EXPECT_EQ(read_real_field(number_line("X", "-0.0"), "w"), 0.0);
+  EXPECT_TRUE(std::signbit(read_real_field(number_line("X", "-0.0"), "w")));
+}
+
+TEST(RealField, RejectsTextThatIsNotARealNumber) {
+  for (const char* bad : {"abc", "1.2.3", "1.0E", "E5", "+", ".", "1,5", "1.0X", "1.0E+-5", "0x10", "1e5.0"}) {
+    try {
+      read_real_field(number_line("AMMIN", bad), "ruxa.in: line 4 (ammin)");
+      ADD_FAILURE() << "accepted '" << bad << "'";
+    } catch (const CardError& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find("ruxa.in: line 4 (ammin)"), std::string::npos) << msg;
+      EXPECT_NE(msg.find(bad), std::string::npos) << msg;
+    }
+  }
+}
+
+TEST(IntegerField, ReadsByTheFixedColumnRules) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"1", 1},          {"", 0},           {" - 1 2", -12}, {"+7", 7},
+      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"12    34", 1234},
+      {"                              99", 0},  // the digits are beyond column 40
+  };
+  for (const auto& [field, expected] : cases) {
+    EXPECT_EQ(read_integer_field(number_line("N", field), "w"), expected) << "field '" << field << "'";
+  }
+  for (const char* bad : {"1.0", "x", "-", "2147483648", "1e3", "99999999999999999999"}) {
+    EXPECT_THROW(read_integer_field(number_line("N", bad), "w"), CardError) << "'" << bad << "'";
+  }
+}
+
+TEST(TextField, TakesExactlyTheHundredColumnsFromColumnTwelve) {
+  EXPECT_EQ(read_text_field("PDFNAME    cteq6l1"), "cteq6l1" + std::string(93, ' '));
+  EXPECT_EQ(read_text_field("short"), std::string(100, ' '));
+  const std::string long_text(120, 'a');
+  EXPECT_EQ(read_text_field("PDFNAME    " + long_text), std::string(100, 'a'));
+  EXPECT_EQ(read_text_field("PDFPATH    /data/with spaces/  "), "/data/with spaces/" + std::string(82, ' '));
+}
+
+Card read(const std::vector<std::string>& lines, std::string* warnings = nullptr) {
+  std::istringstream in(test::join_card(lines));
+  std::ostringstream warn;
+  Card card = read_card(in, "ruxa.in", warn);
+  if (warnings != nullptr) *warnings = warn.str();
+  return card;
+}
+
+TEST(Card, FillsEveryRecordInLineOrder) {
+  std::string warnings;
+  const Card c = read(test::standard_card_lines(), &warnings);
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(c.settings.isusy, 0);
+  EXPECT_EQ(c.settings.tgbeta, 10.0);
+  EXPECT_EQ(c.settings.ihiggs, 2);  // replaced in SM runs
+  EXPECT_EQ(c.settings.ammin, 125.0);
+  EXPECT_EQ(c.brk.ammax, 200.0);
+  EXPECT_EQ(c.settings.nmass, 1);
+  EXPECT_EQ(c.param.iproc, 1);
+  EXPECT_EQ(c.settings.ecm, 13600.0);
+  EXPECT_EQ(c.param.ecm2, 13600.0 * 13600.0);
+  EXPECT_EQ(c.collider.c, 1);
+  EXPECT_EQ(c.settings.scmin, 1.0);
+  EXPECT_EQ(c.settings.scmax, 1.0);
+  EXPECT_EQ(c.settings.nscale, 1);
+  EXPECT_EQ(c.param.eps, 1e-8);
+  EXPECT_EQ(c.pdflib.ngroup, 1);
+  EXPECT_EQ(c.pdflib.nset, 1);
+  EXPECT_EQ(c.settings.pdfpath, std::string(100, ' '));
+  EXPECT_EQ(c.settings.pdfname.substr(0, 8), "cteq6l1 ");
+  EXPECT_EQ(c.settings.ncall, 20000);
+  EXPECT_EQ(c.settings.itmx, 5);
+  EXPECT_EQ(c.settings.nprn, 0);
+  EXPECT_EQ(c.masses.amc, 1.3);
+  EXPECT_EQ(c.masses.amb, 4.5);
+  EXPECT_EQ(c.masses.amt, 172.5);
+  EXPECT_EQ(c.masses.ams, 0.19);
+  EXPECT_EQ(c.settings.alsmz, 0.118);
+  EXPECT_EQ(c.settings.loop, 2);
+  EXPECT_EQ(c.param.amw, 80.379);
+  EXPECT_EQ(c.param.amz, 91.1876);
+  EXPECT_EQ(c.param.sw2, 0.2312);
+  EXPECT_EQ(c.param.gf, 1.1663787e-5);
+  EXPECT_EQ(c.brk.mql, 1000.0);
+  EXPECT_EQ(c.brk.mur, 1000.0);
+  EXPECT_EQ(c.brk.atop, 2000.0);
+  EXPECT_EQ(c.brk.abot, 2000.0);
+  EXPECT_EQ(c.brk.amu, 200.0);
+  EXPECT_EQ(c.param.gev2pb, 389379660.0);
+}
+
+TEST(Card, DerivedSwitches) {
+  auto lines = test::standard_card_lines();
+  for (const auto& [ippbar, collider] : {std::pair{"1", -1}, {"0", 1}, {"2", 1}, {"-1", 1}}) {
+    lines[8] = number_line("IPPBAR", ippbar);
+    EXPECT_EQ(read(lines).collider.c, collider) << ippbar;
+  }
+  lines = test::standard_card_lines();
+  lines[0] = number_line("ISUSY", "1");
+  lines[2] = number_line("IHIGGS", "1");
+  EXPECT_EQ(read(lines).settings.ihiggs, 1);  // kept in MSSM runs
+  lines[0] = number_line("ISUSY", "0");
+  lines[2] = number_line("IHIGGS", "1");
+  EXPECT_EQ(read(lines).settings.ihiggs, 2);
+}
+
+TEST(Card, IgnoresEverythingAfterLine39AndTheContentOfSkippedLines) {
+  auto lines = test::standard_card_lines();
+  const Card plain = read(lines);
+  lines[9] = "123 not a number at all";
+  lines[14] = "";
+  lines.push_back("garbage after the card: 1.0.0");
+  lines.push_back(number_line("ISUSY", "7"));
+  const Card extended = read(lines);
+  EXPECT_EQ(extended.settings.isusy, plain.settings.isusy);
+  EXPECT_EQ(extended.param.eps, plain.param.eps);
+}
+
+TEST(Card, AcceptsWindowsLineEnds) {
+  std::string text;
+  for (const auto& l : test::standard_card_lines()) text += l + "\r\n";
+  std::istringstream in(text);
+  std::ostringstream warn;
+  const Card c = read_card(in, "ruxa.in", warn);
+  EXPECT_EQ(c.brk.amu, 200.0);
+}
+
+TEST(Card, WarnsAboutARealWithoutDecimalPoint) {
+  auto lines = test::standard_card_lines();
+  lines[3] = number_line("MASS MIN", "125");
+  std::string warnings;
+  const Card c = read(lines, &warnings);
+  EXPECT_EQ(c.settings.ammin, 1.25e-18);
+  EXPECT_NE(warnings.find("line 4 (ammin)"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("'125'"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("1.25e-18"), std::string::npos) << warnings;
+}
+
+TEST(Card, ShortCardNamesTheMissingLine) {
+  auto lines = test::standard_card_lines();
+  lines.resize(30);
+  try {
+    read(lines);
+    FAIL() << "a 30-line card was accepted";
+  } catch (const CardError& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find("ruxa.in"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("line 31 (amz)"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("39 lines"), std::string::npos) << msg;
+    EXPECT_NE(e.status(), 0);
+  }
+}
+
+TEST(Card, BadFieldNamesFileLineFieldAndText) {
+  auto lines = test::standard_card_lines();
+  lines[20] = number_line("NCALL", "20 000.5");
+  try {
+    read(lines);
+    FAIL();
+  } catch (const CardError& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find("ruxa.in: line 21 (ncall)"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("20 000.5"), std::string::npos) << msg;
+  }
+}
+
+TEST(Card, RejectsValuesTheProgramCannotRunWith) {
+  struct Bad {
+    int line;
+    std::string text;
+    const char* expect;
+  };
+  const Bad cases[] = {
+      {16, number_line("NGROUP", "2"), "line 16 (ngroup)"},
+      {16, number_line("NGROUP", "-1"), "line 16 (ngroup)"},
+      {1, number_line("ISUSY", "2"), "line 1 (isusy)"},
+      {21, number_line("NCALL", "19"), "line 21 (ncall)"},
+      {21, number_line("NCALL", ""), "line 21 (ncall)"},
+  };
+  for (const auto& c : cases) {
+    auto lines = test::standard_card_lines();
+    lines[c.line - 1] = c.text;
+    try {
+      read(lines);
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const CardError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
+    }
+  }
+  auto lines = test::standard_card_lines();
+  lines[20] = number_line("NCALL", "20");
+  EXPECT_EQ(read(lines).settings.ncall, 20);
+}
+
+TEST(CardFile, MissingCardIsAnErrorAndIsNotCreated) {
+  test::ScratchDir dir;
+  std::ostringstream warn;
+  try {
+    read_card_file(dir.path() / "ruxa.in", warn);
+    FAIL();
+  } catch (const CardError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot open ruxa.in"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "ruxa.in"));
+}
+
+TEST(CardFile, EmptyCardFailsAtLineOne) {
+  test::ScratchDir dir;
+  dir.write("ruxa.in", "");
+  std::ostringstream warn;
+  try {
+    read_card_file(dir.path() / "ruxa.in", warn);
+    FAIL();
+  } catch (const CardError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 1 (isusy)"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace ruxa
