@@ -1,12 +1,27 @@
 #include "pdf/struc.hpp"
 
+#include <charconv>
+#include <string>
+
+#include "common/error.hpp"
 #include "pdf/cteq6/cteq6.hpp"
 #include "pdf/lhapdf/lhapdf.hpp"
 
 namespace ruxa {
 
 PartonDensities::PartonDensities(const Pdflib& pdflib, const Cteq6* cteq, const Lhapdf* lhapdf)
-    : ngroup_(pdflib.ngroup), cteq_(cteq), lhapdf_(lhapdf) {}
+    : ngroup_(pdflib.ngroup), cteq_(cteq), lhapdf_(lhapdf) {
+  // The selected source must exist: struc itself checks nothing per call.
+  if (ngroup_ == 1 && cteq_ == nullptr) {
+    throw PdfError("struc: ngroup = 1 selects the CTEQ6 tables, but no CTEQ6 reader was given");
+  }
+  if (ngroup_ != 1 && lhapdf_ == nullptr) {
+    char buf[16] = {};
+    const auto res = std::to_chars(buf, buf + sizeof buf, ngroup_);
+    throw PdfError("struc: ngroup = " + std::string(buf, res.ptr) +
+                   " selects an LHAPDF set, but no LHAPDF binding was given");
+  }
+}
 
 void PartonDensities::struc(double x, double q, PartonArray& f) const {
   if (ngroup_ == 1) {

@@ -1,0 +1,78 @@
+// The CTEQ6 parton densities: selection and loading of a grid table by set
+// number, and the interpolation of f(x, Q) in x^0.3 and ln ln(Q/Lambda).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "pdf/cteq6/polint.hpp"
+#include "pdf/cteq6/records.hpp"
+
+namespace ruxa {
+
+class Cteq6 {
+ public:
+  // Table files are opened from `dir` (empty: the working directory). The
+  // one-time warning for a parton number outside the table goes to
+  // `messages`; `pause` serves a degenerate grid in the edge interpolation.
+  // No table is loaded until setctq6 selects a set.
+  Cteq6(std::ostream& messages, const Pause& pause, std::filesystem::path dir = {});
+  Cteq6(const Cteq6&) = delete;
+  Cteq6& operator=(const Cteq6&) = delete;
+
+  // Makes the table of set `iset` the loaded one; a repeated call with the
+  // loaded set only compares. Sets 1-4 are "cteq6m.tbl", "cteq6d.tbl",
+  // "cteq6l.tbl", "cteq6l1.tbl"; 100-140 "cteq6m100.tbl"... ; 200-240
+  // "ctq61.00.tbl"... Throws PdfError (standard output) for any other set
+  // number, a file that cannot be opened or a table that cannot be read; the
+  // loaded table is kept then.
+  void setctq6(std::int32_t iset);
+
+  // f(x, Q) of parton `iparton` (0 gluon, 1 up, 2 down, 3-5 strange, charm,
+  // bottom, negative for the antiquarks), never negative. Throws PdfError
+  // (standard output) for x outside [0, 1] or q not above Lambda of the table.
+  // A parton outside -NfMx..NfMx gives 0, with a warning on the first such call.
+  double ctq6pdf(std::int32_t iparton, double x, double q) const;
+
+  // The interpolated grid value, which may be negative. Throws PdfError
+  // (standard output) for x below the first x node or above the last one
+  // (beyond a relative tolerance of 1e-5), and PdfError for a parton outside
+  // the table.
+  double partonx6(std::int32_t iparton, double x, double q) const;
+
+  // File name of a set number, or nothing for a number outside 1-4, 100-140, 200-240.
+  static std::optional<std::string> table_file_name(std::int32_t iset);
+
+  // The loaded table (all zero before the first setctq6).
+  const Ctqpar1& ctqpar1() const { return table_->ctqpar1; }
+  const Ctqpar2& ctqpar2() const { return table_->ctqpar2; }
+  const Qcdtable& qcdtable() const { return table_->qcdtable; }
+  const Xqrange& xqrange() const { return table_->xqrange; }
+  const Masstbl& masstbl() const { return table_->masstbl; }
+  // x^0.3 of the x nodes of the loaded table, xvpow[0] = 0.
+  const std::array<double, cteq6_max_nx + 1>& xvpow() const { return xvpow_; }
+  // Set number of the loaded table, -987 before the first load.
+  std::int32_t isetold() const { return isetold_; }
+
+ private:
+  void require_table() const;
+  double interpolate(std::int32_t iparton, double x, double q) const;
+
+  static constexpr std::int32_t no_set = -987;
+
+  std::ostream* messages_;
+  Pause pause_;
+  std::filesystem::path dir_;
+  std::unique_ptr<Cteq6Table> table_;
+  std::array<double, cteq6_max_nx + 1> xvpow_{};
+  std::int32_t isetold_ = no_set;
+  mutable std::atomic<bool> warn_{true};
+};
+
+}  // namespace ruxa

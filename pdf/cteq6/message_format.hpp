@@ -1,0 +1,30 @@
+// Number layouts of the CTEQ6 message lines.
+//
+// The range messages are free-format lines: a fixed text followed by the
+// offending values, each value written in its shortest form that reads back
+// to the same number. The severe-error messages of the x bracketing write the
+// value in the fixed 12-column scientific layout with one digit before the
+// point and four after (1PE12.4).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ruxa::cteq6_format {
+
+// Shortest round-trip decimal form ("0.5", "1.000000000001", "1e-07", "nan", "inf").
+std::string shortest(double value);
+std::string shortest(std::int64_t value);
+
+// One free-format line: `text`, then each value separated by one blank
+// (no extra blank when the text already ends with one).
+std::string free_line(std::string_view text, std::string_view value);
+std::string free_line(std::string_view text, std::string_view value1, std::string_view value2);
+
+// d.dddd E+ee right-aligned in 12 columns ("  1.0000E-07", " -2.5000E+00");
+// exponents beyond two digits drop the E ("  1.0000-100"); non-finite values
+// are written as "NaN", "Infinity" or "-Infinity", right-aligned.
+std::string scientific_12_4(double value);
+
+}  // namespace ruxa::cteq6_format
