@@ -1,0 +1,49 @@
+// The universal random number generator of Marsaglia, Zaman and Tsang: a
+// lagged Fibonacci generator (lags 97 and 33, subtraction modulo 1) combined
+// with an arithmetic sequence subtracted modulo 16777213/16777216.
+//
+// Every value is a multiple of 2^-24 in [0, 1), so all arithmetic of the
+// generator is exact in single precision, which is the precision of its table
+// and of its result.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace ruxa {
+
+// The whole state of the generator (the `set1` record).
+struct Set1 {
+  // Lagged values; entry n (1..97) of the table is lagtab[n - 1].
+  std::array<float, 97> lagtab{};
+  float cseq = 362436.0f / 16777216.0f;   // current term of the arithmetic sequence
+  float cdec = 7654321.0f / 16777216.0f;  // its decrement
+  float cmod = 16777213.0f / 16777216.0f; // its modulus
+  std::int32_t ilag = 97;                 // first lag index, 1..97
+  std::int32_t jlag = 33;                 // second lag index, 1..97
+};
+
+class RandomGenerator {
+ public:
+  // The state before the first rstart is an all-zero table with the start
+  // lags and constants: defined and memory-safe, but not a useful stream.
+  RandomGenerator() = default;
+
+  // Seeds the generator. Seeds i, j, k must lie in 0..178 and l in 0..168,
+  // and i, j, k must not all be 1; otherwise throws StopError with the stop
+  // text and leaves the state unchanged.
+  void rstart(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l);
+
+  // Advances by one step and returns the new value, a multiple of 2^-24 in [0, 1).
+  float univ();
+
+  // univ widened to double: the draw the integrator uses, one per axis.
+  double randm() { return static_cast<double>(univ()); }
+
+  const Set1& set1() const { return set1_; }
+
+ private:
+  Set1 set1_;
+};
+
+}  // namespace ruxa
