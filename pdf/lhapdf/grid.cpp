@@ -1,0 +1,475 @@
+#include "pdf/lhapdf/grid.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "common/error.hpp"
+#include "pdf/lhapdf/number_text.hpp"
+
+namespace ruxa::lhagrid {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && is_blank(s[b])) ++b;
+  while (e > b && is_blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// The array slot of a parton id: -6..6 directly, 21 (and 0) the gluon; -1 for
+// ids the array has no place for (their columns are read and dropped).
+int slot_of_id(long long id) {
+  if (id == 21 || id == 0) return parton_slot(0);
+  if (id >= -6 && id <= 6) return parton_slot(static_cast<int>(id));
+  return -1;
+}
+
+// Line-by-line reader of a member file with line numbers for messages.
+class Lines {
+ public:
+  Lines(std::string_view text, const std::string& file) : text_(text), file_(file) {}
+
+  // The next line that is not blank (trimmed); false at the end of the file.
+  bool next(std::string_view& line) {
+    while (pos_ < text_.size()) {
+      const std::size_t nl = text_.find('\n', pos_);
+      const std::size_t end = nl == std::string_view::npos ? text_.size() : nl;
+      line = trim(text_.substr(pos_, end - pos_));
+      pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+      ++lineno_;
+      if (!line.empty()) return true;
+    }
+    return false;
+  }
+  bool at_end() {
+    const std::size_t save_pos = pos_;
+    const int save_line = lineno_;
+    std::string_view l;
+    const bool more = next(l);
+    pos_ = save_pos;
+    lineno_ = save_line;
+    return !more;
+  }
+  std::size_t pos() const { return pos_; }
+  int lineno() const { return lineno_; }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    throw PdfError("LHAPDF member file " + file_ + " line " + number_text(lineno_) + ": " + what);
+  }
+  [[noreturn]] void fail_at_end(const std::string& what) const {
+    throw PdfError("LHAPDF member file " + file_ + ": " + what);
+  }
+
+ private:
+  std::string_view text_;
+  const std::string& file_;
+  std::size_t pos_ = 0;
+  int lineno_ = 0;
+};
+
+// Reads the numbers of one line into `out` (cleared first); false on a token that is not a number.
+bool read_reals(std::string_view line, std::vector<double>& out) {
+  out.clear();
+  const char* p = line.data();
+  const char* end = p + line.size();
+  while (p < end) {
+    while (p < end && is_blank(*p)) ++p;
+    if (p == end) break;
+    if (*p == '+') ++p;
+    double v = 0.0;
+    const auto r = std::from_chars(p, end, v);
+    if (r.ec != std::errc() || (r.ptr != end && !is_blank(*r.ptr))) return false;
+    out.push_back(v);
+    p = r.ptr;
+  }
+  return true;
+}
+
+bool increasing(const std::vector<double>& v) {
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    if (!(v[i] > v[i - 1])) return false;
+  }
+  return true;
+}
+
+// Linear interpolation between (xl, yl) and (xh, yh), also used to continue
+// the line beyond xl.
+double line(double x, double xl, double xh, double yl, double yh) {
+  return yl + (x - xl) / (xh - xl) * (yh - yl);
+}
+
+// The continuation of the grid from its edge knot (tl, yl) through the next
+// knot inwards (th, yh): linear in ln f where both values are clearly positive,
+// linear in f otherwise.
+double edge_line(double t, double tl, double th, double yl, double yh) {
+  if (yl > 1e-3 && yh > 1e-3) {
+    return std::exp(std::log(yl) + (t - tl) / (th - tl) * (std::log(yh) - std::log(yl)));
+  }
+  return yl + (t - tl) / (th - tl) * (yh - yl);
+}
+
+}  // namespace
+
+Grid Grid::parse(std::string_view text, std::string file) {
+  Grid g;
+  g.file_ = std::move(file);
+  Lines lines(text, g.file_);
+  std::string_view l;
+
+  // Header: settings up to the first "---".
+  std::size_t header_end = std::string_view::npos;
+  while (lines.next(l)) {
+    if (l == "---") {
+      header_end = lines.pos();
+      break;
+    }
+  }
+  if (header_end == std::string_view::npos) lines.fail_at_end("no '---' line ends the header");
+  {
+    std::string_view head = text.substr(0, header_end);
+    head = head.substr(0, head.rfind("---"));
+    g.header_ = parse_settings(head, g.file_);
+  }
+
+  std::vector<double> xs, qs, row;
+  std::vector<long long> ids;
+  std::vector<int> columns;  // stored parton index of each column, -1 for dropped ones
+  int block = 0;
+  while (!lines.at_end()) {
+    ++block;
+    const std::string bname = "block " + number_text(block);
+    // x knots
+    lines.next(l);
+    if (!read_reals(l, xs) || xs.size() < 2) lines.fail(bname + ": expected a line of at least 2 x knots");
+    if (!increasing(xs) || !(xs.front() > 0.0) || !(xs.back() <= 1.0)) {
+      lines.fail(bname + ": the x knots must increase within (0, 1]");
+    }
+    if (block == 1) {
+      g.xs_ = xs;
+    } else if (xs != g.xs_) {
+      lines.fail(bname + ": the x knots differ from those of block 1");
+    }
+    // Q knots
+    if (!lines.next(l)) lines.fail_at_end("truncated in " + bname + ": no Q knots");
+    if (!read_reals(l, qs) || qs.size() < 2) lines.fail(bname + ": expected a line of at least 2 Q knots");
+    if (!increasing(qs) || !(qs.front() > 0.0) || !std::isfinite(qs.back())) {
+      lines.fail(bname + ": the Q knots must be positive and increase");
+    }
+    if (!g.q2s_.empty() && qs.front() * qs.front() < g.q2s_.back()) {
+      lines.fail(bname + ": the first Q knot " + number_text(qs.front()) +
+                 " lies below the last Q knot of the block before");
+    }
+    // parton ids
+    if (!lines.next(l)) lines.fail_at_end("truncated in " + bname + ": no parton ids");
+    {
+      std::vector<long long> these;
+      const char* p = l.data();
+      const char* end = p + l.size();
+      while (p < end) {
+        while (p < end && is_blank(*p)) ++p;
+        if (p == end) break;
+        if (*p == '+') ++p;
+        long long id = 0;
+        const auto r = std::from_chars(p, end, id);
+        if (r.ec != std::errc() || (r.ptr != end && !is_blank(*r.ptr))) {
+          lines.fail(bname + ": the parton id line holds '" + std::string(l) + "'");
+        }
+        these.push_back(id);
+        p = r.ptr;
+      }
+      if (these.empty()) lines.fail(bname + ": empty parton id line");
+      if (block == 1) {
+        ids = these;
+        columns.assign(ids.size(), -1);
+        for (std::size_t c = 0; c < ids.size(); ++c) {
+          const int slot = slot_of_id(ids[c]);
+          if (slot < 0) continue;
+          if (std::find(g.slots_.begin(), g.slots_.end(), slot) != g.slots_.end()) {
+            lines.fail(bname + ": parton id " + number_text(ids[c]) + " appears twice");
+          }
+          columns[c] = static_cast<int>(g.slots_.size());
+          g.slots_.push_back(slot);
+        }
+        g.nfl_ = g.slots_.size();
+      } else if (these != ids) {
+        lines.fail(bname + ": the parton ids differ from those of block 1");
+      }
+    }
+    // rows: x slowest, Q fastest
+    const std::size_t nx = xs.size();
+    const std::size_t nq = qs.size();
+    const std::size_t iq0 = g.q2s_.size();
+    for (double q : qs) {
+      g.q2s_.push_back(q * q);
+      g.lnq2s_.push_back(std::log(q * q));
+    }
+    g.values_.resize(g.q2s_.size() * nx * g.nfl_);
+    for (std::size_t ix = 0; ix < nx; ++ix) {
+      for (std::size_t iq = 0; iq < nq; ++iq) {
+        if (!lines.next(l)) {
+          lines.fail_at_end("truncated in " + bname + ": " + number_text(ix * nq + iq) + " of " +
+                            number_text(nx * nq) + " rows and no closing '---'");
+        }
+        if (l == "---") {
+          lines.fail(bname + ": '---' after " + number_text(ix * nq + iq) + " of " + number_text(nx * nq) +
+                     " rows");
+        }
+        if (!read_reals(l, row)) lines.fail(bname + ": a row holds text that is not a number");
+        if (row.size() != ids.size()) {
+          lines.fail(bname + ": " + number_text(row.size()) + " columns, expected one per parton id (" +
+                     number_text(ids.size()) + ")");
+        }
+        for (std::size_t c = 0; c < row.size(); ++c) {
+          if (columns[c] < 0) continue;
+          g.values_[((iq0 + iq) * nx + ix) * g.nfl_ + static_cast<std::size_t>(columns[c])] = row[c];
+        }
+      }
+    }
+    if (!lines.next(l)) lines.fail_at_end("truncated in " + bname + ": no closing '---' after the rows");
+    if (l != "---") {
+      lines.fail(bname + ": expected '---' after " + number_text(nx * nq) + " rows, found more data");
+    }
+  }
+  if (block == 0) lines.fail_at_end("no grid block after the header");
+
+  for (double x : g.xs_) g.lnxs_.push_back(std::log(x));
+  g.build_coefficients();
+  return g;
+}
+
+// The cubic in ln x of every interval at every Q knot, with the slopes at the
+// knots from difference quotients in ln x (central mean inside, one-sided at the ends).
+void Grid::build_coefficients() {
+  const std::size_t nx = xs_.size();
+  const std::size_t nq = q2s_.size();
+  coef_.assign(nq * (nx - 1) * nfl_ * 4, 0.0);
+  auto f = [&](std::size_t ix, std::size_t iq, std::size_t k) { return values_[(iq * nx + ix) * nfl_ + k]; };
+  auto slope = [&](std::size_t ix, std::size_t iq, std::size_t k) {
+    if (ix == 0) return (f(1, iq, k) - f(0, iq, k)) / (lnxs_[1] - lnxs_[0]);
+    if (ix == nx - 1) return (f(nx - 1, iq, k) - f(nx - 2, iq, k)) / (lnxs_[nx - 1] - lnxs_[nx - 2]);
+    const double left = (f(ix, iq, k) - f(ix - 1, iq, k)) / (lnxs_[ix] - lnxs_[ix - 1]);
+    const double right = (f(ix + 1, iq, k) - f(ix, iq, k)) / (lnxs_[ix + 1] - lnxs_[ix]);
+    return (left + right) / 2.0;
+  };
+  for (std::size_t iq = 0; iq < nq; ++iq) {
+    for (std::size_t ix = 0; ix + 1 < nx; ++ix) {
+      const double delta = lnxs_[ix + 1] - lnxs_[ix];
+      for (std::size_t k = 0; k < nfl_; ++k) {
+        const double vl = f(ix, iq, k);
+        const double vh = f(ix + 1, iq, k);
+        const double vdl = slope(ix, iq, k) * delta;
+        const double vdh = slope(ix + 1, iq, k) * delta;
+        double* c = &coef_[((iq * (nx - 1) + ix) * nfl_ + k) * 4];
+        c[0] = vdh + vdl - 2 * vh + 2 * vl;
+        c[1] = 3 * vh - 3 * vl - 2 * vdl - vdh;
+        c[2] = vdl;
+        c[3] = vl;
+      }
+    }
+  }
+}
+
+void Grid::set_rules(Extrapolation extrapolation, int force_positive) {
+  extrapolation_ = extrapolation;
+  force_positive_ = force_positive;
+}
+
+bool Grid::has_slot(int slot) const { return std::find(slots_.begin(), slots_.end(), slot) != slots_.end(); }
+
+// Index of the knot below: the first knot greater than the value, minus one,
+// at most n - 2. On a subgrid boundary this picks the upper block's first knot.
+std::size_t Grid::ix_below(double x) const {
+  const auto it = std::upper_bound(xs_.begin(), xs_.end(), x);
+  const std::size_t i = static_cast<std::size_t>(it - xs_.begin());
+  return std::min(i == 0 ? 0 : i - 1, xs_.size() - 2);
+}
+
+std::size_t Grid::iq_below(double q2) const {
+  const auto it = std::upper_bound(q2s_.begin(), q2s_.end(), q2);
+  const std::size_t i = static_cast<std::size_t>(it - q2s_.begin());
+  return std::min(i == 0 ? 0 : i - 1, q2s_.size() - 2);
+}
+
+bool Grid::inside(double x, double q2) const {
+  return xs_.front() <= x && x <= xs_.back() && q2s_.front() <= q2 && q2 <= q2s_.back();
+}
+
+double Grid::cubic(std::size_t k, std::size_t ix, std::size_t iq, double t, double t2, double t3) const {
+  const double* c = &coef_[((iq * (xs_.size() - 1) + ix) * nfl_ + k) * 4];
+  return c[0] * t3 + c[1] * t2 + c[2] * t + c[3];
+}
+
+// Log-cubic interpolation: the cubic in ln x at the neighbouring Q knots, then
+// a cubic Hermite form in ln Q^2 whose slopes come from the neighbouring knots
+// of the same subgrid (one-sided at a subgrid edge); a subgrid of only two Q
+// knots falls back to linear interpolation in ln x and ln Q^2.
+void Grid::interpolate(double x, double q2, Values& v) const {
+  const std::size_t nx = xs_.size();
+  const std::size_t nq = q2s_.size();
+  const std::size_t ix = ix_below(x);
+  const std::size_t iq = iq_below(q2);
+  const double lnx = std::log(x);
+  const double lnq2 = std::log(q2);
+  const bool lower_edge = iq == 0 || q2s_[iq] == q2s_[iq - 1];
+  const bool upper_edge = iq + 1 == nq - 1 || q2s_[iq + 1] == q2s_[iq + 2];
+
+  if (lower_edge && upper_edge) {
+    for (std::size_t k = 0; k < nfl_; ++k) {
+      const double fl = line(lnx, lnxs_[ix], lnxs_[ix + 1], values_[(iq * nx + ix) * nfl_ + k],
+                             values_[(iq * nx + ix + 1) * nfl_ + k]);
+      const double fh = line(lnx, lnxs_[ix], lnxs_[ix + 1], values_[((iq + 1) * nx + ix) * nfl_ + k],
+                             values_[((iq + 1) * nx + ix + 1) * nfl_ + k]);
+      v[k] = line(lnq2, lnq2s_[iq], lnq2s_[iq + 1], fl, fh);
+    }
+    return;
+  }
+
+  const double tx = (lnx - lnxs_[ix]) / (lnxs_[ix + 1] - lnxs_[ix]);
+  const double tx2 = tx * tx;
+  const double tx3 = tx2 * tx;
+  const double d1 = lnq2s_[iq + 1] - lnq2s_[iq];
+  const double d0 = lower_edge ? 0.0 : lnq2s_[iq] - lnq2s_[iq - 1];
+  const double d2 = upper_edge ? 0.0 : lnq2s_[iq + 2] - lnq2s_[iq + 1];
+  const double t = (lnq2 - lnq2s_[iq]) / d1;
+  const double t2 = t * t;
+  const double t3 = t2 * t;
+  const double h00 = 2 * t3 - 3 * t2 + 1;
+  const double h10 = t3 - 2 * t2 + t;
+  const double h01 = -2 * t3 + 3 * t2;
+  const double h11 = t3 - t2;
+
+  for (std::size_t k = 0; k < nfl_; ++k) {
+    const double vl = cubic(k, ix, iq, tx, tx2, tx3);
+    const double vh = cubic(k, ix, iq + 1, tx, tx2, tx3);
+    double vdl;
+    double vdh;
+    if (lower_edge) {
+      const double vhh = cubic(k, ix, iq + 2, tx, tx2, tx3);
+      vdl = vh - vl;
+      vdh = (vdl + (vhh - vh) * d1 * (1 / d2)) / 2;
+    } else if (upper_edge) {
+      const double vll = cubic(k, ix, iq - 1, tx, tx2, tx3);
+      vdh = vh - vl;
+      vdl = (vdh + (vl - vll) * d1 * (1 / d0)) / 2;
+    } else {
+      const double vll = cubic(k, ix, iq - 1, tx, tx2, tx3);
+      const double vhh = cubic(k, ix, iq + 2, tx, tx2, tx3);
+      vdl = ((vh - vl) + (vl - vll) * d1 * (1 / d0)) / 2;
+      vdh = ((vh - vl) + (vhh - vh) * d1 * (1 / d2)) / 2;
+    }
+    v[k] = h00 * vl + h10 * vdl + h01 * vh + h11 * vdh;
+  }
+}
+
+// Below the first x knot at a Q^2 inside the grid: the line from the first
+// x knot through the second, in ln x.
+void Grid::extrapolate_x(double x, double q2, Values& v) const {
+  Values f0;
+  Values f1;
+  interpolate(xs_[0], q2, f0);
+  interpolate(xs_[1], q2, f1);
+  const double lnx = std::log(x);
+  for (std::size_t k = 0; k < nfl_; ++k) v[k] = edge_line(lnx, lnxs_[0], lnxs_[1], f0[k], f1[k]);
+}
+
+void Grid::continuation(double x, double q2, Values& v) const {
+  if (x > xs_.back()) outside(x, q2, "x lies above the last x knot");
+  const bool x_low = x < xs_.front();
+  const std::size_t nq = q2s_.size();
+  if (q2 > q2s_.back()) {
+    // The line from the last Q^2 knot through the second-last, in ln Q^2,
+    // taken at the first two x knots and continued in x when x is small.
+    const double lnq2 = std::log(q2);
+    const double q2top = q2s_[nq - 1];
+    const double q2next = q2s_[nq - 2];
+    auto at_x = [&](double xa, Values& out) {
+      Values a;
+      Values b;
+      interpolate(xa, q2top, a);
+      interpolate(xa, q2next, b);
+      for (std::size_t k = 0; k < nfl_; ++k) out[k] = edge_line(lnq2, lnq2s_[nq - 1], lnq2s_[nq - 2], a[k], b[k]);
+    };
+    if (!x_low) {
+      at_x(x, v);
+      return;
+    }
+    Values e0;
+    Values e1;
+    at_x(xs_[0], e0);
+    at_x(xs_[1], e1);
+    const double lnx = std::log(x);
+    for (std::size_t k = 0; k < nfl_; ++k) v[k] = edge_line(lnx, lnxs_[0], lnxs_[1], e0[k], e1[k]);
+    return;
+  }
+  if (q2 < q2s_.front()) {
+    // Below the grid in Q^2: a power law in Q^2/Q^2min with the anomalous
+    // dimension taken from the values at Q^2min and 1.01 Q^2min.
+    const double q2min = q2s_.front();
+    Values f0;
+    Values f1;
+    if (x_low) {
+      extrapolate_x(x, q2min, f0);
+      extrapolate_x(x, 1.01 * q2min, f1);
+    } else {
+      interpolate(x, q2min, f0);
+      interpolate(x, 1.01 * q2min, f1);
+    }
+    for (std::size_t k = 0; k < nfl_; ++k) {
+      const double a = std::abs(f0[k]) >= 1e-5 ? std::max(-2.5, (f1[k] - f0[k]) / f0[k] / 0.01) : 1.0;
+      v[k] = f0[k] * std::pow(q2 / q2min, a * q2 / q2min + 1 - q2 / q2min);
+    }
+    return;
+  }
+  extrapolate_x(x, q2, v);  // only x lies below the grid
+}
+
+void Grid::outside(double x, double q2, const char* why) const {
+  throw PdfError("LHAPDF member file " + file_ + ": the point x = " + number_text(x) + ", Q = " +
+                 number_text(std::sqrt(q2)) + " lies outside the grid x = " + number_text(xs_.front()) + " ... " +
+                 number_text(xs_.back()) + ", Q = " + number_text(std::sqrt(q2s_.front())) + " ... " +
+                 number_text(std::sqrt(q2s_.back())) + " (" + why + ")");
+}
+
+void Grid::xfxq2(double x, double q2, PartonArray& f) const {
+  if (!(x > 0.0 && x <= 1.0)) {
+    throw PdfError("LHAPDF member file " + file_ + ": momentum fraction x = " + number_text(x) +
+                   " lies outside (0, 1]");
+  }
+  if (!(q2 >= 0.0 && q2 < std::numeric_limits<double>::infinity())) {
+    throw PdfError("LHAPDF member file " + file_ + ": scale Q^2 = " + number_text(q2) +
+                   " is not a finite non-negative number");
+  }
+  Values v;
+  if (inside(x, q2)) {
+    interpolate(x, q2, v);
+  } else {
+    switch (extrapolation_) {
+      case Extrapolation::error:
+        outside(x, q2, "the set's extrapolator is 'error'");
+      case Extrapolation::nearest:
+        interpolate(std::clamp(x, xs_.front(), xs_.back()), std::clamp(q2, q2s_.front(), q2s_.back()), v);
+        break;
+      case Extrapolation::continuation:
+        continuation(x, q2, v);
+        break;
+    }
+  }
+  f.fill(0.0);
+  for (std::size_t k = 0; k < nfl_; ++k) {
+    double y = v[k];
+    if (force_positive_ == 1) {
+      if (y < 0.0) y = 0.0;
+    } else if (force_positive_ == 2) {
+      if (y < 1e-10) y = 1e-10;
+    }
+    f[static_cast<std::size_t>(slots_[k])] = y;
+  }
+}
+
+}  // namespace ruxa::lhagrid

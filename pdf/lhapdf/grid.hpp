@@ -1,0 +1,86 @@
+// One member of an LHAPDF 6 set in the "lhagrid1" format, and its evaluation:
+// log-cubic interpolation inside the grid, the set's extrapolation rule
+// outside, then the set's positivity rule.
+//
+// File layout: a header of `key: value` settings up to the first "---", then
+// blocks each closed by "---". A block is a line of x knots, a line of Q knots,
+// a line of parton ids, then one row per (x, Q) pair (x slowest, Q fastest)
+// with one column per id. All blocks share the x knots; each block is a Q
+// subgrid, and neighbouring blocks repeat their boundary Q.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/lhapdf/info.hpp"
+#include "pdf/parton_array.hpp"
+
+namespace ruxa::lhagrid {
+
+// What happens to a point outside the grid.
+enum class Extrapolation { continuation, nearest, error };
+
+class Grid {
+ public:
+  // Reads the member file content `text`; `file` names it in messages.
+  // Throws PdfError on a malformed or truncated file.
+  static Grid parse(std::string_view text, std::string file);
+
+  // The settings of the member's header.
+  const Settings& header() const { return header_; }
+  const std::string& file() const { return file_; }
+
+  // The rules from the settings cascade (conf, .info, header). force_positive:
+  // 0 keeps values, 1 sets negative values to 0, 2 raises values below 1e-10 to 1e-10.
+  void set_rules(Extrapolation extrapolation, int force_positive);
+
+  // x*f(x, Q^2) of every parton into f in the PartonArray layout; partons the
+  // set lacks give 0. Throws PdfError for x outside (0, 1], a negative or
+  // non-finite Q^2, x above the last knot, and any point outside the grid of an
+  // `error` set. No allocation unless it throws.
+  void xfxq2(double x, double q2, PartonArray& f) const;
+
+  // True when the set holds the parton of array slot `slot` (0..12).
+  bool has_slot(int slot) const;
+  double x_min() const { return xs_.front(); }
+  double x_max() const { return xs_.back(); }
+  double q2_min() const { return q2s_.front(); }
+  double q2_max() const { return q2s_.back(); }
+
+ private:
+  // Values per stored parton k (0..nfl-1).
+  using Values = std::array<double, 13>;
+
+  Grid() = default;
+  void build_coefficients();
+
+  std::size_t ix_below(double x) const;
+  std::size_t iq_below(double q2) const;
+  bool inside(double x, double q2) const;
+  // The cubic in ln x on interval ix at Q knot iq, parameter t.
+  double cubic(std::size_t k, std::size_t ix, std::size_t iq, double t, double t2, double t3) const;
+  void interpolate(double x, double q2, Values& v) const;
+  void extrapolate_x(double x, double q2, Values& v) const;
+  void continuation(double x, double q2, Values& v) const;
+  [[noreturn]] void outside(double x, double q2, const char* why) const;
+
+  std::string file_;
+  Settings header_;
+  Extrapolation extrapolation_ = Extrapolation::continuation;
+  int force_positive_ = 0;
+
+  std::vector<double> xs_, lnxs_;    // x knots
+  std::vector<double> q2s_, lnq2s_;  // Q^2 knots of all blocks, boundary duplicates included
+  std::vector<int> slots_;           // array slot of each stored parton
+  std::size_t nfl_ = 0;
+  // f at (ix, iq) for parton k: values_[(iq * nx + ix) * nfl + k]
+  std::vector<double> values_;
+  // cubic coefficients a, b, c, d of interval ix at Q knot iq for parton k:
+  // coef_[((iq * (nx - 1) + ix) * nfl + k) * 4 + 0..3]
+  std::vector<double> coef_;
+};
+
+}  // namespace ruxa::lhagrid

@@ -1,0 +1,53 @@
+// The program's own reader of LHAPDF 6 sets: the four LHAPDF operations over
+// the set files themselves, with the library's interpolation and extrapolation,
+// so that no LHAPDF installation is needed.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/lhapdf/grid.hpp"
+#include "pdf/lhapdf/info.hpp"
+#include "pdf/lhapdf/lhapdf.hpp"
+
+namespace ruxa {
+
+class LhapdfReader final : public Lhapdf {
+ public:
+  // The data folders are `path` (when not blank) followed by the folders of
+  // LHAPDF_DATA_PATH (colon separated), searched in this order.
+  void setpdfpath(std::string_view path) override;
+  // Finds NAME/NAME.info in the first data folder that has it and reads the
+  // settings: built-in defaults, then lhapdf.conf (first data folder holding
+  // one), then the .info.
+  void initpdfsetbyname(std::string_view name) override;
+  // Reads NAME/NAME_MMMM.dat; its header settings override the set's.
+  void initpdf(int member) override;
+  void evolvepdf(double x, double q, PartonArray& f) const override;
+
+  const std::vector<std::filesystem::path>& data_folders() const { return folders_; }
+  // The folder of the set chosen by initpdfsetbyname.
+  const std::filesystem::path& set_folder() const { return set_dir_; }
+  // Defaults, lhapdf.conf and .info; after initpdf also the member's header.
+  const lhagrid::Settings& settings() const { return settings_; }
+  // The member read by initpdf; null before.
+  const lhagrid::Grid* grid() const { return grid_ ? &*grid_ : nullptr; }
+
+ private:
+  bool path_set_ = false;
+  std::vector<std::filesystem::path> folders_;
+  std::string name_;
+  std::filesystem::path set_dir_;
+  lhagrid::Settings set_settings_;  // defaults, conf, .info
+  lhagrid::Settings settings_;      // the same plus the member header after initpdf
+  std::optional<lhagrid::Grid> grid_;
+};
+
+// The own reader, whether or not the LHAPDF library was found.
+std::unique_ptr<Lhapdf> make_lhapdf_reader();
+
+}  // namespace ruxa
