@@ -1,6 +1,25 @@
-#include <cstdio>
+// ruxa: hadronic cross sections of Higgs-strahlung, p p(bar) -> H Z / H W + X,
+// at LO and NLO QCD. Reads "ruxa.in" from the working directory and writes
+// "ruxa.out" there; command-line arguments are ignored.
+#include <exception>
+#include <iostream>
+
+#include "common/error.hpp"
+#include "run/app.hpp"
 
 int main() {
-  std::fputs("ruxa: not yet built\n", stderr);
-  return 1;
+  try {
+    ruxa::run_program(".", {std::cin, std::cout, std::cerr});
+  } catch (const ruxa::Error& e) {
+    std::cout.flush();
+    std::ostream& stream = e.stream() == ruxa::Stream::out ? std::cout : std::cerr;
+    stream << e.what() << std::endl;
+    return e.status();
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "ruxa: internal error: " << e.what() << std::endl;
+    return 1;
+  }
+  std::cout.flush();
+  return std::cout ? 0 : 1;
 }

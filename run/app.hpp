@@ -1,0 +1,19 @@
+// One whole run of the program: card, set-up, scan, report.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+
+namespace ruxa {
+
+struct RunStreams {
+  std::istream& in;   // operator answers (the degenerate-table pause)
+  std::ostream& out;  // CTEQ6 messages
+  std::ostream& err;  // VEGAS progress, warnings
+};
+
+// Runs the card "ruxa.in" of folder `dir` and writes "ruxa.out" there; the
+// CTEQ6 tables are read from the same folder. Fatal conditions throw Error.
+void run_program(const std::filesystem::path& dir, const RunStreams& streams);
+
+}  // namespace ruxa
