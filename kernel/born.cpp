@@ -14,7 +14,13 @@ double dlam(double a, double b, double s) {
 double sig0(double s, const Param& p) {
   const double mv = vector_boson_mass(p);
   const double mv2 = mv * mv;
-  const double lambda = dlam(mv2, p.amh * p.amh, s);
+  double lambda = dlam(mv2, p.amh * p.amh, s);
+  // At and above the threshold lambda is not negative: a negative value there
+  // is rounding in the cancellation of dlam (it happens for about half of all
+  // masses exactly at threshold) and would turn the vanishing cross section
+  // into a NaN.
+  const double threshold = (p.amh + mv) * (p.amh + mv);
+  if (lambda < 0.0 && s >= threshold) lambda = 0.0;
   const double mv4 = mv2 * mv2;
   const double prefactor = mv4 * (p.gf * p.gf) / 288.0 / kPi / s;
   const double d = 1.0 - mv2 / s;

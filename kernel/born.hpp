@@ -13,8 +13,9 @@ double dlam(double a, double b, double s);
 
 // Born cross section in GeV^-2 at the partonic energy squared s (GeV^2), for
 // the vector boson of p.iproc and the Higgs mass p.amh. The quark couplings
-// live in the luminosities. Below the threshold (amh + MV)^2 lambda is
-// negative and the result is not a number; callers stay at or above it.
+// live in the luminosities. At the threshold (amh + MV)^2 the result is 0
+// (a lambda rounded below zero there counts as 0); below it lambda is negative
+// and the result is not a number; callers stay at or above it.
 double sig0(double s, const Param& p);
 
 }  // namespace ruxa
