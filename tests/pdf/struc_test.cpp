@@ -1,0 +1,144 @@
+// The 13-entry density array from either source.
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/error.hpp"
+#include "pdf/cteq6/cteq6.hpp"
+#include "pdf/lhapdf/lhapdf.hpp"
+#include "pdf/struc.hpp"
+#include "tests/support/pdfdata.hpp"
+
+namespace ruxa {
+namespace {
+
+// Records the calls it gets and fills every entry, the top ones included.
+class FakeLhapdf final : public Lhapdf {
+ public:
+  void setpdfpath(std::string_view path) override { calls.push_back("setpdfpath(" + std::string(path) + ")"); }
+  void initpdfsetbyname(std::string_view name) override {
+    calls.push_back("initpdfsetbyname(" + std::string(name) + ")");
+  }
+  void initpdf(int member) override { calls.push_back("initpdf(" + std::to_string(member) + ")"); }
+  void evolvepdf(double x, double q, PartonArray& f) const override {
+    for (int k = -6; k <= 6; ++k) f[parton_slot(k)] = x * q + k;
+  }
+  std::vector<std::string> calls;
+};
+
+class StrucCteq6 : public ::testing::Test {
+ protected:
+  std::istringstream in_;
+  std::ostringstream err_;
+  std::ostringstream messages_;
+  Pause pause_{in_, err_};
+};
+
+TEST_F(StrucCteq6, UpAndDownAreExchangedAndXTimesTheDensityIsReturned) {
+  RUXA_REQUIRE_PDFDATA(dir);
+  Cteq6 cteq(messages_, pause_, dir / "cteq6");
+  cteq.setctq6(1);
+  const Pdflib pdflib{1, 1};
+  const PartonDensities densities(pdflib, &cteq, nullptr);
+  for (double x : {2e-5, 0.013, 0.27, 0.9}) {
+    for (double q : {3.0, 91.1876, 1200.0}) {
+      PartonArray f;
+      f.fill(std::numeric_limits<double>::quiet_NaN());
+      densities.struc(x, q, f);
+      EXPECT_EQ(f[parton_slot(6)], 0.0);
+      EXPECT_EQ(f[parton_slot(-6)], 0.0);
+      EXPECT_EQ(f[parton_slot(1)], cteq.ctq6pdf(2, x, q) * x);
+      EXPECT_EQ(f[parton_slot(2)], cteq.ctq6pdf(1, x, q) * x);
+      EXPECT_EQ(f[parton_slot(-1)], cteq.ctq6pdf(-2, x, q) * x);
+      EXPECT_EQ(f[parton_slot(-2)], cteq.ctq6pdf(-1, x, q) * x);
+      for (int k : {-5, -4, -3, 0, 3, 4, 5}) EXPECT_EQ(f[parton_slot(k)], cteq.ctq6pdf(k, x, q) * x) << k;
+    }
+  }
+}
+
+// The CTEQ6L1 table (set 4) against the LHAPDF grid of the same set, whose
+// array layout is that of struc: the same partons in the same entries. The
+// two grids and interpolations differ, by a few per mille in the bulk.
+TEST_F(StrucCteq6, Cteq6l1AgreesWithTheLhapdfGridOfTheSameSet) {
+  RUXA_REQUIRE_PDFDATA(dir);
+  Cteq6 cteq(messages_, pause_, dir / "cteq6");
+  cteq.setctq6(4);
+  const Pdflib pdflib{1, 4};
+  const PartonDensities densities(pdflib, &cteq, nullptr);
+  std::ifstream in(dir / "reference" / "cteq6l1_0.txt");
+  ASSERT_TRUE(in.is_open());
+  int compared = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ls(line);
+    double x = 0.0, q = 0.0;
+    PartonArray ref{};
+    ls >> x >> q;
+    for (double& v : ref) ls >> v;
+    // Inside both grids and above the bottom threshold, where the two agree closely.
+    if (x < 1e-5 || x > 0.8 || q < 6.0 || q > 9000.0) continue;
+    PartonArray f{};
+    densities.struc(x, q, f);
+    for (int k = -5; k <= 5; ++k) {
+      const double r = ref[parton_slot(k)];
+      if (r < 1e-3) continue;
+      EXPECT_NEAR(f[parton_slot(k)], r, 0.01 * r) << "x " << x << " Q " << q << " parton " << k;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
+TEST_F(StrucCteq6, TheTableMustBeLoadedFirst) {
+  const Cteq6 cteq(messages_, pause_);
+  const PartonDensities densities(Pdflib{1, 1}, &cteq, nullptr);
+  PartonArray f{};
+  EXPECT_THROW(densities.struc(0.1, 100.0, f), PdfError);
+}
+
+TEST(StrucLhapdf, TopEntriesAreZeroedAndTheRestPassedOn) {
+  FakeLhapdf lhapdf;
+  const PartonDensities densities(Pdflib{0, 3}, nullptr, &lhapdf);
+  PartonArray f{};
+  densities.struc(0.5, 10.0, f);
+  EXPECT_EQ(f[parton_slot(6)], 0.0);
+  EXPECT_EQ(f[parton_slot(-6)], 0.0);
+  for (int k = -5; k <= 5; ++k) EXPECT_EQ(f[parton_slot(k)], 5.0 + k) << k;
+}
+
+TEST(StrucLhapdf, PdfsetPreparesLhapdfOnlyForNgroupZero) {
+  const std::string path = "/data/pdfsets" + std::string(87, ' ');
+  const std::string name = "CT10nlo" + std::string(93, ' ');
+  {
+    FakeLhapdf lhapdf;
+    pdfset(Pdflib{0, 2}, path, name, lhapdf);
+    const std::vector<std::string> expected = {"setpdfpath(/data/pdfsets)", "initpdfsetbyname(CT10nlo)", "initpdf(2)"};
+    EXPECT_EQ(lhapdf.calls, expected);
+  }
+  {
+    FakeLhapdf lhapdf;
+    pdfset(Pdflib{1, 2}, path, name, lhapdf);
+    EXPECT_TRUE(lhapdf.calls.empty());
+  }
+}
+
+TEST(StrucSources, TheSelectedSourceMustBeGiven) {
+  FakeLhapdf lhapdf;
+  std::istringstream in;
+  std::ostringstream err, messages;
+  const Pause pause(in, err);
+  const Cteq6 cteq(messages, pause);
+  EXPECT_THROW(PartonDensities(Pdflib{1, 1}, nullptr, &lhapdf), PdfError);
+  EXPECT_THROW(PartonDensities(Pdflib{0, 1}, &cteq, nullptr), PdfError);
+  EXPECT_THROW(PartonDensities(Pdflib{2, 1}, &cteq, nullptr), PdfError);
+  EXPECT_NO_THROW(PartonDensities(Pdflib{1, 1}, &cteq, nullptr));
+  EXPECT_NO_THROW(PartonDensities(Pdflib{0, 1}, nullptr, &lhapdf));
+}
+
+}  // namespace
+}  // namespace ruxa
