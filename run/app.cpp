@@ -27,6 +27,9 @@ constexpr double kAccuracy = 1e-10;       // Lambda fit and threshold matching
 constexpr double kTopThresholdScale = 1e8;  // six flavours only far above the top mass
 constexpr double kStrangeMass = 0.19;     // GeV, running strange mass at 1 GeV
 
+// No phase space for H V production: the energy does not exceed MH + MV.
+bool below_threshold(const Param& p, double ecm) { return !(p.amh + vector_boson_mass(p) < ecm); }
+
 std::string shortest(double v) {
   std::array<char, 32> buf{};
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v);
@@ -38,9 +41,16 @@ std::string shortest(double v) {
 // the run's one random stream.
 class VegasIntegrator final : public PointIntegrator {
  public:
-  VegasIntegrator(Vegas& vegas, const Kernel& kernel, const Settings& s) : vegas_(vegas), kernel_(kernel), s_(s) {}
+  VegasIntegrator(Vegas& vegas, const Kernel& kernel, const Param& param, const Settings& s)
+      : vegas_(vegas), kernel_(kernel), param_(param), s_(s) {}
 
   Estimate integrate(Channel channel) override {
+    // A Higgs mass that is not a number (an MSSM point without a physical light
+    // state) has no cross section; at or above the H V threshold there is no
+    // phase space and the cross section is 0. Neither is integrated: the
+    // momentum fractions would leave the range of the densities.
+    if (!std::isfinite(param_.amh)) return {param_.amh, param_.amh};
+    if (below_threshold(param_, s_.ecm)) return {0.0, 0.0};
     const double acc = 0.0;
     const std::int32_t igraph = 0;
     switch (channel) {
@@ -66,6 +76,7 @@ class VegasIntegrator final : public PointIntegrator {
  private:
   Vegas& vegas_;
   const Kernel& kernel_;
+  const Param& param_;
   const Settings& s_;
 };
 
@@ -108,18 +119,28 @@ bool all_finite(const BlockValues& b) {
 // once per grid point whose values are not all finite.
 class ReportSink final : public BlockSink {
  public:
-  ReportSink(ReportFile& report, std::ostream& err) : report_(report), err_(err) {}
+  ReportSink(ReportFile& report, const Param& param, double ecm, std::ostream& err)
+      : report_(report), param_(param), ecm_(ecm), err_(err) {}
   void block(const BlockValues& b) override {
     report_.write_block(b);
-    if (!all_finite(b)) {
-      err_ << "ruxa: warning: non-finite results at MH = " << shortest(b.amh)
-           << " GeV, scale factor " << shortest(b.scalefac) << " (LO cross section " << shortest(b.siglo)
-           << " pb); they are written to the report as they are\n";
+    if (all_finite(b)) return;
+    err_ << "ruxa: warning: results that are not numbers at MH = " << shortest(b.amh) << " GeV, scale factor "
+         << shortest(b.scalefac);
+    if (std::isfinite(b.amh) && below_threshold(param_, ecm_)) {
+      err_ << ": no phase space, MH + MV = " << shortest(b.amh + vector_boson_mass(param_))
+           << " GeV is not below the energy " << shortest(ecm_) << " GeV, so the cross sections are 0";
+    } else if (!std::isfinite(b.amh)) {
+      err_ << ": the Higgs mass is not a number";
+    } else {
+      err_ << " (LO cross section " << shortest(b.siglo) << " pb)";
     }
+    err_ << "; written to the report as they are\n";
   }
 
  private:
   ReportFile& report_;
+  const Param& param_;
+  double ecm_;
   std::ostream& err_;
 };
 
@@ -169,10 +190,10 @@ void run_program(const std::filesystem::path& dir, const RunStreams& io) {
 
   const Kernel kernel(param, card.collider, densities, coupling);
   Vegas vegas(rng, io.err);
-  VegasIntegrator integrator(vegas, kernel, s);
+  VegasIntegrator integrator(vegas, kernel, param, s);
   MssmHiggs higgs(param, card.masses, card.brk, strange, coupling);
   MssmSector mssm(higgs, s, io.err);
-  ReportSink sink(report, io.err);
+  ReportSink sink(report, param, s.ecm, io.err);
 
   run_scan(s, card.brk.ammax, param, integrator, &mssm, sink);
   report.finish();
