@@ -205,6 +205,8 @@ Grid Grid::parse(std::string_view text, std::string file) {
     const std::size_t nx = xs.size();
     const std::size_t nq = qs.size();
     const std::size_t iq0 = g.q2s_.size();
+    if (block == 1) g.q_first_ = qs.front();
+    g.q_last_ = qs.back();
     for (double q : qs) {
       g.q2s_.push_back(q * q);
       g.lnq2s_.push_back(std::log(q * q));
@@ -378,8 +380,8 @@ void Grid::extrapolate_x(double x, double q2, Values& v) const {
   for (std::size_t k = 0; k < nfl_; ++k) v[k] = edge_line(lnx, lnxs_[0], lnxs_[1], f0[k], f1[k]);
 }
 
-void Grid::continuation(double x, double q2, Values& v) const {
-  if (x > xs_.back()) outside(x, q2, "x lies above the last x knot");
+void Grid::continuation(double x, double q, double q2, Values& v) const {
+  if (x > xs_.back()) outside(x, q, "x lies above the last x knot");
   const bool x_low = x < xs_.front();
   const std::size_t nq = q2s_.size();
   if (q2 > q2s_.back()) {
@@ -429,21 +431,21 @@ void Grid::continuation(double x, double q2, Values& v) const {
   extrapolate_x(x, q2, v);  // only x lies below the grid
 }
 
-void Grid::outside(double x, double q2, const char* why) const {
+void Grid::outside(double x, double q, const char* why) const {
   throw PdfError("LHAPDF member file " + file_ + ": the point x = " + number_text(x) + ", Q = " +
-                 number_text(std::sqrt(q2)) + " lies outside the grid x = " + number_text(xs_.front()) + " ... " +
-                 number_text(xs_.back()) + ", Q = " + number_text(std::sqrt(q2s_.front())) + " ... " +
-                 number_text(std::sqrt(q2s_.back())) + " (" + why + ")");
+                 number_text(q) + " lies outside the grid x = " + number_text(xs_.front()) + " ... " +
+                 number_text(xs_.back()) + ", Q = " + number_text(q_first_) + " ... " +
+                 number_text(q_last_) + " (" + why + ")");
 }
 
-void Grid::xfxq2(double x, double q2, PartonArray& f) const {
+void Grid::xfxq(double x, double q, PartonArray& f) const {
   if (!(x > 0.0 && x <= 1.0)) {
     throw PdfError("LHAPDF member file " + file_ + ": momentum fraction x = " + number_text(x) +
                    " lies outside (0, 1]");
   }
-  if (!(q2 >= 0.0 && q2 < std::numeric_limits<double>::infinity())) {
-    throw PdfError("LHAPDF member file " + file_ + ": scale Q^2 = " + number_text(q2) +
-                   " is not a finite non-negative number");
+  const double q2 = q * q;
+  if (!(q2 < std::numeric_limits<double>::infinity())) {
+    throw PdfError("LHAPDF member file " + file_ + ": scale Q = " + number_text(q) + " is not a finite number");
   }
   Values v;
   if (inside(x, q2)) {
@@ -451,12 +453,12 @@ void Grid::xfxq2(double x, double q2, PartonArray& f) const {
   } else {
     switch (extrapolation_) {
       case Extrapolation::error:
-        outside(x, q2, "the set's extrapolator is 'error'");
+        outside(x, q, "the set's extrapolator is 'error'");
       case Extrapolation::nearest:
         interpolate(std::clamp(x, xs_.front(), xs_.back()), std::clamp(q2, q2s_.front(), q2s_.back()), v);
         break;
       case Extrapolation::continuation:
-        continuation(x, q2, v);
+        continuation(x, q, q2, v);
         break;
     }
   }

@@ -37,11 +37,11 @@ class Grid {
   // 0 keeps values, 1 sets negative values to 0, 2 raises values below 1e-10 to 1e-10.
   void set_rules(Extrapolation extrapolation, int force_positive);
 
-  // x*f(x, Q^2) of every parton into f in the PartonArray layout; partons the
-  // set lacks give 0. Throws PdfError for x outside (0, 1], a negative or
-  // non-finite Q^2, x above the last knot, and any point outside the grid of an
-  // `error` set. No allocation unless it throws.
-  void xfxq2(double x, double q2, PartonArray& f) const;
+  // x*f(x, Q) of every parton into f in the PartonArray layout (the grid is
+  // searched at Q^2 = Q*Q); partons the set lacks give 0. Throws PdfError for
+  // x outside (0, 1], a non-finite Q, x above the last knot, and any point
+  // outside the grid of an `error` set. No allocation unless it throws.
+  void xfxq(double x, double q, PartonArray& f) const;
 
   // True when the set holds the parton of array slot `slot` (0..12).
   bool has_slot(int slot) const;
@@ -64,8 +64,8 @@ class Grid {
   double cubic(std::size_t k, std::size_t ix, std::size_t iq, double t, double t2, double t3) const;
   void interpolate(double x, double q2, Values& v) const;
   void extrapolate_x(double x, double q2, Values& v) const;
-  void continuation(double x, double q2, Values& v) const;
-  [[noreturn]] void outside(double x, double q2, const char* why) const;
+  void continuation(double x, double q, double q2, Values& v) const;
+  [[noreturn]] void outside(double x, double q, const char* why) const;
 
   std::string file_;
   Settings header_;
@@ -74,6 +74,7 @@ class Grid {
 
   std::vector<double> xs_, lnxs_;    // x knots
   std::vector<double> q2s_, lnq2s_;  // Q^2 knots of all blocks, boundary duplicates included
+  double q_first_ = 0.0, q_last_ = 0.0;  // the Q knots at the ends, as written in the file
   std::vector<int> slots_;           // array slot of each stored parton
   std::size_t nfl_ = 0;
   // f at (ix, iq) for parton k: values_[(iq * nx + ix) * nfl + k]

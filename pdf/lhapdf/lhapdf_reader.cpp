@@ -126,7 +126,7 @@ void LhapdfReader::initpdf(int member) {
   const long long n = set_settings_.integer_or("NumMembers", -1);
   if (member < 0 || (n >= 0 && member >= n)) {
     std::string limit = n >= 0 ? "0 ... " + lhagrid::number_text(n - 1) + " (NumMembers " +
-                                     lhagrid::number_text(n) + " " + where(set_settings_, "NumMembers") + ")"
+                                     lhagrid::number_text(n) + " in " + set_settings_.origin("NumMembers") + ")"
                                : "0 or more";
     throw PdfError("LHAPDF set '" + name_ + "': member " + lhagrid::number_text(member) + " out of range " + limit);
   }
@@ -173,7 +173,7 @@ void LhapdfReader::initpdf(int member) {
 
 void LhapdfReader::evolvepdf(double x, double q, PartonArray& f) const {
   if (!grid_) throw PdfError("LHAPDF evolvepdf called before initpdf read a member");
-  grid_->xfxq2(x, q * q, f);
+  grid_->xfxq(x, q, f);
 }
 
 std::unique_ptr<Lhapdf> make_lhapdf_reader() { return std::make_unique<LhapdfReader>(); }
