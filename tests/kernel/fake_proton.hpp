@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 
@@ -67,6 +68,28 @@ class FakeProton final : public DensityAccess {
  private:
   std::array<Shape, 13> shapes_;
   double top_;
+};
+
+// Records the first momentum fractions and scales it is asked for (test use only;
+// not safe for concurrent calls).
+class RecordingProton final : public DensityAccess {
+ public:
+  explicit RecordingProton(FakeProton inner = FakeProton()) : inner_(inner) {}
+  struct Call {
+    double x, q;
+  };
+  void struc(double x, double q, PartonArray& f) const override {
+    if (n_ < calls_.size()) calls_[n_] = {x, q};
+    ++n_;
+    inner_.struc(x, q, f);
+  }
+  std::size_t count() const { return n_; }
+  Call call(std::size_t i) const { return calls_.at(i); }
+
+ private:
+  FakeProton inner_;
+  mutable std::array<Call, 8> calls_{};
+  mutable std::size_t n_ = 0;
 };
 
 // Couplings of the quark of flavour k = 1..5 (d, u, s, c, b) to the Z,

@@ -144,32 +144,12 @@ TEST(Luminosity, TopEntriesNeverEnter) {
   }
 }
 
-// Records the momentum fractions and scales it is asked for.
-class RecordingProton final : public DensityAccess {
- public:
-  struct Call {
-    double x, q;
-  };
-  void struc(double x, double q, PartonArray& f) const override {
-    if (n_ < calls_.size()) calls_[n_] = {x, q};
-    ++n_;
-    inner_.struc(x, q, f);
-  }
-  std::size_t count() const { return n_; }
-  Call call(std::size_t i) const { return calls_.at(i); }
-
- private:
-  FakeProton inner_;
-  mutable std::array<Call, 4> calls_{};
-  mutable std::size_t n_ = 0;
-};
-
 TEST(Luminosity, AsksHadronOneAtExpMinusYThenHadronTwoAtTheRest) {
   for (const std::int32_t iproc : {1, 2}) {
     const Param p = process(iproc);
     for (const Point& pt : kPoints) {
       for (const bool qq : {true, false}) {
-        const RecordingProton rec;
+        const test::RecordingProton rec;
         if (qq) {
           dlumqq(pt.tau, pt.y, pt.q, p, kPpbar, rec);
         } else {
