@@ -1,0 +1,361 @@
+// The ruxa executable run as a user runs it: in a scratch folder with a card,
+// the CTEQ6 tables linked in, and the report read back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/run_program.hpp"
+#include "tests/run/card_fixture.hpp"
+#include "tests/support/pdfdata.hpp"
+#include "tests/support/scratch_dir.hpp"
+
+namespace ruxa::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExe = RUXA_EXE;
+const fs::path kExamples = RUXA_EXAMPLES;
+const std::string kPrevious = "report of an earlier run\n";
+
+std::vector<std::string> read_lines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// The numbers of one report record: every token after "=" that reads as a number.
+std::vector<double> numbers(const std::string& record) {
+  std::istringstream in(record.substr(record.find('=') + 1));
+  std::vector<double> values;
+  std::string token;
+  while (in >> token) {
+    char* end = nullptr;
+    const double v = std::strtod(token.c_str(), &end);
+    if (end != token.c_str() && *end == '\0') values.push_back(v);
+  }
+  return values;
+}
+
+// A report: its header records and its blocks, each a list of records
+// without the closing empty one.
+struct Report {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> blocks;
+
+  // The numbers of the record whose label starts with `label` in block b.
+  std::vector<double> values(std::size_t b, const std::string& label) const {
+    for (const auto& r : blocks.at(b))
+      if (r.rfind("  " + label, 0) == 0) return numbers(r);
+    return {};
+  }
+};
+
+Report parse_report(const fs::path& file) {
+  const auto lines = read_lines(file);
+  Report report;
+  EXPECT_GE(lines.size(), 9u) << "the header has nine records";
+  if (lines.size() < 9) return report;
+  report.header.assign(lines.begin(), lines.begin() + 9);
+  std::vector<std::string> block;
+  for (std::size_t i = 9; i < lines.size(); ++i) {
+    if (lines[i].empty()) {
+      report.blocks.push_back(block);
+      block.clear();
+    } else {
+      block.push_back(lines[i]);
+    }
+  }
+  EXPECT_TRUE(block.empty()) << "the report ends inside a block";
+  return report;
+}
+
+class RunFolder {
+ public:
+  RunFolder() = default;
+  const fs::path& path() const { return dir_.path(); }
+  void card(const std::vector<std::string>& lines) const { dir_.write("ruxa.in", join_card(lines)); }
+  void link_tables(const fs::path& pdfdata) const {
+    for (const auto& entry : fs::directory_iterator(pdfdata / "cteq6")) {
+      fs::create_symlink(entry.path(), path() / entry.path().filename());
+    }
+  }
+  void previous_report() const { dir_.write("ruxa.out", kPrevious); }
+  std::string report_text() const { return dir_.read("ruxa.out"); }
+  // Files the run left besides the card, the tables and the report.
+  std::vector<std::string> stray_files() const {
+    std::vector<std::string> stray;
+    for (const auto& entry : fs::directory_iterator(path())) {
+      const auto name = entry.path().filename().string();
+      if (name != "ruxa.in" && name != "ruxa.out" && entry.path().extension() != ".tbl") stray.push_back(name);
+    }
+    return stray;
+  }
+
+ private:
+  ScratchDir dir_;
+};
+
+// A quick card: VEGAS with few calls so that a run takes well under a second.
+std::vector<std::string> quick_card() {
+  auto lines = standard_card_lines();
+  lines[20] = number_line("NCALL", "2000");
+  lines[21] = number_line("ITMX", "3");
+  return lines;
+}
+
+// ---------------------------------------------------------------- example cards
+
+class ExampleCard : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExampleCard, RunsToTheEndWithConsistentBlocks) {
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  RunFolder run;
+  auto lines = read_lines(kExamples / GetParam());
+  ASSERT_GE(lines.size(), 39u);
+  lines[20] = number_line("NCALL", "2000");  // short integrations: layout and relations, not precision
+  lines[21] = number_line("ITMX", "3");
+  run.card(lines);
+  run.link_tables(pdfdata);
+  RunOptions options;
+  options.environment.push_back("LHAPDF_DATA_PATH=" + (pdfdata / "lhapdf").string());
+  const auto r = run_program_in(kExe, run.path(), options);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+
+  const auto report = parse_report(run.path() / "ruxa.out");
+  std::istringstream card_text(join_card(lines));
+  std::vector<std::string> card_lines;
+  for (std::string l; std::getline(card_text, l);) card_lines.push_back(l);
+  const int nmass = std::atoi(card_lines[5].substr(10).c_str());
+  const int nscale = std::atoi(card_lines[12].substr(10).c_str());
+  const bool lo_only = std::atoi(card_lines[28].substr(10).c_str()) == 1;
+  ASSERT_EQ(report.blocks.size(), static_cast<std::size_t>(nmass * nscale));
+  for (std::size_t b = 0; b < report.blocks.size(); ++b) {
+    const auto lo = report.values(b, "SIG_LO");
+    ASSERT_EQ(lo.size(), 2u);
+    EXPECT_GT(lo[0], 0.0);
+    EXPECT_GT(lo[1], 0.0);
+    EXPECT_LT(lo[1], 0.05 * lo[0]);
+    if (lo_only) {
+      EXPECT_TRUE(report.values(b, "KTOT").empty());
+      continue;
+    }
+    const auto ktot = report.values(b, "KTOT");
+    const auto nlo = report.values(b, "SIG_NLO");
+    ASSERT_EQ(ktot.size(), 2u);
+    ASSERT_EQ(nlo.size(), 2u);
+    EXPECT_NEAR(nlo[0], lo[0] * ktot[0], 1e-12 * nlo[0]);
+    EXPECT_GT(ktot[0], 1.05);
+    EXPECT_LT(ktot[0], 1.6);
+    EXPECT_GE(nlo[1], lo[1]);  // the NLO error holds the LO one in quadrature
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleCard,
+                         ::testing::Values("lhc-hz-mass-scan.in", "lhc-hw-scale-scan.in", "tevatron-hz.in",
+                                           "tevatron-hw.in", "lhc-hz-lo-lhapdf.in", "mssm-light-h-ma-scan.in"),
+                         [](const auto& param_info) {
+                           std::string name = param_info.param;
+                           name = name.substr(0, name.find('.'));
+                           for (auto& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+TEST(Run, LoOnlyBlocksHaveNoKFactorLines) {
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  RunFolder run;
+  auto lines = quick_card();
+  lines[28] = number_line("LOOP", "1");
+  run.card(lines);
+  run.link_tables(pdfdata);
+  const auto r = run_program_in(kExe, run.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto report = parse_report(run.path() / "ruxa.out");
+  ASSERT_EQ(report.blocks.size(), 1u);
+  ASSERT_EQ(report.blocks[0].size(), 3u);
+  EXPECT_EQ(report.blocks[0][0].substr(0, 13), "  MH_SM    = ");
+  EXPECT_EQ(report.blocks[0][1].substr(0, 13), "  SCALE    = ");
+  EXPECT_EQ(report.blocks[0][2].substr(0, 14), "  SIG_LO   = (");
+  EXPECT_EQ(report.header[5], "  LOOP     =            1");
+}
+
+TEST(Run, EmptyScanWritesTheHeaderAndWarnsAboutARealWithoutPoint) {
+  RunFolder run;
+  auto lines = quick_card();
+  lines[5] = number_line("NMASS", "0");
+  lines[1] = number_line("TGBETA", "10");
+  run.card(lines);
+  run.previous_report();
+  // No tables are needed: an empty scan evaluates no density... but the set is
+  // selected at start-up, so link none and use an LHAPDF-free CTEQ set check.
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  run.link_tables(pdfdata);
+  const auto r = run_program_in(kExe, run.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("line 2 (tgbeta)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1e-19"), std::string::npos) << r.err;
+  const auto report = parse_report(run.path() / "ruxa.out");
+  EXPECT_EQ(report.header[0], "  PP ---> HZ + X");
+  EXPECT_TRUE(report.blocks.empty());
+}
+
+TEST(Run, PointsWithoutPhaseSpaceGiveZeroAndWarnOncePerPoint) {
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  RunFolder run;
+  auto lines = quick_card();
+  lines[7] = number_line("ECM", "200.0");
+  lines[3] = number_line("MASS MIN", "100.0");
+  lines[4] = number_line("MASS MAX", "120.0");
+  lines[5] = number_line("NMASS", "3");  // MH + MZ = 191.2, 201.2, 211.2 GeV
+  run.card(lines);
+  run.link_tables(pdfdata);
+  const auto r = run_program_in(kExe, run.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto report = parse_report(run.path() / "ruxa.out");
+  ASSERT_EQ(report.blocks.size(), 3u);
+  ASSERT_EQ(report.values(0, "SIG_LO").size(), 2u);
+  EXPECT_GT(report.values(0, "SIG_LO")[0], 0.0);
+  for (std::size_t b = 1; b < 3; ++b) {
+    EXPECT_EQ(report.values(b, "SIG_LO"), (std::vector<double>{0.0, 0.0}));
+    EXPECT_NE(report.blocks[b][2].find("NaN"), std::string::npos) << report.blocks[b][2];
+  }
+  std::size_t warnings = 0;
+  for (std::size_t at = r.err.find("no phase space"); at != std::string::npos;
+       at = r.err.find("no phase space", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, 2u) << r.err;
+}
+
+// ---------------------------------------------------------------- fatal conditions
+
+struct Fatal {
+  const char* name = "";
+  std::function<void(std::vector<std::string>&)> edit = nullptr;  // changes to the quick card
+  bool card = true;                                      // write a card at all
+  bool tables = true;                                    // link the CTEQ6 tables
+  std::function<void(const RunFolder&, const fs::path&)> prepare = nullptr;
+  bool on_stdout = false;  // the message's stream
+  const char* message = "";
+  RunOptions options = {};
+};
+
+class FatalCondition : public ::testing::TestWithParam<Fatal> {};
+
+TEST_P(FatalCondition, NamesTheFaultFailsAndKeepsTheEarlierReport) {
+  const Fatal& f = GetParam();
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  RunFolder run;
+  auto lines = quick_card();
+  if (f.edit) f.edit(lines);
+  if (f.card) run.card(lines);
+  if (f.tables) run.link_tables(pdfdata);
+  if (f.prepare) f.prepare(run, pdfdata);
+  run.previous_report();
+  const auto r = run_program_in(kExe, run.path(), f.options);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.signal, 0);
+  const std::string& stream = f.on_stdout ? r.out : r.err;
+  EXPECT_NE(stream.find(f.message), std::string::npos)
+      << "expected on " << (f.on_stdout ? "stdout" : "stderr") << ": " << f.message << "\nstdout: " << r.out
+      << "\nstderr: " << r.err;
+  EXPECT_EQ(run.report_text(), kPrevious);
+  EXPECT_EQ(run.stray_files(), std::vector<std::string>{});
+  EXPECT_EQ(fs::exists(run.path() / "ruxa.in"), f.card);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FatalCondition,
+    ::testing::Values(
+        Fatal{.name = "MissingCard", .card = false, .message = "cannot open ruxa.in: No such file or directory"},
+        Fatal{.name = "ShortCard", .edit = [](auto& l) { l.resize(20); }, .message = "line 21 (ncall) is missing"},
+        Fatal{.name = "BadField",
+              .edit = [](auto& l) { l[7] = number_line("ECM", "13.6 TeV"); },
+              .message = "ruxa.in: line 8 (ecm)"},
+        Fatal{.name = "UnknownDensitySource",
+              .edit = [](auto& l) { l[15] = number_line("NGROUP", "2"); },
+              .message = "line 16 (ngroup)"},
+        Fatal{.name = "TooFewCalls",
+              .edit = [](auto& l) { l[20] = number_line("NCALL", "10"); },
+              .message = "line 21 (ncall)"},
+        Fatal{.name = "InvalidSetNumber",
+              .edit = [](auto& l) { l[16] = number_line("NSET", "5"); },
+              .on_stdout = true,
+              .message = "Invalid Iset number in SetCtq6 :"},
+        Fatal{.name = "MissingTable",
+              .edit = [](auto& l) { l[16] = number_line("NSET", "100"); },
+              .on_stdout = true,
+              .message = " Data file cteq6m100.tbl"},
+        Fatal{.name = "NoTablesInTheRunFolder", .tables = false, .on_stdout = true, .message = "cannot be opened in SetCtq6!!"},
+        Fatal{.name = "CorruptTable",
+              .tables = false,
+              .prepare =
+                  [](const RunFolder& run, const fs::path& pdfdata) {
+                    std::ifstream in(pdfdata / "cteq6" / "cteq6m.tbl");
+                    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    std::ofstream(run.path() / "cteq6m.tbl") << text.substr(0, text.size() / 2);
+                  },
+              .on_stdout = true,
+              .message = "cteq6m.tbl"},
+        Fatal{.name = "ScaleBelowLambda",
+              .edit = [](auto& l) { l[10] = number_line("SCMIN", "0.0001"); },
+              .on_stdout = true,
+              .message = "Q out of range in Ctq6Pdf: "},
+        Fatal{.name = "MissingLhapdfSet",
+              .edit =
+                  [](auto& l) {
+                    l[15] = number_line("NGROUP", "0");
+                    l[18] = text_line("PDFNAME", "NoSuchSet");
+                  },
+              .message = "NoSuchSet"},
+        Fatal{.name = "ReportCannotBeWritten", .message = "cannot write the report", .options = {.file_size_limit = 600}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---------------------------------------------------------------- interruption
+
+TEST(Run, KilledMidScanLeavesCompleteReadableBlocks) {
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  RunFolder run;
+  auto lines = quick_card();
+  lines[3] = number_line("MASS MIN", "100.0");
+  lines[4] = number_line("MASS MAX", "300.0");
+  lines[5] = number_line("NMASS", "400");
+  lines[20] = number_line("NCALL", "20000");
+  run.card(lines);
+  run.link_tables(pdfdata);
+  const int pid = start_program_in(kExe, run.path());
+  // Wait for the report to hold at least one block, then kill the run.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(run.path() / "ruxa.out") && read_lines(run.path() / "ruxa.out").size() > 9 + 8) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the scan ended before it could be interrupted";
+  const auto report = parse_report(run.path() / "ruxa.out");
+  ASSERT_GE(report.blocks.size(), 1u);
+  ASSERT_LT(report.blocks.size(), 400u);
+  for (std::size_t b = 0; b < report.blocks.size(); ++b) {
+    ASSERT_EQ(report.blocks[b].size(), 7u) << "block " << b;
+    EXPECT_EQ(report.values(b, "MH_SM").size(), 1u);
+    EXPECT_EQ(report.values(b, "SIG_NLO").size(), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace ruxa::test
