@@ -78,9 +78,6 @@ void LhapdfReader::setpdfpath(std::string_view path) {
 void LhapdfReader::initpdfsetbyname(std::string_view name_in) {
   if (!path_set_) setpdfpath({});
   const std::string name(trim_blanks(name_in));
-  grid_.reset();
-  name_.clear();
-  set_dir_.clear();
   if (name.empty()) throw PdfError("LHAPDF set name is blank");
   if (folders_.empty()) {
     throw PdfError("LHAPDF set '" + name + "' not found: no data folder is given and LHAPDF_DATA_PATH is not set");
@@ -115,10 +112,12 @@ void LhapdfReader::initpdfsetbyname(std::string_view name_in) {
     }
   }
   s.merge(lhagrid::parse_settings(read_file(info), info.string()));
+  // The new set replaces the old one only once it has been read; its member comes with initpdf.
   set_settings_ = std::move(s);
   settings_ = set_settings_;
   name_ = name;
   set_dir_ = dir;
+  grid_.reset();
 }
 
 void LhapdfReader::initpdf(int member) {

@@ -162,8 +162,15 @@ TEST(LhapdfErrors, MalformedSetsAndBadPointsAreRefusedNamingTheFile) {
       message = e.what();
     }
     ASSERT_FALSE(message.empty()) << "no error raised";
-    for (std::string want : k.expect) {
-      for (auto at = want.find('@'); at != std::string::npos; at = want.find('@')) want.replace(at, 1, folder);
+    for (const std::string& pattern : k.expect) {
+      std::string want;
+      for (const char ch : pattern) {
+        if (ch == '@') {
+          want += folder;
+        } else {
+          want += ch;
+        }
+      }
       EXPECT_NE(message.find(want), std::string::npos) << "message: " << message << "\nmissing: " << want;
     }
   }

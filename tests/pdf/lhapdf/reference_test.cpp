@@ -2,7 +2,9 @@
 // reference file: on and off the knots, on subgrid boundaries and outside the
 // grid in x and Q. The reader follows the library's arithmetic step by step,
 // so the values agree to rounding level (in practice bit for bit).
+#include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -44,68 +46,105 @@ std::string word_after(const std::string& line, const std::string& key) {
   return line.substr(b, e - b);
 }
 
-TEST(LhapdfReference, EveryReferenceFileIsReproduced) {
-  RUXA_REQUIRE_PDFDATA(data);
+struct Reference {
+  std::string set;
+  int member = 0;
+  std::string settings_line;  // "# Interpolator: ... Extrapolator: ... ForcePositive: ..."
+  std::vector<std::vector<double>> rows;  // x, Q, then x*f for ids -6..6
+};
+
+Reference read_reference(const fs::path& file) {
+  Reference r;
+  const std::string stem = file.stem().string();
+  const auto us = stem.rfind('_');
+  r.set = stem.substr(0, us);
+  r.member = std::stoi(stem.substr(us + 1));
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);  // title
+  std::getline(in, r.settings_line);
+  while (std::getline(in, line)) {
+    if (line.empty() || line.front() == '#') continue;
+    EXPECT_EQ(line.find("error"), std::string::npos) << line;
+    r.rows.push_back(numbers(line));
+    EXPECT_EQ(r.rows.back().size(), 15u) << line;
+  }
+  return r;
+}
+
+std::vector<fs::path> reference_files(const fs::path& data) {
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(data / "reference")) {
     if (e.path().extension() == ".txt") files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
-  ASSERT_GE(files.size(), 7u) << "reference files in " << (data / "reference").string();
+  return files;
+}
 
+// Compares every point; returns the number of points that agree bit for bit in all 13 entries.
+long compare(const Lhapdf& pdf, const Reference& ref) {
+  long exact = 0;
+  long bad = 0;
+  double worst = 0.0;
+  PartonArray f{};
+  for (const auto& v : ref.rows) {
+    if (v.size() != 15) continue;
+    pdf.evolvepdf(v[0], v[1], f);
+    bool all_exact = true;
+    for (std::size_t i = 0; i < 13; ++i) {
+      const double want = v[2 + i];
+      const double diff = std::abs(f[i] - want);
+      if (f[i] != want) all_exact = false;
+      if (want != 0.0) worst = std::max(worst, diff / std::abs(want));
+      const bool ok = diff <= 1e-12 * std::abs(want) || diff <= 1e-14;
+      if (!ok && ++bad <= 10) {
+        ADD_FAILURE() << "x = " << v[0] << " Q = " << v[1] << " parton " << static_cast<int>(i) - 6 << ": got "
+                      << f[i] << " want " << want;
+      }
+    }
+    exact += all_exact ? 1 : 0;
+  }
+  EXPECT_EQ(bad, 0) << "worst relative difference " << worst;
+  return exact;
+}
+
+TEST(LhapdfReference, EveryReferenceFileIsReproduced) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const auto files = reference_files(data);
+  ASSERT_GE(files.size(), 7u) << "reference files in " << (data / "reference").string();
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
-    const std::string stem = file.stem().string();
-    const auto us = stem.rfind('_');
-    ASSERT_NE(us, std::string::npos);
-    const std::string set = stem.substr(0, us);
-    const int member = std::stoi(stem.substr(us + 1));
-
+    const Reference ref = read_reference(file);
+    EXPECT_GT(ref.rows.size(), 1000u);
     LhapdfReader pdf;
     pdf.setpdfpath((data / "lhapdf").string());
-    pdf.initpdfsetbyname(set);
-    pdf.initpdf(member);
+    pdf.initpdfsetbyname(ref.set);
+    pdf.initpdf(ref.member);
+    // the settings in force agree with the cascade the library applied
+    EXPECT_EQ(word_after(ref.settings_line, "Interpolator:"), pdf.settings().text_or("Interpolator", ""));
+    EXPECT_EQ(word_after(ref.settings_line, "Extrapolator:"), pdf.settings().text_or("Extrapolator", ""));
+    EXPECT_EQ(word_after(ref.settings_line, "ForcePositive:"), pdf.settings().text_or("ForcePositive", ""));
+    const long exact = compare(pdf, ref);
+    std::cout << ref.set << " member " << ref.member << ": " << exact << " of " << ref.rows.size()
+              << " points bit for bit\n";
+  }
+}
 
-    std::ifstream in(file);
-    ASSERT_TRUE(in) << "cannot open";
-    std::string line;
-    std::getline(in, line);  // title
-    std::getline(in, line);  // settings in force
-    EXPECT_EQ(word_after(line, "Extrapolator:"), pdf.settings().text_or("Extrapolator", ""));
-    EXPECT_EQ(word_after(line, "ForcePositive:"), pdf.settings().text_or("ForcePositive", ""));
-    std::getline(in, line);  // column legend
-
-    long points = 0;
-    long exact = 0;
-    long bad = 0;
-    double worst = 0.0;
-    PartonArray f{};
-    while (std::getline(in, line)) {
-      if (line.empty() || line.front() == '#') continue;
-      ASSERT_EQ(line.find("error"), std::string::npos) << line;
-      const std::vector<double> v = numbers(line);
-      ASSERT_EQ(v.size(), 15u) << line;
-      pdf.evolvepdf(v[0], v[1], f);
-      ++points;
-      bool all_exact = true;
-      for (std::size_t i = 0; i < 13; ++i) {
-        const double want = v[2 + i];
-        const double diff = std::abs(f[i] - want);
-        if (f[i] != want) all_exact = false;
-        const bool ok = diff <= 1e-12 * std::abs(want) || diff <= 1e-14;
-        if (want != 0.0) worst = std::max(worst, diff / std::abs(want));
-        if (!ok && ++bad <= 10) {
-          ADD_FAILURE() << "x = " << v[0] << " Q = " << v[1] << " parton " << static_cast<int>(i) - 6
-                        << ": got " << f[i] << " want " << want;
-        }
-      }
-      exact += all_exact ? 1 : 0;
-    }
-    EXPECT_GT(points, 1000);
-    EXPECT_EQ(bad, 0) << "worst relative difference " << worst;
-    RecordProperty(set + "_" + std::to_string(member) + "_bitwise", std::to_string(exact) + "/" + std::to_string(points));
-    std::cout << set << " member " << member << ": " << points << " points, " << exact
-              << " bit for bit, worst relative difference " << worst << "\n";
+// The implementation make_lhapdf() picks (the LHAPDF library where the build
+// found it) on a set with ForcePositive 1 and on one with negative values kept.
+TEST(LhapdfReference, ChosenImplementationReproducesReferences) {
+  RUXA_REQUIRE_PDFDATA(data);
+#ifndef RUXA_HAVE_LHAPDF
+  EXPECT_NE(dynamic_cast<LhapdfReader*>(make_lhapdf().get()), nullptr);
+#endif
+  for (const char* name : {"CT14nlo_1.txt", "NNPDF30_nlo_as_0118_0.txt"}) {
+    SCOPED_TRACE(name);
+    const Reference ref = read_reference(data / "reference" / name);
+    auto pdf = make_lhapdf();
+    pdf->setpdfpath((data / "lhapdf").string());
+    pdf->initpdfsetbyname(ref.set);
+    pdf->initpdf(ref.member);
+    compare(*pdf, ref);
   }
 }
 
