@@ -15,11 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view trim_blanks(std::string_view s) {
-  const auto b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
+// Card texts are left-justified in their fields: only trailing blanks are padding.
+std::string_view trim_trailing(std::string_view s) {
   const auto e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
+  return e == std::string_view::npos ? std::string_view{} : s.substr(0, e + 1);
 }
 
 std::string read_file(const fs::path& file) {
@@ -61,13 +60,13 @@ std::string where(const lhagrid::Settings& s, std::string_view key) { return "("
 void LhapdfReader::setpdfpath(std::string_view path) {
   path_set_ = true;
   folders_.clear();
-  const std::string_view p = trim_blanks(path);
+  const std::string_view p = trim_trailing(path);
   if (!p.empty()) folders_.emplace_back(std::string(p));
   if (const char* env = std::getenv("LHAPDF_DATA_PATH")) {
     std::string_view rest(env);
     while (!rest.empty()) {
       const auto colon = rest.find(':');
-      const std::string_view part = trim_blanks(rest.substr(0, colon));
+      const std::string_view part = rest.substr(0, colon);
       if (!part.empty()) folders_.emplace_back(std::string(part));
       if (colon == std::string_view::npos) break;
       rest.remove_prefix(colon + 1);
@@ -77,7 +76,7 @@ void LhapdfReader::setpdfpath(std::string_view path) {
 
 void LhapdfReader::initpdfsetbyname(std::string_view name_in) {
   if (!path_set_) setpdfpath({});
-  const std::string name(trim_blanks(name_in));
+  const std::string name(trim_trailing(name_in));
   if (name.empty()) throw PdfError("LHAPDF set name is blank");
   if (folders_.empty()) {
     throw PdfError("LHAPDF set '" + name + "' not found: no data folder is given and LHAPDF_DATA_PATH is not set");

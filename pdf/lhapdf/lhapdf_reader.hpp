@@ -23,9 +23,10 @@ class LhapdfReader final : public Lhapdf {
   void setpdfpath(std::string_view path) override;
   // Finds NAME/NAME.info in the first data folder that has it and reads the
   // settings: built-in defaults, then lhapdf.conf (first data folder holding
-  // one), then the .info.
+  // one), then the .info. On failure the previous set and member stay.
   void initpdfsetbyname(std::string_view name) override;
-  // Reads NAME/NAME_MMMM.dat; its header settings override the set's.
+  // Reads NAME/NAME_MMMM.dat (member 0 ... NumMembers-1); its header settings
+  // override the set's. On failure the previous member stays.
   void initpdf(int member) override;
   void evolvepdf(double x, double q, PartonArray& f) const override;
 

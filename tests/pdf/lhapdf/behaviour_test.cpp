@@ -224,5 +224,20 @@ TEST(LhapdfReader, SearchPathOrder) {
   }
 }
 
+// The card fields are 100 columns padded with blanks.
+TEST(LhapdfReader, TrailingBlanksOfCardTextsAreDropped) {
+  ScratchDir dir;
+  test::write_set(dir, "tiny", test::small_info(), {SmallMember().text()});
+  std::string path = dir.path().string();
+  path.resize(100, ' ');
+  std::string name = "tiny";
+  name.resize(100, ' ');
+  LhapdfReader pdf;
+  pdf.setpdfpath(path);
+  pdf.initpdfsetbyname(name);
+  pdf.initpdf(0);
+  EXPECT_EQ(pdf.set_folder(), dir.path() / "tiny");
+}
+
 }  // namespace
 }  // namespace ruxa
