@@ -122,6 +122,8 @@ void Vegas::run(Integrand fxn, double acc, std::int32_t ndim, const StageLayout&
   double sd = 0.0;
   double chi2 = 0.0;
   double v = 0.0;
+  double flat_sum = 0.0;      // sum of the integrals of the flat iterations (no spread)
+  std::int32_t flat_its = 0;  // their number
   do {
     b.it = b.it + 1;
     for (std::size_t j = 0; j < axes; ++j) {
@@ -137,22 +139,17 @@ void Vegas::run(Integrand fxn, double acc, std::int32_t ndim, const StageLayout&
     v = tsi * g.dv2g;
     const double i2 = integral * integral;
     // Iteration weight w = I^2/V (the squared integral over its variance).
-    // V <= 0 means the points showed no spread beyond rounding (a negative V
-    // is rounding of the box variances): an integral of exactly 0 then gets
-    // weight 0 (its relative error is undefined, and w -> 0 as I -> 0), any
-    // other integral is treated as exact to rounding, V = (eps*I)^2, weight
-    // 1/eps^2. Non-finite values are left to flow through.
+    // V <= 0 means the points of the iteration showed no spread (a negative V
+    // is rounding of the box variances). That is no evidence of an exact
+    // estimate (a step can fall between the points of a box), so such a flat
+    // iteration carries no error estimate: V = 0 and weight 0, instead of the
+    // infinite or undefined weight of the formula. Non-finite values are left
+    // to flow through.
     double w = 0.0;
     if (v <= 0.0) {
-      constexpr double eps = std::numeric_limits<double>::epsilon();
-      if (integral == 0.0) {
-        v = 0.0;
-        w = 0.0;
-      } else {
-        const double e = eps * integral;
-        v = e * e;
-        w = one / (eps * eps);
-      }
+      v = 0.0;
+      flat_sum = flat_sum + integral;
+      ++flat_its;
     } else {
       w = i2 / v;
     }
@@ -162,9 +159,11 @@ void Vegas::run(Integrand fxn, double acc, std::int32_t ndim, const StageLayout&
     b.wi2sum = b.wi2sum + i2 * w;
     b.callsum = b.callsum + g.calls;
 
-    if (b.wsum == 0.0 && b.i2sum == 0.0) {
-      // Every iteration so far vanished at every point: the integral is 0 +- 0.
-      avg = 0.0;
+    if (flat_its == b.it) {
+      // Every iteration so far was flat (an integrand that vanishes, or is
+      // constant on the grid, everywhere): the result is the plain mean of
+      // the iteration integrals with no error, 0 +- 0 for a vanishing integrand.
+      avg = flat_sum / flat_its;
       sd = 0.0;
       chi2 = 0.0;
     } else {

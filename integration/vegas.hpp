@@ -7,6 +7,17 @@
 // and survive from one call to the next: vegasn warms the grid up with a
 // tenth of the points and twice the iterations, then integrates on that grid
 // with fresh accumulators.
+//
+// Degenerate cases are guarded (see vegas.cpp):
+// - a draw of exactly 0 in the last stratum of an axis is placed in the
+//   last bin, at the upper end of the axis;
+// - an iteration whose points show no spread (V <= 0) gets weight 0 in the
+//   average; if every iteration so far was such a flat one, the result is
+//   their plain mean with standard deviation 0 and chi^2 0, so an integrand
+//   vanishing everywhere gives 0 +- 0. As sd/avg is then 0 or 0/0, the run
+//   stops after that iteration whatever the accuracy asked for;
+// - an axis whose refinement weights are all zero (or not finite) keeps its
+//   grid; a single bin holding all the weight is divided into all the bins.
 #pragma once
 
 #include <cstdint>
