@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/e2e/run_folder.hpp"
 #include "tests/e2e/run_program.hpp"
 #include "tests/run/card_fixture.hpp"
 #include "tests/support/pdfdata.hpp"
@@ -21,91 +22,8 @@
 namespace ruxa::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 const fs::path kExe = RUXA_EXE;
 const fs::path kExamples = RUXA_EXAMPLES;
-const std::string kPrevious = "report of an earlier run\n";
-
-std::vector<std::string> read_lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-// The numbers of one report record: every token after "=" that reads as a number.
-std::vector<double> numbers(const std::string& record) {
-  std::istringstream in(record.substr(record.find('=') + 1));
-  std::vector<double> values;
-  std::string token;
-  while (in >> token) {
-    char* end = nullptr;
-    const double v = std::strtod(token.c_str(), &end);
-    if (end != token.c_str() && *end == '\0') values.push_back(v);
-  }
-  return values;
-}
-
-// A report: its header records and its blocks, each a list of records
-// without the closing empty one.
-struct Report {
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> blocks;
-
-  // The numbers of the record whose label starts with `label` in block b.
-  std::vector<double> values(std::size_t b, const std::string& label) const {
-    for (const auto& r : blocks.at(b))
-      if (r.rfind("  " + label, 0) == 0) return numbers(r);
-    return {};
-  }
-};
-
-Report parse_report(const fs::path& file) {
-  const auto lines = read_lines(file);
-  Report report;
-  EXPECT_GE(lines.size(), 9u) << "the header has nine records";
-  if (lines.size() < 9) return report;
-  report.header.assign(lines.begin(), lines.begin() + 9);
-  std::vector<std::string> block;
-  for (std::size_t i = 9; i < lines.size(); ++i) {
-    if (lines[i].empty()) {
-      report.blocks.push_back(block);
-      block.clear();
-    } else {
-      block.push_back(lines[i]);
-    }
-  }
-  EXPECT_TRUE(block.empty()) << "the report ends inside a block";
-  return report;
-}
-
-class RunFolder {
- public:
-  RunFolder() = default;
-  const fs::path& path() const { return dir_.path(); }
-  void card(const std::vector<std::string>& lines) const { dir_.write("ruxa.in", join_card(lines)); }
-  void link_tables(const fs::path& pdfdata) const {
-    for (const auto& entry : fs::directory_iterator(pdfdata / "cteq6")) {
-      fs::create_symlink(entry.path(), path() / entry.path().filename());
-    }
-  }
-  void previous_report() const { dir_.write("ruxa.out", kPrevious); }
-  std::string report_text() const { return dir_.read("ruxa.out"); }
-  // Files the run left besides the card, the tables and the report.
-  std::vector<std::string> stray_files() const {
-    std::vector<std::string> stray;
-    for (const auto& entry : fs::directory_iterator(path())) {
-      const auto name = entry.path().filename().string();
-      if (name != "ruxa.in" && name != "ruxa.out" && entry.path().extension() != ".tbl") stray.push_back(name);
-    }
-    return stray;
-  }
-
- private:
-  ScratchDir dir_;
-};
 
 // A quick card: VEGAS with few calls so that a run takes well under a second.
 std::vector<std::string> quick_card() {
