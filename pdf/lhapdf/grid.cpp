@@ -12,16 +12,6 @@ namespace ruxa::lhagrid {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && is_blank(s[b])) ++b;
-  while (e > b && is_blank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 // The array slot of a parton id: -6..6 directly, 21 (and 0) the gluon; -1 for
 // ids the array has no place for (their columns are read and dropped).
 int slot_of_id(long long id) {
@@ -205,6 +195,16 @@ Grid Grid::parse(std::string_view text, std::string file) {
     const std::size_t nx = xs.size();
     const std::size_t nq = qs.size();
     const std::size_t iq0 = g.q2s_.size();
+    // A row holds one number per parton id, each followed by a blank or the
+    // line end, so the rest of the file bounds the rows it can hold. Checked
+    // before the values are allocated: a short or corrupt file must not ask
+    // for memory its knot lines merely announce.
+    const std::size_t rows_left = (text.size() - lines.pos()) / (2 * ids.size());
+    if (nq > rows_left / nx) {
+      lines.fail(bname + ": " + number_text(nx) + " x knots and " + number_text(nq) + " Q knots call for " +
+                 number_text(nx * nq) + " rows of " + number_text(ids.size()) +
+                 " numbers, more than the rest of the file holds (truncated or corrupt)");
+    }
     if (block == 1) g.q_first_ = qs.front();
     g.q_last_ = qs.back();
     for (double q : qs) {

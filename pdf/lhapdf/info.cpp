@@ -9,16 +9,6 @@ namespace ruxa::lhagrid {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && is_blank(s[b])) ++b;
-  while (e > b && is_blank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 // The position of a comment ('#' at the start or after a blank), outside quotes
 // of a value that starts unquoted; npos if none.
 std::size_t comment_start(std::string_view s) {
