@@ -94,6 +94,20 @@ std::vector<Case> cases() {
                .expect = {"@/tiny_0000.dat line 26", "'---' after 19 of 20 rows"}});
   c.push_back({.what = "a row too many", .members = {edit_line(ok, 27, "1 2 3 4\n---")},
                .expect = {"@/tiny_0000.dat line 27", "expected '---' after 20 rows"}});
+  {
+    // Knot lines that announce far more rows than follow: refused before any
+    // grid memory is taken (60000 x 60000 rows would need hundreds of GB).
+    std::string xs;
+    std::string qs;
+    for (int i = 1; i <= 60000; ++i) {
+      xs += (i > 1 ? " " : "") + test::num(i / 60000.0);
+      qs += (i > 1 ? " " : "") + std::to_string(i);
+    }
+    c.push_back({.what = "knots call for more rows than the file holds",
+                 .members = {"Format: lhagrid1\n---\n" + xs + "\n" + qs + "\n21 1 2\n1 1 1\n---\n"},
+                 .expect = {"@/tiny_0000.dat line 5", "60000 x knots and 60000 Q knots call for 3600000000 rows",
+                            "truncated or corrupt"}});
+  }
   c.push_back({.what = "header never ends", .members = {"PdfType: central\nFormat: lhagrid1\n"},
                .expect = {"@/tiny_0000.dat", "no '---' line ends the header"}});
   c.push_back({.what = "no block", .members = {"Format: lhagrid1\n---\n"},
