@@ -230,7 +230,8 @@ void Vegas::sample(Integrand fxn, std::int32_t ndim, const StageLayout& g, doubl
           pos = xg[i - 1] + (xn - bin) * width;
         }
         x[j] = xl + pos * (xu - xl);
-        weight = weight * (width * xnd);
+        // Evaluated left to right: (weight * width) * nd.
+        weight = weight * width * xnd;
       }
       const double f = fxn(point) * weight;
       fb = fb + f;
