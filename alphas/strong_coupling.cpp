@@ -94,7 +94,7 @@ double xitla(std::int32_t loop, double alsmz, double acc, double amz) {
       s = 1.0 - (k2 / k1 + k0 * k1 * (l * l - l - 1.0)) / (t * l);
     } else if (loop != 2) {
       s = 1.0 - (k2 / k1 + k0 * k1 * (l * l - l - 1.0)) / (t * l) +
-          (-k3 / (2.0 * k1) + k0 * k0 * k1 * k1 * (l * l * l - (5.0 / 2.0) * (l * l) - 2.0 * l + 1.0 / 2.0) +
+          (-k3 / (2.0 * k1) + (k0 * k0) * (k1 * k1) * (l * l * l - (5.0 / 2.0) * (l * l) - 2.0 * l + 1.0 / 2.0) +
            3.0 * k0 * k2 * l) /
               (t * t * l);
     }

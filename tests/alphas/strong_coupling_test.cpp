@@ -171,6 +171,38 @@ TEST(Xitla, AccuracyAtLeastOneGivesFirstUpdate) {
   EXPECT_NE(xitla(2, 0.118, 1e-10, amz), first);
 }
 
+// The first four-loop update, written out with the squares formed first
+// (k0^2 k1^2 as (k0 k0)(k1 k1)). alpha_s(MZ) = 0.10044 is a value where the
+// grouping ((k0 k0) k1) k1 changes the last digit of Lambda.
+TEST(Xitla, FourLoopFirstUpdateDigitByDigit) {
+  const double b0v = 23.0;
+  const double zeta3 = 1.2020569031595942;
+  const double c1 = 6.0 * 58.0 / (b0v * b0v);
+  const double c2 = (27.0 / 2.0) * (2857.0 - (5033.0 / 9.0) * 5 + (325.0 / 27.0) * 25) / (b0v * b0v * b0v);
+  const double c3 = 81.0 *
+                    ((149753.0 / 6.0 + 3564.0 * zeta3) - (1078361.0 / 162.0 + (6508.0 / 27.0) * zeta3) * 5 +
+                     (50065.0 / 162.0 + (6472.0 / 81.0) * zeta3) * 25 + (1093.0 / 729.0) * 125) /
+                    (b0v * b0v * b0v * b0v);
+  for (double alsmz : {0.10044, 0.118}) {
+    const double k0 = twelve_pi / (b0v * alsmz);
+    const double k1 = c1 / k0;
+    const double k2 = c2 / k0;
+    const double k3 = c3 / k0;
+    const double lam0 = amz * std::exp(-(twelve_pi / b0v) / (2.0 * alsmz));
+    const double t = std::log(amz * amz / (lam0 * lam0));
+    const double l = std::log(t);
+    const double k0sq = k0 * k0;
+    const double k1sq = k1 * k1;
+    const double l2 = l * l;
+    const double l3 = l2 * l;
+    const double s = 1.0 - (k2 / k1 + k0 * k1 * (l2 - l - 1.0)) / (t * l) +
+                     (-k3 / (2.0 * k1) + k0sq * k1sq * (l3 - (5.0 / 2.0) * l2 - 2.0 * l + 1.0 / 2.0) + 3.0 * k0 * k2 * l) /
+                         (t * t * l);
+    const double el = (k0 / 2.0) * (1.0 + std::sqrt(1.0 - 4.0 * k1 * l * s));
+    EXPECT_EQ(xitla(4, alsmz, 1.0, amz), amz * std::exp(-el / 2.0)) << alsmz;
+  }
+}
+
 // Lambda5 at the loop orders of the run: near the familiar values for
 // alpha_s(MZ) = 0.118 (about 88 MeV at LO, 210-230 MeV beyond).
 TEST(Xitla, PlausibleLambdaAtEachLoopOrder) {
