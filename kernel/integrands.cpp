@@ -22,6 +22,30 @@ double threshold_tau(const Param& p) {
 // A unit-interval coordinate mapped linearly onto [eps, 1 - eps].
 double cut(double r, double eps) { return r * (1.0 - 2.0 * eps) + eps; }
 
+// The variables of the NLO integrands at a point x of the unit cube:
+// tau = tau0^u1, y = -u2 ln tau (x1 = e^-y), z = z0 + (1 - z0) u3 with
+// z0 = tau0/tau, and the Jacobian from the cube to (tau, ln x1, z).
+struct NloPoint {
+  double tau0, tau, y, z0, z, jac;
+};
+
+NloPoint nlo_point(std::span<const double> x, const Param& p) {
+  NloPoint v{};
+  v.tau0 = threshold_tau(p);
+  const double u1 = cut(x[0], p.eps);
+  const double u2 = cut(x[1], p.eps);
+  const double u3 = cut(x[2], p.eps);
+  const double ltau0 = std::log(v.tau0);
+  v.tau = std::exp(u1 * ltau0);
+  const double ltau = std::log(v.tau);
+  v.y = -u2 * ltau;
+  v.z0 = v.tau0 / v.tau;
+  v.z = (1.0 - v.z0) * u3 + v.z0;
+  const double span = 1.0 - 2.0 * p.eps;
+  v.jac = v.tau * ltau0 * ltau * (1.0 - v.z0) * (span * span * span);
+  return v;
+}
+
 }  // namespace
 
 double Kernel::sig(std::span<const double> r) const {
@@ -45,18 +69,13 @@ double Kernel::sig(std::span<const double> r) const {
 
 double Kernel::dsigqq(std::span<const double> x) const {
   const Param& p = param_;
-  const double tau0 = threshold_tau(p);
-  const double u1 = cut(x[0], p.eps);
-  const double u2 = cut(x[1], p.eps);
-  const double u3 = cut(x[2], p.eps);
-  const double ltau0 = std::log(tau0);
-  const double tau = std::exp(u1 * ltau0);
-  const double ltau = std::log(tau);
-  const double y = -u2 * ltau;
-  const double z0 = tau0 / tau;
-  const double z = (1.0 - z0) * u3 + z0;
-  const double span = 1.0 - 2.0 * p.eps;
-  const double jac = tau * ltau0 * ltau * (1.0 - z0) * (span * span * span);
+  const NloPoint v = nlo_point(x, p);
+  const double tau0 = v.tau0;
+  const double tau = v.tau;
+  const double y = v.y;
+  const double z0 = v.z0;
+  const double z = v.z;
+  const double jac = v.jac;
 
   // Soft and virtual corrections at z = 1, scale xi * sqrt(shat). The
   // division by 1 - z0 undoes the length of the z range carried by jac.
@@ -111,18 +130,11 @@ double Kernel::d1(double tau0, double tau, double z, double lz, double l1) const
 
 double Kernel::dsiggq(std::span<const double> x) const {
   const Param& p = param_;
-  const double tau0 = threshold_tau(p);
-  const double u1 = cut(x[0], p.eps);
-  const double u2 = cut(x[1], p.eps);
-  const double u3 = cut(x[2], p.eps);
-  const double ltau0 = std::log(tau0);
-  const double tau = std::exp(u1 * ltau0);
-  const double ltau = std::log(tau);
-  const double y = -u2 * ltau;
-  const double z0 = tau0 / tau;
-  const double z = (1.0 - z0) * u3 + z0;
-  const double span = 1.0 - 2.0 * p.eps;
-  const double jac = tau * ltau0 * ltau * (1.0 - z0) * (span * span * span);
+  const NloPoint v = nlo_point(x, p);
+  const double tau = v.tau;
+  const double y = v.y;
+  const double z = v.z;
+  const double jac = v.jac;
 
   const double q2 = tau * z * p.ecm2;
   const double s = sig0(q2, p);
