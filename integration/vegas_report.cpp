@@ -1,6 +1,6 @@
 #include "integration/vegas_report.hpp"
 
-#include "integration/fortran_format.hpp"
+#include "common/fortran_format.hpp"
 
 namespace ruxa::vegas_report {
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/error.hpp"
+#include "common/fortran_format.hpp"
 #include "pdf/cteq6/message_format.hpp"
 #include "pdf/cteq6/readtbl.hpp"
 
@@ -151,7 +152,7 @@ double Cteq6::interpolate(std::int32_t iparton, double x, double q) const {
 
   std::int32_t jx = 0;
   if (jlx == -1) {
-    throw PdfError("Severe error: x <= 0 in PartonX6! x = " + cteq6_format::scientific_12_4(x), Stream::out);
+    throw PdfError("Severe error: x <= 0 in PartonX6! x = " + fortran::format_e12_4(x), Stream::out);
   } else if (jlx == 0) {
     jx = 0;
   } else if (jlx <= nx - 2) {
@@ -159,7 +160,7 @@ double Cteq6::interpolate(std::int32_t iparton, double x, double q) const {
   } else if (jlx == nx - 1) {
     jx = jlx - 2;
   } else {
-    throw PdfError("Severe error: x > 1 in PartonX6! x = " + cteq6_format::scientific_12_4(x), Stream::out);
+    throw PdfError("Severe error: x > 1 in PartonX6! x = " + fortran::format_e12_4(x), Stream::out);
   }
 
   const double ss = std::pow(x, xpow);

@@ -22,9 +22,7 @@ std::string shortest(std::int64_t value);
 std::string free_line(std::string_view text, std::string_view value);
 std::string free_line(std::string_view text, std::string_view value1, std::string_view value2);
 
-// d.dddd E+ee right-aligned in 12 columns ("  1.0000E-07", " -2.5000E+00");
-// exponents beyond two digits drop the E ("  1.0000-100"); non-finite values
-// are written as "NaN", "Infinity" or "-Infinity", right-aligned.
-std::string scientific_12_4(double value);
+// The 12-column scientific layout of the severe-error messages (1PE12.4) is
+// fortran::format_e12_4 of common/fortran_format.hpp.
 
 }  // namespace ruxa::cteq6_format

@@ -1,6 +1,6 @@
 // The Fortran field layouts, as a table of values and the exact text of
 // their fields.
-#include "integration/fortran_format.hpp"
+#include "common/fortran_format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "integration/fortran_format.hpp"
+#include "common/fortran_format.hpp"
 
 namespace ruxa {
 namespace {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fortran_format.hpp"
+
 #include "common/error.hpp"
 #include "pdf/cteq6/message_format.hpp"
 #include "pdf/cteq6/polint.hpp"
@@ -88,7 +90,7 @@ TEST(Cteq6Format, TwelveColumnScientificLayout) {
       {std::numeric_limits<double>::quiet_NaN(), "         NaN"},
       {std::numeric_limits<double>::infinity(), "    Infinity"},
   };
-  for (const Case& c : cases) EXPECT_EQ(cteq6_format::scientific_12_4(c.value), c.text) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(fortran::format_e12_4(c.value), c.text) << c.value;
 }
 
 TEST(Cteq6Format, FreeFormatLines) {

@@ -1,4 +1,4 @@
-#include "integration/fortran_format.hpp"
+#include "common/fortran_format.hpp"
 
 #include <array>
 #include <charconv>
