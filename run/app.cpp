@@ -31,6 +31,7 @@ constexpr double kStrangeMass = 0.19;     // GeV, running strange mass at 1 GeV
 bool below_threshold(const Param& p, double ecm) { return !(p.amh + vector_boson_mass(p) < ecm); }
 
 std::string shortest(double v) {
+  if (std::isnan(v)) return "NaN";
   std::array<char, 32> buf{};
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v);
   return std::string(buf.data(), res.ptr);
@@ -123,14 +124,14 @@ class ReportSink final : public BlockSink {
       : report_(report), param_(param), ecm_(ecm), err_(err) {}
   void block(const BlockValues& b) override {
     report_.write_block(b);
-    if (all_finite(b)) return;
+    // A Higgs mass that is not a number has been reported by the MSSM sector,
+    // once for its scan mass.
+    if (all_finite(b) || !std::isfinite(b.amh)) return;
     err_ << "ruxa: warning: results that are not numbers at MH = " << shortest(b.amh) << " GeV, scale factor "
          << shortest(b.scalefac);
     if (std::isfinite(b.amh) && below_threshold(param_, ecm_)) {
       err_ << ": no phase space, MH + MV = " << shortest(b.amh + vector_boson_mass(param_))
            << " GeV is not below the energy " << shortest(ecm_) << " GeV, so the cross sections are 0";
-    } else if (!std::isfinite(b.amh)) {
-      err_ << ": the Higgs mass is not a number";
     } else {
       err_ << " (LO cross section " << shortest(b.siglo) << " pb)";
     }

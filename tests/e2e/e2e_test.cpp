@@ -158,6 +158,78 @@ TEST(Run, PointsWithoutPhaseSpaceGiveZeroAndWarnOncePerPoint) {
   EXPECT_EQ(warnings, 2u) << r.err;
 }
 
+TEST(Run, MssmBlocksCarryTheBosonAndScaleEveryCrossSectionByGv2) {
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  RunFolder mssm;
+  auto lines = read_lines(kExamples / "mssm-light-h-ma-scan.in");
+  lines[20] = number_line("NCALL", "2000");
+  lines[21] = number_line("ITMX", "3");
+  mssm.card(lines);
+  mssm.link_tables(pdfdata);
+  ASSERT_EQ(run_program_in(kExe, mssm.path()).status, 0);
+  const auto report = parse_report(mssm.path() / "ruxa.out");
+  ASSERT_EQ(report.blocks.size(), 5u);
+  for (std::size_t b = 0; b < 5; ++b) {
+    const auto& block = report.blocks[b];
+    ASSERT_EQ(block.size(), 10u);
+    EXPECT_EQ(block[0].substr(0, 13), "  MA_MSSM  = ");
+    EXPECT_EQ(report.values(b, "MA_MSSM").at(0), 200.0 + 200.0 * static_cast<double>(b));
+    EXPECT_EQ(report.values(b, "TG(BETA)").at(0), 10.0);
+    const double mh = report.values(b, "Mh_MSSM").at(0);
+    EXPECT_GT(mh, 100.0);
+    EXPECT_LT(mh, 135.0);
+    const double gv2 = report.values(b, "G_V^h**2").at(0);
+    EXPECT_GT(gv2, 0.9);  // decoupling: sin^2(beta - alpha) near 1 from MA = 200 GeV up
+    EXPECT_LE(gv2, 1.0);
+  }
+
+  // The first point draws the same random numbers as an SM run at the same
+  // Higgs mass, so every MSSM cross section is exactly gv2 times the SM one.
+  const double mh = report.values(0, "Mh_MSSM").at(0);
+  const double gv2 = report.values(0, "G_V^h**2").at(0);
+  RunFolder sm;
+  lines[0] = number_line("ISUSY", "0");
+  lines[3] = number_line("MASS MIN", report.blocks[0][2].substr(14, 25));  // Mh with all its digits
+  lines[5] = number_line("NMASS", "1");
+  sm.card(lines);
+  sm.link_tables(pdfdata);
+  ASSERT_EQ(run_program_in(kExe, sm.path()).status, 0);
+  const auto sm_report = parse_report(sm.path() / "ruxa.out");
+  ASSERT_EQ(sm_report.blocks.size(), 1u);
+  EXPECT_EQ(sm_report.values(0, "MH_SM").at(0), mh);
+  for (const char* label : {"SIG_LO", "SIG_NLO"}) {
+    const auto x = report.values(0, label);
+    const auto y = sm_report.values(0, label);
+    ASSERT_EQ(x.size(), 2u);
+    ASSERT_EQ(y.size(), 2u);
+    EXPECT_DOUBLE_EQ(x[0], gv2 * y[0]) << label;
+    EXPECT_DOUBLE_EQ(x[1], gv2 * y[1]) << label;
+  }
+  // The K-factors are ratios of the scaled results: the same up to rounding.
+  EXPECT_NEAR(report.values(0, "KTOT").at(0), sm_report.values(0, "KTOT").at(0), 1e-14);
+}
+
+TEST(Run, MssmPointWithoutAPhysicalHiggsIsWrittenAsNotANumberAndWarned) {
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  RunFolder run;
+  auto lines = read_lines(kExamples / "mssm-light-h-ma-scan.in");
+  lines[1] = number_line("TGBETA", "0.0");  // infinite top Yukawa coupling
+  lines[5] = number_line("NMASS", "2");
+  lines[20] = number_line("NCALL", "2000");
+  run.card(lines);
+  run.link_tables(pdfdata);
+  const auto r = run_program_in(kExe, run.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto report = parse_report(run.path() / "ruxa.out");
+  ASSERT_EQ(report.blocks.size(), 2u);
+  for (const auto& block : report.blocks) {
+    EXPECT_NE(block[2].find("NaN"), std::string::npos) << block[2];
+    EXPECT_NE(block[8].find("NaN"), std::string::npos) << block[8];
+  }
+  EXPECT_NE(r.err.find("MSSM Higgs sector not finite at MA = 200 GeV (tan(beta) = 0)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("MSSM Higgs sector not finite at MA = 1000 GeV"), std::string::npos) << r.err;
+}
+
 // ---------------------------------------------------------------- fatal conditions
 
 struct Fatal {
