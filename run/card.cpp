@@ -256,6 +256,10 @@ Card read_card(std::istream& in, const std::string& file, std::ostream& warnings
 }
 
 Card read_card_file(const std::filesystem::path& path, std::ostream& warnings) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    throw CardError("cannot open " + path.filename().string() + ": " + std::strerror(EISDIR));
+  }
   std::ifstream in(path);
   if (!in) {
     const int err = errno;

@@ -199,6 +199,39 @@ void readtbl(std::istream& in, std::string_view file, Cteq6Table& table) {
                     return true;
                   });
 
+  // The interpolation brackets x and ln ln(Q/Lambda) by bisection: both grids
+  // must be ordered, Lambda positive and every Q above it. A corrupt table
+  // would otherwise give not-a-number or meaningless densities without a
+  // word. Equal neighbouring nodes are let through: they are met at run time
+  // by the degenerate-interpolation pause.
+  auto bad_grid = [&](const std::string& what) {
+    throw PdfError("CTEQ6 table " + text.file() + ": " + what, Stream::out);
+  };
+  const double lam = t.ctqpar1.lamtbl;
+  if (!(std::isfinite(lam) && lam > 0.0)) bad_grid("Lambda = " + cteq6_format::shortest(lam) + " is not positive");
+  for (std::size_t i = 0; i < nq; ++i) {
+    const double q = t.ctqpar1.tv[i];
+    if (!(std::isfinite(q) && q > lam)) {
+      bad_grid("Q node " + count_text(static_cast<std::int64_t>(i)) + " = " + cteq6_format::shortest(q) +
+               " GeV is not above Lambda = " + cteq6_format::shortest(lam) + " GeV");
+    }
+    if (i > 0 && q < t.ctqpar1.tv[i - 1]) {
+      bad_grid("the Q grid decreases at node " + count_text(static_cast<std::int64_t>(i)) + " (" +
+               cteq6_format::shortest(t.ctqpar1.tv[i - 1]) + " then " + cteq6_format::shortest(q) + " GeV)");
+    }
+  }
+  for (std::size_t i = 0; i < nxv; ++i) {
+    const double x = t.ctqpar1.xv[i];
+    if (!(x >= 0.0 && x <= 1.0)) {
+      bad_grid("x node " + count_text(static_cast<std::int64_t>(i)) + " = " + cteq6_format::shortest(x) +
+               " is outside [0, 1]");
+    }
+    if (i > 0 && x < t.ctqpar1.xv[i - 1]) {
+      bad_grid("the x grid decreases at node " + count_text(static_cast<std::int64_t>(i)) + " (" +
+               cteq6_format::shortest(t.ctqpar1.xv[i - 1]) + " then " + cteq6_format::shortest(x) + ")");
+    }
+  }
+
   for (std::size_t i = 0; i < nq; ++i) t.ctqpar1.tv[i] = std::log(std::log(t.ctqpar1.tv[i] / t.ctqpar1.lamtbl));
 
   text.skip_line("the text line before the grid values");

@@ -254,6 +254,18 @@ TEST(CardFile, MissingCardIsAnErrorAndIsNotCreated) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "ruxa.in"));
 }
 
+TEST(CardFile, FolderInPlaceOfTheCardIsNamedAsSuch) {
+  test::ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "ruxa.in");
+  std::ostringstream warn;
+  try {
+    read_card_file(dir.path() / "ruxa.in", warn);
+    FAIL();
+  } catch (const CardError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot open ruxa.in: Is a directory"), std::string::npos) << e.what();
+  }
+}
+
 TEST(CardFile, EmptyCardFailsAtLineOne) {
   test::ScratchDir dir;
   dir.write("ruxa.in", "");

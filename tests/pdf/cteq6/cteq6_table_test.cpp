@@ -205,6 +205,16 @@ TEST(Cteq6TableErrors, EveryUnfitFileIsNamedWithWhatWasExpected) {
   small_nt.sizes_line = "   6   2    2";
   SmallTable bad_nfmx;
   bad_nfmx.sizes_line = "   6   5   -4";
+  SmallTable zero_lambda;
+  zero_lambda.lambda = 0.0;
+  SmallTable q_below_lambda;
+  q_below_lambda.lambda = 1.5;
+  SmallTable q_decreasing;
+  q_decreasing.q = {1.3, 2.0, 10.0, 5.0, 50.0, 100.0};
+  SmallTable x_decreasing;
+  x_decreasing.xv = {0.0, 0.05, 0.01, 0.1, 0.3, 0.6, 1.0};
+  SmallTable x_above_one;
+  x_above_one.xv = {0.0, 0.01, 0.05, 0.1, 0.3, 0.6, 1.5};
   struct Case {
     const char* what;
     std::string text;
@@ -234,6 +244,12 @@ TEST(Cteq6TableErrors, EveryUnfitFileIsNamedWithWhatWasExpected) {
       {"text in the x group", replace_line(valid, 11, " 0 0.01 0.05 x"),
        {"line 11: expected XMIN and the NX+1 = 7 x values", "found \"x\""}},
       {"no grid heading", first_lines(valid, 12), {"ends after line 12", "the text line before the grid values"}},
+      {"Lambda zero", test::small_table_text(zero_lambda), {"Lambda = 0 is not positive"}},
+      {"Q below Lambda", test::small_table_text(q_below_lambda),
+       {"Q node 0 = 1.3 GeV is not above Lambda = 1.5 GeV"}},
+      {"Q grid decreasing", test::small_table_text(q_decreasing), {"the Q grid decreases at node 3 (10 then 5 GeV)"}},
+      {"x grid decreasing", test::small_table_text(x_decreasing), {"the x grid decreases at node 2 (0.05 then 0.01)"}},
+      {"x node above one", test::small_table_text(x_above_one), {"x node 6 = 1.5 is outside [0, 1]"}},
       {"short grid", test::small_table_text(short_grid),
        {"corrupt table", "50 values found, 210 expected"}},
       {"text in the grid", replace_line(valid, 16, "  1 1 oops 1 1"),
