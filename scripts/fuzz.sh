@@ -4,6 +4,7 @@
 # Fails on any crash, uncaught exception, sanitizer report, leak, timeout or
 # out-of-memory. Findings are kept in <build>/findings/<target>/.
 # Usage: scripts/fuzz.sh [seconds per target (default 60)] [build-folder (default build-fuzz)]
+# The random seed is fixed (RUXA_FUZZ_SEED, default 1) so that a CI run can be repeated.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -32,7 +33,7 @@ for t in "${targets[@]}"; do
   cp "$seeds"/* "$work"/
   echo "== $t: ${seconds} s on $(ls "$work" | wc -l) seeds"
   start=$(date +%s)
-  if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+  if ! "$build/fuzz/$t" -max_total_time="$seconds" -seed="${RUXA_FUZZ_SEED:-1}" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
        -print_final_stats=1 -artifact_prefix="$findings/" "$work" >"$build/$t.log" 2>&1; then
     status=1
     echo "!! $t found a fault (log $build/$t.log, input in $findings/):"
