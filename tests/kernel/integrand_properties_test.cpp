@@ -9,6 +9,7 @@
 #include "kernel/born.hpp"
 #include "kernel/integrands.hpp"
 #include "tests/kernel/fake_proton.hpp"
+#include "tests/kernel/reference_integrals.hpp"
 
 namespace ruxa {
 namespace {
@@ -18,15 +19,7 @@ using test::RecordingProton;
 
 constexpr double kPiTest = 3.141592653589793;
 
-StrongCoupling coupling() {
-  Als als;
-  als.lam = 0.226;
-  als.thc = 1.4;
-  als.thb = 4.75;
-  als.tht = 1.0e8 * 172.5;
-  als.nflam = 5;
-  return StrongCoupling(als, 1e-10);
-}
+using test::coupling;
 
 Param lhc(std::int32_t iproc = 1) {
   Param p;
