@@ -243,6 +243,8 @@ struct Fatal {
   RunOptions options = {};
 };
 
+void PrintTo(const Fatal& f, std::ostream* os) { *os << f.name; }
+
 class FatalCondition : public ::testing::TestWithParam<Fatal> {};
 
 TEST_P(FatalCondition, NamesTheFaultFailsAndKeepsTheEarlierReport) {

@@ -20,6 +20,8 @@ struct RealCase {
   bool no_point;
 };
 
+void PrintTo(const RealCase& c, std::ostream* os) { *os << "'" << c.field << "'"; }
+
 class RealField : public ::testing::TestWithParam<RealCase> {};
 
 TEST_P(RealField, ReadsByTheFixedColumnRules) {

@@ -17,6 +17,8 @@ struct RealLayout {
   const char* text;  // exactly 25 columns
 };
 
+void PrintTo(const RealLayout& c, std::ostream* os) { *os << "'" << c.text << "'"; }
+
 class RealNumberLayout : public ::testing::TestWithParam<RealLayout> {};
 
 TEST_P(RealNumberLayout, ColumnByColumn) {
