@@ -140,6 +140,11 @@ double read_real_field(std::string_view line, const std::string& where, bool* no
   double value = 0.0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
+    // A value below the smallest subnormal is a number all the same and reads
+    // as zero; only a value beyond the largest double is refused.
+    const auto lead = digits.find_first_not_of('0');
+    const long magnitude = exponent - fraction_digits + static_cast<long>(digits.size() - lead);
+    if (magnitude <= 0) return negative ? -0.0 : 0.0;
     throw CardError(where + ": the real field '" + field + "' is outside the range of a double");
   }
   if (res.ec != std::errc{} || res.ptr != text.data() + text.size()) bad_field(where, "real", field);

@@ -43,6 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{"15E3", 1.5e-16, true}, RealCase{"0.1", 0.1, false},
                       // 21 digits without a point: the last 20 are the fraction.
                       RealCase{"123456789012345678901", 1.23456789012345678901, true},
+                      // Below the smallest subnormal: a number all the same, read as zero.
+                      RealCase{"1.0E-400", 0.0, false}, RealCase{"1E-305", 0.0, true},
+                      RealCase{"4.0E-320", 4.0e-320, false},
                       // Characters beyond column 40 are ignored.
                       RealCase{"                         1.5     99", 1.5, false}));
 
@@ -52,6 +55,11 @@ TEST(RealField, ReadsTheExactDecimalCorrectlyRounded) {
   EXPECT_EQ(read_real_field(number_line("GF", "1.16637D-05"), "w"), 1.16637e-05);
   EXPECT_EQ(read_real_field(number_line("X", "-0.0"), "w"), 0.0);
   EXPECT_TRUE(std::signbit(read_real_field(number_line("X", "-0.0"), "w")));
+}
+
+TEST(RealField, RejectsAValueBeyondTheLargestDouble) {
+  EXPECT_THROW(read_real_field(number_line("ECM", "1.0E400"), "w"), CardError);
+  EXPECT_THROW(read_real_field(number_line("ECM", "-1.8D308"), "w"), CardError);
 }
 
 TEST(RealField, RejectsTextThatIsNotARealNumber) {
