@@ -39,21 +39,17 @@ class ExampleCard : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExampleCard, RunsToTheEndWithConsistentBlocks) {
   RUXA_REQUIRE_PDFDATA(pdfdata);
-  RunFolder run;
   auto lines = read_lines(kExamples / GetParam());
   ASSERT_GE(lines.size(), 39u);
   lines[20] = number_line("NCALL", "2000");  // short integrations: layout and relations, not precision
   lines[21] = number_line("ITMX", "3");
-  run.card(lines);
-  run.link_tables(pdfdata);
   RunOptions options;
   options.environment.push_back("LHAPDF_DATA_PATH=" + (pdfdata / "lhapdf").string());
-  const auto r = run_program_in(kExe, run.path(), options);
+  const auto [r, report] = run_card_lines(kExe, lines, pdfdata, options);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "");
 
-  const auto report = parse_report(run.path() / "ruxa.out");
   std::istringstream card_text(join_card(lines));
   std::vector<std::string> card_lines;
   for (std::string l; std::getline(card_text, l);) card_lines.push_back(l);
@@ -95,14 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleCard,
 
 TEST(Run, LoOnlyBlocksHaveNoKFactorLines) {
   RUXA_REQUIRE_PDFDATA(pdfdata);
-  RunFolder run;
   auto lines = quick_card();
   lines[28] = number_line("LOOP", "1");
-  run.card(lines);
-  run.link_tables(pdfdata);
-  const auto r = run_program_in(kExe, run.path());
+  const auto [r, report] = run_card_lines(kExe, lines, pdfdata);
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto report = parse_report(run.path() / "ruxa.out");
   ASSERT_EQ(report.blocks.size(), 1u);
   ASSERT_EQ(report.blocks[0].size(), 3u);
   EXPECT_EQ(report.blocks[0][0].substr(0, 13), "  MH_SM    = ");
@@ -133,17 +125,13 @@ TEST(Run, EmptyScanWritesTheHeaderAndWarnsAboutARealWithoutPoint) {
 
 TEST(Run, PointsWithoutPhaseSpaceGiveZeroAndWarnOncePerPoint) {
   RUXA_REQUIRE_PDFDATA(pdfdata);
-  RunFolder run;
   auto lines = quick_card();
   lines[7] = number_line("ECM", "200.0");
   lines[3] = number_line("MASS MIN", "100.0");
   lines[4] = number_line("MASS MAX", "120.0");
   lines[5] = number_line("NMASS", "3");  // MH + MZ = 191.2, 201.2, 211.2 GeV
-  run.card(lines);
-  run.link_tables(pdfdata);
-  const auto r = run_program_in(kExe, run.path());
+  const auto [r, report] = run_card_lines(kExe, lines, pdfdata);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const auto report = parse_report(run.path() / "ruxa.out");
   ASSERT_EQ(report.blocks.size(), 3u);
   ASSERT_EQ(report.values(0, "SIG_LO").size(), 2u);
   EXPECT_GT(report.values(0, "SIG_LO")[0], 0.0);
@@ -160,14 +148,11 @@ TEST(Run, PointsWithoutPhaseSpaceGiveZeroAndWarnOncePerPoint) {
 
 TEST(Run, MssmBlocksCarryTheBosonAndScaleEveryCrossSectionByGv2) {
   RUXA_REQUIRE_PDFDATA(pdfdata);
-  RunFolder mssm;
   auto lines = read_lines(kExamples / "mssm-light-h-ma-scan.in");
   lines[20] = number_line("NCALL", "2000");
   lines[21] = number_line("ITMX", "3");
-  mssm.card(lines);
-  mssm.link_tables(pdfdata);
-  ASSERT_EQ(run_program_in(kExe, mssm.path()).status, 0);
-  const auto report = parse_report(mssm.path() / "ruxa.out");
+  const auto [r, report] = run_card_lines(kExe, lines, pdfdata);
+  ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(report.blocks.size(), 5u);
   for (std::size_t b = 0; b < 5; ++b) {
     const auto& block = report.blocks[b];
@@ -187,14 +172,11 @@ TEST(Run, MssmBlocksCarryTheBosonAndScaleEveryCrossSectionByGv2) {
   // Higgs mass, so every MSSM cross section is exactly gv2 times the SM one.
   const double mh = report.values(0, "Mh_MSSM").at(0);
   const double gv2 = report.values(0, "G_V^h**2").at(0);
-  RunFolder sm;
   lines[0] = number_line("ISUSY", "0");
   lines[3] = number_line("MASS MIN", report.blocks[0][2].substr(14, 25));  // Mh with all its digits
   lines[5] = number_line("NMASS", "1");
-  sm.card(lines);
-  sm.link_tables(pdfdata);
-  ASSERT_EQ(run_program_in(kExe, sm.path()).status, 0);
-  const auto sm_report = parse_report(sm.path() / "ruxa.out");
+  const auto [sm_run, sm_report] = run_card_lines(kExe, lines, pdfdata);
+  ASSERT_EQ(sm_run.status, 0) << sm_run.err;
   ASSERT_EQ(sm_report.blocks.size(), 1u);
   EXPECT_EQ(sm_report.values(0, "MH_SM").at(0), mh);
   for (const char* label : {"SIG_LO", "SIG_NLO"}) {
@@ -211,16 +193,12 @@ TEST(Run, MssmBlocksCarryTheBosonAndScaleEveryCrossSectionByGv2) {
 
 TEST(Run, MssmPointWithoutAPhysicalHiggsIsWrittenAsNotANumberAndWarned) {
   RUXA_REQUIRE_PDFDATA(pdfdata);
-  RunFolder run;
   auto lines = read_lines(kExamples / "mssm-light-h-ma-scan.in");
   lines[1] = number_line("TGBETA", "0.0");  // infinite top Yukawa coupling
   lines[5] = number_line("NMASS", "2");
   lines[20] = number_line("NCALL", "2000");
-  run.card(lines);
-  run.link_tables(pdfdata);
-  const auto r = run_program_in(kExe, run.path());
+  const auto [r, report] = run_card_lines(kExe, lines, pdfdata);
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto report = parse_report(run.path() / "ruxa.out");
   ASSERT_EQ(report.blocks.size(), 2u);
   for (const auto& block : report.blocks) {
     EXPECT_NE(block[2].find("NaN"), std::string::npos) << block[2];

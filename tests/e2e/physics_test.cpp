@@ -24,14 +24,10 @@ struct Point {
 
 // Runs a card (the standard one with the given line edits) and returns its blocks.
 std::vector<Point> run_card(const fs::path& pdfdata, const std::map<int, std::string>& edits) {
-  RunFolder run;
   auto lines = standard_card_lines();  // NCALL 20000, ITMX 5, CTEQ6M, MH 125, LHC 13.6 TeV H Z
   for (const auto& [line, text] : edits) lines[static_cast<std::size_t>(line - 1)] = text;
-  run.card(lines);
-  run.link_tables(pdfdata);
-  const auto r = run_program_in(kExe, run.path());
+  const auto [r, report] = run_card_lines(kExe, lines, pdfdata);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  const auto report = parse_report(run.path() / "ruxa.out");
   std::vector<Point> points;
   for (std::size_t b = 0; b < report.blocks.size(); ++b) {
     const auto lo = report.values(b, "SIG_LO");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/run_program.hpp"
 #include "tests/run/card_fixture.hpp"
 #include "tests/support/scratch_dir.hpp"
 
@@ -98,5 +99,24 @@ class RunFolder {
  private:
   ScratchDir dir_;
 };
+
+// What one run of a card printed and the report it left.
+struct CardRun {
+  ProgramRun program;
+  Report report;
+};
+
+// Runs `exe` on the card `lines` in a fresh folder with the CTEQ6 tables of
+// `pdfdata` linked in, and reads back its report.
+inline CardRun run_card_lines(const fs::path& exe, const std::vector<std::string>& lines, const fs::path& pdfdata,
+                              const RunOptions& options = {}) {
+  RunFolder run;
+  run.card(lines);
+  run.link_tables(pdfdata);
+  CardRun result;
+  result.program = run_program_in(exe, run.path(), options);
+  if (fs::exists(run.path() / "ruxa.out")) result.report = parse_report(run.path() / "ruxa.out");
+  return result;
+}
 
 }  // namespace ruxa::test
