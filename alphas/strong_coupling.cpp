@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/number_text.hpp"
 
 namespace ruxa {
 
@@ -32,18 +33,11 @@ double alphas_nlo(double q, double lam, std::int32_t nf) {
   return twelve_pi / (b0 * el) * (1.0 - 6.0 * b1 / (b0 * b0) * std::log(el) / el);
 }
 
-// Shortest round-trip text of a double, independent of the locale.
-std::string num(double x) {
-  std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x);
-  return std::string(buf.data(), res.ptr);
-}
-
 [[noreturn]] void no_convergence(const std::string& routine, const std::string& inputs, double previous,
                                  double last) {
   throw ConvergenceError(routine + ": no convergence after " + std::to_string(iteration_cap) +
-                         " iterations (" + inputs + "); last two iterates Lambda = " + num(previous) +
-                         " and " + num(last) + " GeV");
+                         " iterations (" + inputs + "); last two iterates Lambda = " + number_text(previous) +
+                         " and " + number_text(last) + " GeV");
 }
 
 }  // namespace
@@ -83,8 +77,8 @@ double xitla(std::int32_t loop, double alsmz, double acc, double amz) {
   for (std::int32_t step = 0;; ++step) {
     if (step == iteration_cap) {
       no_convergence("xitla",
-                     "loop = " + std::to_string(loop) + ", alphas(MZ) = " + num(alsmz) + ", acc = " + num(acc) +
-                         ", MZ = " + num(amz) + " GeV",
+                     "loop = " + std::to_string(loop) + ", alphas(MZ) = " + number_text(alsmz) + ", acc = " + number_text(acc) +
+                         ", MZ = " + number_text(amz) + " GeV",
                      previous, lam);
     }
     const double t = std::log(amz * amz / (lam * lam));
@@ -117,9 +111,9 @@ double xiter(double m, double lama, std::int32_t nfa, double lamstart, std::int3
   for (std::int32_t step = 0;; ++step) {
     if (step == iteration_cap) {
       no_convergence("xiter",
-                     "threshold = " + num(m) + " GeV, Lambda = " + num(lama) + " GeV for " + std::to_string(nfa) +
-                         " flavours, start = " + num(lamstart) + " GeV for " + std::to_string(nfb) +
-                         " flavours, acc = " + num(acc),
+                     "threshold = " + number_text(m) + " GeV, Lambda = " + number_text(lama) + " GeV for " + std::to_string(nfa) +
+                         " flavours, start = " + number_text(lamstart) + " GeV for " + std::to_string(nfb) +
+                         " flavours, acc = " + number_text(acc),
                      previous, x);
     }
     const double t = std::log(m * m / (x * x));

@@ -69,13 +69,7 @@ double Kernel::sig(std::span<const double> r) const {
 
 double Kernel::dsigqq(std::span<const double> x) const {
   const Param& p = param_;
-  const NloPoint v = nlo_point(x, p);
-  const double tau0 = v.tau0;
-  const double tau = v.tau;
-  const double y = v.y;
-  const double z0 = v.z0;
-  const double z = v.z;
-  const double jac = v.jac;
+  const auto [tau0, tau, y, z0, z, jac] = nlo_point(x, p);
 
   // Soft and virtual corrections at z = 1, scale xi * sqrt(shat). The
   // division by 1 - z0 undoes the length of the z range carried by jac.
@@ -130,11 +124,7 @@ double Kernel::d1(double tau0, double tau, double z, double lz, double l1) const
 
 double Kernel::dsiggq(std::span<const double> x) const {
   const Param& p = param_;
-  const NloPoint v = nlo_point(x, p);
-  const double tau = v.tau;
-  const double y = v.y;
-  const double z = v.z;
-  const double jac = v.jac;
+  [[maybe_unused]] const auto [tau0, tau, y, z0, z, jac] = nlo_point(x, p);
 
   const double q2 = tau * z * p.ecm2;
   const double s = sig0(q2, p);

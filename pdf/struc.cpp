@@ -1,9 +1,12 @@
 #include "pdf/struc.hpp"
 
+#include <array>
+
 #include <charconv>
 #include <string>
 
 #include "common/error.hpp"
+#include "common/number_text.hpp"
 #include "pdf/cteq6/cteq6.hpp"
 #include "pdf/lhapdf/lhapdf.hpp"
 
@@ -16,9 +19,7 @@ PartonDensities::PartonDensities(const Pdflib& pdflib, const Cteq6* cteq, const 
     throw PdfError("struc: ngroup = 1 selects the CTEQ6 tables, but no CTEQ6 reader was given");
   }
   if (ngroup_ != 1 && lhapdf_ == nullptr) {
-    char buf[16] = {};
-    const auto res = std::to_chars(buf, buf + sizeof buf, ngroup_);
-    throw PdfError("struc: ngroup = " + std::string(buf, res.ptr) +
+    throw PdfError("struc: ngroup = " + number_text(ngroup_) +
                    " selects an LHAPDF set, but no LHAPDF binding was given");
   }
 }
@@ -29,13 +30,15 @@ void PartonDensities::struc(double x, double q, PartonArray& f) const {
     f[parton_slot(-6)] = 0.0;
     // CTEQ6 numbers up as 1 and down as 2, the array the other way round;
     // the table gives f itself, the array holds x*f.
+    std::array<double, 11> g;
+    cteq_->ctq6pdf_partons(x, q, g);
     for (int i = -5; i <= 5; ++i) {
       int k = i;
       if (i == 1) k = 2;
       else if (i == 2) k = 1;
       else if (i == -1) k = -2;
       else if (i == -2) k = -1;
-      f[parton_slot(k)] = cteq_->ctq6pdf(i, x, q) * x;
+      f[parton_slot(k)] = g[static_cast<std::size_t>(i + 5)] * x;
     }
   } else {
     lhapdf_->evolvepdf(x, q, f);

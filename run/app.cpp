@@ -9,6 +9,7 @@
 
 #include "alphas/strong_coupling.hpp"
 #include "common/error.hpp"
+#include "common/number_text.hpp"
 #include "integration/random.hpp"
 #include "integration/vegas.hpp"
 #include "kernel/integrands.hpp"
@@ -30,12 +31,8 @@ constexpr double kStrangeMass = 0.19;     // GeV, running strange mass at 1 GeV
 // No phase space for H V production: the energy does not exceed MH + MV.
 bool below_threshold(const Param& p, double ecm) { return !(p.amh + vector_boson_mass(p) < ecm); }
 
-std::string shortest(double v) {
-  if (std::isnan(v)) return "NaN";
-  std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-  return std::string(buf.data(), res.ptr);
-}
+// Numbers of the warnings; a not-a-number is spelled as in the report.
+std::string shortest(double v) { return std::isnan(v) ? "NaN" : number_text(v); }
 
 // VEGAS over the kernel's integrands: LO in two dimensions, the NLO
 // corrections in three; every call starts from a fresh grid and draws from

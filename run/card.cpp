@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/error.hpp"
+#include "common/number_text.hpp"
 
 namespace ruxa {
 namespace {
@@ -21,15 +22,19 @@ constexpr std::size_t kTextFieldWidth = 100;
 constexpr int kImpliedDecimals = 20;  // a real without a point has 20 fraction digits
 constexpr int kCardLines = 39;
 
-// The value field of a number line, blank-padded to its 30 columns.
-std::string number_field(std::string_view line) {
-  std::string field(kNumberFieldWidth, ' ');
-  if (line.size() > kNumberFieldStart) {
-    const auto part = line.substr(kNumberFieldStart, kNumberFieldWidth);
+// The `width` columns of a line from column `start` + 1 on; a line shorter
+// than its field is taken as filled with blanks.
+std::string fixed_field(std::string_view line, std::size_t start, std::size_t width) {
+  std::string field(width, ' ');
+  if (line.size() > start) {
+    const auto part = line.substr(start, width);
     field.replace(0, part.size(), part);
   }
   return field;
 }
+
+// The value field of a number line, columns 11-40.
+std::string number_field(std::string_view line) { return fixed_field(line, kNumberFieldStart, kNumberFieldWidth); }
 
 // Blanks anywhere inside a number field are ignored.
 std::string without_blanks(std::string_view field) {
@@ -45,12 +50,6 @@ std::string without_blanks(std::string_view field) {
 }
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
-std::string shortest(double v) {
-  std::array<char, 64> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-  return std::string(buf.data(), res.ptr);
-}
 
 }  // namespace
 
@@ -151,14 +150,7 @@ double read_real_field(std::string_view line, const std::string& where, bool* no
   return negative ? -value : value;
 }
 
-std::string read_text_field(std::string_view line) {
-  std::string text(kTextFieldWidth, ' ');
-  if (line.size() > kTextFieldStart) {
-    const auto part = line.substr(kTextFieldStart, kTextFieldWidth);
-    text.replace(0, part.size(), part);
-  }
-  return text;
-}
+std::string read_text_field(std::string_view line) { return fixed_field(line, kTextFieldStart, kTextFieldWidth); }
 
 Card read_card(std::istream& in, const std::string& file, std::ostream& warnings) {
   Card card;
@@ -186,7 +178,7 @@ Card read_card(std::istream& in, const std::string& file, std::ostream& warnings
     const double v = read_real_field(line, where(name), &no_point);
     if (no_point) {
       warnings << "ruxa: warning: " << where(name) << ": '" << without_blanks(number_field(line))
-               << "' has no decimal point and is read with 20 implied decimals as " << shortest(v) << '\n';
+               << "' has no decimal point and is read with 20 implied decimals as " << number_text(v) << '\n';
     }
     return v;
   };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/error.hpp"
+#include "common/number_text.hpp"
 #include "common/fortran_format.hpp"
 #include "pdf/cteq6/message_format.hpp"
 #include "pdf/cteq6/readtbl.hpp"
@@ -16,7 +17,6 @@ namespace ruxa {
 namespace {
 
 using cteq6_format::free_line;
-using cteq6_format::shortest;
 
 constexpr double xpow = 0.3;                 // x^xpow is the interpolation variable in x
 constexpr double onep = 1.0000100135803223;  // 1.00001 in single precision: tolerance above the last x node
@@ -34,7 +34,7 @@ constexpr std::size_t tablefile_width = 40;
 
 // The set number written as a three-digit integer (the sets that use it have three digits).
 std::string three_digits(std::int32_t iset) {
-  std::string nn = shortest(static_cast<std::int64_t>(iset));
+  std::string nn = number_text(iset);
   if (nn.size() < 3) nn.insert(0, 3 - nn.size(), ' ');
   return nn;
 }
@@ -57,7 +57,7 @@ void Cteq6::setctq6(std::int32_t iset) {
 
   const std::optional<std::string> name = table_file_name(iset);
   if (!name) {
-    throw PdfError(free_line("Invalid Iset number in SetCtq6 :", shortest(static_cast<std::int64_t>(iset))),
+    throw PdfError(free_line("Invalid Iset number in SetCtq6 :", number_text(iset)),
                    Stream::out);
   }
 
@@ -93,47 +93,71 @@ void Cteq6::require_table() const {
 
 double Cteq6::ctq6pdf(std::int32_t iparton, double x, double q) const {
   require_table();
-  if (x < 0.0 || x > 1.0) throw PdfError(free_line("X out of range in Ctq6Pdf: ", shortest(x)), Stream::out);
+  if (x < 0.0 || x > 1.0) throw PdfError(free_line("X out of range in Ctq6Pdf: ", number_text(x)), Stream::out);
   // At q = Lambda the variable ln ln(q/Lambda) is infinite: no value there either.
   if (q <= table_->qcdtable.qcdlam) {
-    throw PdfError(free_line("Q out of range in Ctq6Pdf: ", shortest(q)), Stream::out);
+    throw PdfError(free_line("Q out of range in Ctq6Pdf: ", number_text(q)), Stream::out);
   }
   const std::int32_t nfmx = table_->ctqpar2.nfmx;
   if (iparton < -nfmx || iparton > nfmx) {
     if (warn_.exchange(false)) {
       *messages_ << "Warning: Iparton out of range in Ctq6Pdf! \n"
-                 << free_line("Iparton, MxFlvN0: ", shortest(static_cast<std::int64_t>(iparton)),
-                              shortest(static_cast<std::int64_t>(nfmx)))
+                 << free_line("Iparton, MxFlvN0: ", number_text(iparton),
+                              number_text(nfmx))
                  << '\n';
     }
     return 0.0;
   }
-  const double value = interpolate(iparton, x, q);
+  const double value = evaluate(locate(x, q), iparton);
   return value < 0.0 ? 0.0 : value;
+}
+
+void Cteq6::ctq6pdf_partons(double x, double q, std::span<double, 11> f) const {
+  require_table();
+  if (x < 0.0 || x > 1.0) throw PdfError(free_line("X out of range in Ctq6Pdf: ", number_text(x)), Stream::out);
+  if (q <= table_->qcdtable.qcdlam) {
+    throw PdfError(free_line("Q out of range in Ctq6Pdf: ", number_text(q)), Stream::out);
+  }
+  const std::int32_t nfmx = table_->ctqpar2.nfmx;
+  // The brackets and interpolation constants of (x, q) serve every parton;
+  // they are found at the first parton the table holds, as ctq6pdf would.
+  Cell cell{};
+  bool located = false;
+  for (std::int32_t i = -5; i <= 5; ++i) {
+    double value = 0.0;
+    if (i < -nfmx || i > nfmx) {
+      value = ctq6pdf(i, x, q);  // 0, with the one-time warning
+    } else {
+      if (!located) {
+        cell = locate(x, q);
+        located = true;
+      }
+      value = evaluate(cell, i);
+      if (value < 0.0) value = 0.0;
+    }
+    f[static_cast<std::size_t>(i + 5)] = value;
+  }
 }
 
 double Cteq6::partonx6(std::int32_t iparton, double x, double q) const {
   require_table();
   const std::int32_t nfmx = table_->ctqpar2.nfmx;
   if (iparton < -nfmx || iparton > nfmx) {
-    throw PdfError("partonx6: parton " + shortest(static_cast<std::int64_t>(iparton)) +
-                   " is outside the table, which holds -" + shortest(static_cast<std::int64_t>(nfmx)) + " to " +
-                   shortest(static_cast<std::int64_t>(nfmx)));
+    throw PdfError("partonx6: parton " + number_text(iparton) +
+                   " is outside the table, which holds -" + number_text(nfmx) + " to " +
+                   number_text(nfmx));
   }
-  return interpolate(iparton, x, q);
+  return evaluate(locate(x, q), iparton);
 }
 
-double Cteq6::interpolate(std::int32_t iparton, double x, double q) const {
+Cteq6::Cell Cteq6::locate(double x, double q) const {
   const Ctqpar1& p1 = table_->ctqpar1;
   const auto& xv = p1.xv;
   const auto& tv = p1.tv;
   const auto& xvpow = xvpow_;
   const std::int32_t nx = table_->ctqpar2.nx;
   const std::int32_t nt = table_->ctqpar2.nt;
-  const std::int32_t nfmx = table_->ctqpar2.nfmx;
   auto at = [](const auto& a, std::int32_t i) { return a[static_cast<std::size_t>(i)]; };
-  // fgrid positions count from 1.
-  auto fgrid = [&p1](std::int32_t j) { return p1.fgrid[static_cast<std::size_t>(j - 1)]; };
 
   const double tt = std::log(std::log(q / p1.lamtbl));
 
@@ -227,9 +251,24 @@ double Cteq6::interpolate(std::int32_t iparton, double x, double q) const {
     tdet = t12 * t34 - tmp1 * tmp2;
   }
 
+  return Cell{x, ss, tt, c1, c2, c3, c4, c5, c6, s23, sy2, sy3, t12, t13, t23, t24, t34, ty2, ty3, tmp1, tmp2, tdet, jlx, jx, jlq, jq};
+}
+
+double Cteq6::evaluate(const Cell& cell, std::int32_t iparton) const {
+  const Ctqpar1& p1 = table_->ctqpar1;
+  const auto& xv = p1.xv;
+  const auto& tv = p1.tv;
+  const auto& xvpow = xvpow_;
+  const std::int32_t nx = table_->ctqpar2.nx;
+  const std::int32_t nt = table_->ctqpar2.nt;
+  const std::int32_t nfmx = table_->ctqpar2.nfmx;
+  auto at = [](const auto& a, std::int32_t i) { return a[static_cast<std::size_t>(i)]; };
+  // fgrid positions count from 1.
+  auto fgrid = [&p1](std::int32_t j) { return p1.fgrid[static_cast<std::size_t>(j - 1)]; };
+
   // Quarks 3 and above share the block of their antiquark.
   const std::int32_t ip = iparton > 2 ? -iparton : iparton;
-  const std::int32_t base = ((ip + nfmx) * (nt + 1) + jq - 1) * (nx + 1) + jx + 1;
+  const std::int32_t base = ((ip + nfmx) * (nt + 1) + cell.jq - 1) * (nx + 1) + cell.jx + 1;
 
   const std::span<const double, 4> low_x_nodes(xvpow.data(), 4);
   double dy = 0.0;
@@ -237,36 +276,37 @@ double Cteq6::interpolate(std::int32_t iparton, double x, double q) const {
   for (int k = 1; k <= nqvec; ++k) {
     const std::int32_t j1 = base + k * (nx + 1);
     double value = 0.0;
-    if (jx == 0) {
+    if (cell.jx == 0) {
       // Two lowest bins: x^2 f vanishes at x = 0 and is smooth in x^0.3.
       const std::array<double, 4> fij = {0.0, fgrid(j1 + 1) * (at(xv, 1) * at(xv, 1)),
                                          fgrid(j1 + 2) * (at(xv, 2) * at(xv, 2)),
                                          fgrid(j1 + 3) * (at(xv, 3) * at(xv, 3))};
-      const double fx = polint(low_x_nodes, fij, ss, dy, pause_);
-      value = x > 0.0 ? fx / (x * x) : 0.0;
-    } else if (jlx == nx - 1) {
+      const double fx = polint(low_x_nodes, fij, cell.ss, dy, pause_);
+      value = cell.x > 0.0 ? fx / (cell.x * cell.x) : 0.0;
+    } else if (cell.jlx == nx - 1) {
       const std::array<double, 4> fij = {fgrid(j1), fgrid(j1 + 1), fgrid(j1 + 2), fgrid(j1 + 3)};
-      value = polint(std::span<const double>(xvpow.data() + (nx - 3), 4), fij, ss, dy, pause_);
+      value = polint(std::span<const double>(xvpow.data() + (nx - 3), 4), fij, cell.ss, dy, pause_);
     } else {
       const double sf2 = fgrid(j1 + 1);
       const double sf3 = fgrid(j1 + 2);
-      const double g1 = sf2 * c1 - sf3 * c2;
-      const double g4 = -sf2 * c3 + sf3 * c4;
-      value = (c5 * (fgrid(j1) - g1) + c6 * (fgrid(j1 + 3) - g4) + sf2 * sy3 - sf3 * sy2) / s23;
+      const double g1 = sf2 * cell.c1 - sf3 * cell.c2;
+      const double g4 = -sf2 * cell.c3 + sf3 * cell.c4;
+      value = (cell.c5 * (fgrid(j1) - g1) + cell.c6 * (fgrid(j1 + 3) - g4) + sf2 * cell.sy3 - sf3 * cell.sy2) / cell.s23;
     }
     fv[static_cast<std::size_t>(k)] = value;
   }
 
   const std::span<const double> fv4(fv.data() + 1, 4);
-  if (jlq <= 0) return polint(std::span<const double>(tv.data(), 4), fv4, tt, dy, pause_);
-  if (jlq >= nt - 1) return polint(std::span<const double>(tv.data() + (nt - 3), 4), fv4, tt, dy, pause_);
+  if (cell.jlq <= 0) return polint(std::span<const double>(tv.data(), 4), fv4, cell.tt, dy, pause_);
+  if (cell.jlq >= nt - 1) return polint(std::span<const double>(tv.data() + (nt - 3), 4), fv4, cell.tt, dy, pause_);
   const double tf2 = fv[2];
   const double tf3 = fv[3];
-  const double g1 = (tf2 * t13 - tf3 * t12) / t23;
-  const double g4 = (-tf2 * t34 + tf3 * t24) / t23;
+  const double g1 = (tf2 * cell.t13 - tf3 * cell.t12) / cell.t23;
+  const double g4 = (-tf2 * cell.t34 + tf3 * cell.t24) / cell.t23;
   const double h00 =
-      (t34 * ty2 - tmp2 * ty3) * (fv[1] - g1) / t12 + (tmp1 * ty2 - t12 * ty3) * (fv[4] - g4) / t34;
-  return (h00 * ty2 * ty3 / tdet + tf2 * ty3 - tf3 * ty2) / t23;
+      (cell.t34 * cell.ty2 - cell.tmp2 * cell.ty3) * (fv[1] - g1) / cell.t12 + (cell.tmp1 * cell.ty2 - cell.t12 * cell.ty3) * (fv[4] - g4) / cell.t34;
+  return (h00 * cell.ty2 * cell.ty3 / cell.tdet + tf2 * cell.ty3 - tf3 * cell.ty2) / cell.t23;
 }
+
 
 }  // namespace ruxa

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "pdf/cteq6/polint.hpp"
@@ -40,6 +41,11 @@ class Cteq6 {
   // A parton outside -NfMx..NfMx gives 0, with a warning on the first such call.
   double ctq6pdf(std::int32_t iparton, double x, double q) const;
 
+  // ctq6pdf of the partons -5..5 at one x and q, into f[i + 5]: the same
+  // values, messages and order of checks as eleven ctq6pdf calls, with the
+  // position of (x, q) in the grid found once.
+  void ctq6pdf_partons(double x, double q, std::span<double, 11> f) const;
+
   // The interpolated grid value, which may be negative. Throws PdfError
   // (standard output) for x below the first x node or above the last one
   // (beyond a relative tolerance of 1e-5), and PdfError for a parton outside
@@ -62,7 +68,18 @@ class Cteq6 {
 
  private:
   void require_table() const;
-  double interpolate(std::int32_t iparton, double x, double q) const;
+  // The place of (x, q) in the grid: the bracketing nodes and the constants of
+  // the closed four-node forms, shared by every parton at that point.
+  struct Cell {
+    double x, ss, tt;
+    double c1, c2, c3, c4, c5, c6, s23, sy2, sy3;
+    double t12, t13, t23, t24, t34, ty2, ty3, tmp1, tmp2, tdet;
+    std::int32_t jlx, jx, jlq, jq;
+  };
+  // Throws PdfError (standard output) for x below the first or above the last x node.
+  Cell locate(double x, double q) const;
+  // The interpolated value of one parton at a located point, which may be negative.
+  double evaluate(const Cell& cell, std::int32_t iparton) const;
 
   static constexpr std::int32_t no_set = -987;
 

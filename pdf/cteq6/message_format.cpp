@@ -7,18 +7,6 @@
 
 namespace ruxa::cteq6_format {
 
-std::string shortest(double value) {
-  std::array<char, 64> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  return std::string(buf.data(), res.ptr);
-}
-
-std::string shortest(std::int64_t value) {
-  std::array<char, 32> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  return std::string(buf.data(), res.ptr);
-}
-
 namespace {
 
 void append_value(std::string& line, std::string_view value) {

@@ -13,11 +13,8 @@
 
 namespace ruxa::cteq6_format {
 
-// Shortest round-trip decimal form ("0.5", "1.000000000001", "1e-07", "nan", "inf").
-std::string shortest(double value);
-std::string shortest(std::int64_t value);
-
-// One free-format line: `text`, then each value separated by one blank
+// One free-format line: `text`, then each value (as number_text of
+// common/number_text.hpp writes it) separated by one blank
 // (no extra blank when the text already ends with one).
 std::string free_line(std::string_view text, std::string_view value);
 std::string free_line(std::string_view text, std::string_view value1, std::string_view value2);

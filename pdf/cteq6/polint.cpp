@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/number_text.hpp"
 #include "pdf/cteq6/message_format.hpp"
 
 namespace ruxa {
@@ -20,12 +21,11 @@ void Pause::wait(std::string_view what) const {
 }
 
 double polint(std::span<const double> xa, std::span<const double> ya, double x, double& dy, const Pause& pause) {
-  using cteq6_format::shortest;
   const auto size = xa.size();
   if (size < 1 || size > static_cast<std::size_t>(polint_max_points) || ya.size() != size) {
-    throw PdfError("polint: " + shortest(static_cast<std::int64_t>(size)) + " abscissae and " +
-                   shortest(static_cast<std::int64_t>(ya.size())) + " values; it needs 1 to " +
-                   shortest(static_cast<std::int64_t>(polint_max_points)) + " points with one value each");
+    throw PdfError("polint: " + number_text(size) + " abscissae and " +
+                   number_text(ya.size()) + " values; it needs 1 to " +
+                   number_text(polint_max_points) + " points with one value each");
   }
   const int n = static_cast<int>(size);
 
@@ -57,8 +57,8 @@ double polint(std::span<const double> xa, std::span<const double> ya, double x, 
       const double w = c[ui + 1] - d[ui];
       double den = ho - hp;
       if (den == 0.0) {
-        pause.wait("polint: two equal abscissae, xa(" + shortest(static_cast<std::int64_t>(i)) + ") = xa(" +
-                   shortest(static_cast<std::int64_t>(i + m)) + ") = " + shortest(xa1(i)) +
+        pause.wait("polint: two equal abscissae, xa(" + number_text(i) + ") = xa(" +
+                   number_text(i + m) + ") = " + number_text(xa1(i)) +
                    ", the interpolation divides by zero (the grid is not strictly increasing)");
       }
       den = w / den;

@@ -8,15 +8,14 @@
 #include <system_error>
 
 #include "common/error.hpp"
+#include "common/number_text.hpp"
 #include "pdf/cteq6/message_format.hpp"
 
 namespace ruxa {
 
 namespace {
 
-using cteq6_format::shortest;
-
-std::string count_text(std::int64_t n) { return shortest(n); }
+std::string count_text(std::int64_t n) { return number_text(n); }
 
 bool is_separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -208,27 +207,27 @@ void readtbl(std::istream& in, std::string_view file, Cteq6Table& table) {
     throw PdfError("CTEQ6 table " + text.file() + ": " + what, Stream::out);
   };
   const double lam = t.ctqpar1.lamtbl;
-  if (!(std::isfinite(lam) && lam > 0.0)) bad_grid("Lambda = " + cteq6_format::shortest(lam) + " is not positive");
+  if (!(std::isfinite(lam) && lam > 0.0)) bad_grid("Lambda = " + number_text(lam) + " is not positive");
   for (std::size_t i = 0; i < nq; ++i) {
     const double q = t.ctqpar1.tv[i];
     if (!(std::isfinite(q) && q > lam)) {
-      bad_grid("Q node " + count_text(static_cast<std::int64_t>(i)) + " = " + cteq6_format::shortest(q) +
-               " GeV is not above Lambda = " + cteq6_format::shortest(lam) + " GeV");
+      bad_grid("Q node " + count_text(static_cast<std::int64_t>(i)) + " = " + number_text(q) +
+               " GeV is not above Lambda = " + number_text(lam) + " GeV");
     }
     if (i > 0 && q < t.ctqpar1.tv[i - 1]) {
       bad_grid("the Q grid decreases at node " + count_text(static_cast<std::int64_t>(i)) + " (" +
-               cteq6_format::shortest(t.ctqpar1.tv[i - 1]) + " then " + cteq6_format::shortest(q) + " GeV)");
+               number_text(t.ctqpar1.tv[i - 1]) + " then " + number_text(q) + " GeV)");
     }
   }
   for (std::size_t i = 0; i < nxv; ++i) {
     const double x = t.ctqpar1.xv[i];
     if (!(x >= 0.0 && x <= 1.0)) {
-      bad_grid("x node " + count_text(static_cast<std::int64_t>(i)) + " = " + cteq6_format::shortest(x) +
+      bad_grid("x node " + count_text(static_cast<std::int64_t>(i)) + " = " + number_text(x) +
                " is outside [0, 1]");
     }
     if (i > 0 && x < t.ctqpar1.xv[i - 1]) {
       bad_grid("the x grid decreases at node " + count_text(static_cast<std::int64_t>(i)) + " (" +
-               cteq6_format::shortest(t.ctqpar1.xv[i - 1]) + " then " + cteq6_format::shortest(x) + ")");
+               number_text(t.ctqpar1.xv[i - 1]) + " then " + number_text(x) + ")");
     }
   }
 

@@ -30,7 +30,7 @@ class LhapdfLibrary final : public Lhapdf {
     try {
       pdf_.reset(LHAPDF::mkPDF(name_, member));
     } catch (const std::exception& e) {
-      throw PdfError("LHAPDF set '" + name_ + "' member " + lhagrid::number_text(member) + ": " + e.what());
+      throw PdfError("LHAPDF set '" + name_ + "' member " + number_text(member) + ": " + e.what());
     }
     // The all-parton call below skips the set's positivity rule; it is applied here.
     force_positive_ = pdf_->info().get_entry_as<int>("ForcePositive", 0);
@@ -40,7 +40,7 @@ class LhapdfLibrary final : public Lhapdf {
   void evolvepdf(double x, double q, PartonArray& f) const override {
     if (!pdf_) throw PdfError("LHAPDF evolvepdf called before initpdf read a member");
     if (!(x > 0.0 && x <= 1.0)) {
-      throw PdfError("LHAPDF set '" + name_ + "': momentum fraction x = " + lhagrid::number_text(x) +
+      throw PdfError("LHAPDF set '" + name_ + "': momentum fraction x = " + number_text(x) +
                      " lies outside (0, 1]");
     }
     // Per-thread scratch of the library's 13 values (slot k + 6, gluon at 6):
@@ -49,8 +49,8 @@ class LhapdfLibrary final : public Lhapdf {
     try {
       pdf_->xfxQ(x, q, xf);
     } catch (const std::exception& e) {
-      throw PdfError("LHAPDF set '" + name_ + "' at x = " + lhagrid::number_text(x) +
-                     ", Q = " + lhagrid::number_text(q) + ": " + e.what());
+      throw PdfError("LHAPDF set '" + name_ + "' at x = " + number_text(x) +
+                     ", Q = " + number_text(q) + ": " + e.what());
     }
     for (std::size_t i = 0; i < f.size(); ++i) {
       double y = has_[i] ? xf[i] : 0.0;

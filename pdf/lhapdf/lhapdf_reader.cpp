@@ -120,15 +120,15 @@ void LhapdfReader::initpdfsetbyname(std::string_view name_in) {
 }
 
 void LhapdfReader::initpdf(int member) {
-  if (name_.empty()) throw PdfError("LHAPDF initpdf(" + lhagrid::number_text(member) + ") before a set was chosen");
+  if (name_.empty()) throw PdfError("LHAPDF initpdf(" + number_text(member) + ") before a set was chosen");
   const long long n = set_settings_.integer_or("NumMembers", -1);
   if (member < 0 || (n >= 0 && member >= n)) {
-    std::string limit = n >= 0 ? "0 ... " + lhagrid::number_text(n - 1) + " (NumMembers " +
-                                     lhagrid::number_text(n) + " in " + set_settings_.origin("NumMembers") + ")"
+    std::string limit = n >= 0 ? "0 ... " + number_text(n - 1) + " (NumMembers " +
+                                     number_text(n) + " in " + set_settings_.origin("NumMembers") + ")"
                                : "0 or more";
-    throw PdfError("LHAPDF set '" + name_ + "': member " + lhagrid::number_text(member) + " out of range " + limit);
+    throw PdfError("LHAPDF set '" + name_ + "': member " + number_text(member) + " out of range " + limit);
   }
-  std::string digits = lhagrid::number_text(member);
+  std::string digits = number_text(member);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
   const fs::path file = set_dir_ / (name_ + "_" + digits + ".dat");
   if (!is_file(file)) throw PdfError("LHAPDF member file " + file.string() + " is missing");
@@ -161,7 +161,7 @@ void LhapdfReader::initpdf(int member) {
   }
   const long long fp = s.integer_or("ForcePositive", 0);
   if (fp < 0 || fp > 2) {
-    throw PdfError("LHAPDF member file " + file.string() + ": ForcePositive " + lhagrid::number_text(fp) + " " +
+    throw PdfError("LHAPDF member file " + file.string() + ": ForcePositive " + number_text(fp) + " " +
                    where(s, "ForcePositive") + " is not 0, 1 or 2");
   }
   g.set_rules(mode, static_cast<int>(fp));

@@ -1,27 +1,12 @@
-// Small text helpers of the LHAPDF readers: the shortest round-trip text of a
-// number for error messages (locale independent), and blank trimming.
+// Text helpers of the LHAPDF readers: blank trimming, and the shortest
+// round-trip text of numbers for messages.
 #pragma once
 
-#include <charconv>
-#include <string>
 #include <string_view>
 
+#include "common/number_text.hpp"
+
 namespace ruxa::lhagrid {
-
-inline std::string number_text(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-inline std::string number_text(long long v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-inline std::string number_text(int v) { return number_text(static_cast<long long>(v)); }
-inline std::string number_text(std::size_t v) { return number_text(static_cast<long long>(v)); }
 
 // Blanks of the set files: spaces, tabs and the carriage return of CRLF line ends.
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }

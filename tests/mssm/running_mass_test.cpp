@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.hpp"
+#include "tests/mssm/run_inputs.hpp"
 
 namespace ruxa {
 namespace {
@@ -18,33 +19,15 @@ double rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
 double above(double x) { return std::nextafter(x, std::numeric_limits<double>::infinity()); }
 double below(double x) { return std::nextafter(x, 0.0); }
 
-// A run as the driver sets it up: Lambda5 fitted at two loops to
-// alpha_s(MZ) = 0.118, thresholds at the pole masses, the top threshold out of reach.
+// A run as the driver sets it up (tests/mssm/run_inputs.hpp).
 class RunningMass : public ::testing::Test {
  protected:
-  RunningMass() : as_(make_als(), 1e-10) {}
+  RunningMass() : as_(test::run_als(masses_), 1e-10) {}
 
-  static Masses make_masses() {
-    Masses m;
-    m.amc = 1.42;
-    m.amb = 4.62;
-    m.amt = 175.0;
-    return m;
-  }
-  static Als make_als() {
-    const Masses m = make_masses();
-    Als a;
-    a.lam = xitla(2, 0.118, 1e-10, 91.187);
-    a.thc = m.amc;
-    a.thb = m.amb;
-    a.tht = 1e8 * m.amt;
-    a.nflam = 5;
-    return a;
-  }
   double x(double mu) const { return as_.alphas(mu, 2) / pi; }
   double run(double q, std::int32_t nf) const { return runm(q, nf, masses_, strange_, as_); }
 
-  Masses masses_ = make_masses();
+  Masses masses_ = test::run_masses();
   Strange strange_{0.19};
   StrongCoupling as_;
 };

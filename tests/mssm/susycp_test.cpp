@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/mssm/run_inputs.hpp"
+
 namespace ruxa {
 namespace {
 
@@ -34,23 +36,7 @@ class MssmFixture : public ::testing::Test {
     param_.amz = 91.187;
   }
 
-  Als make_als(double alsmz) const {
-    Als a;
-    a.lam = xitla(2, alsmz, 1e-10, 91.187);
-    a.thc = masses_.amc;
-    a.thb = masses_.amb;
-    a.tht = 1e8 * masses_.amt;
-    a.nflam = 5;
-    return a;
-  }
-
-  static Masses make_masses() {
-    Masses m;
-    m.amc = 1.42;
-    m.amb = 4.62;
-    m.amt = 175.0;
-    return m;
-  }
+  Als make_als(double alsmz) const { return test::run_als(masses_, alsmz); }
 
   SubhResult run(double ama, double tgbeta, const SoftTerms& s, const StrongCoupling* as = nullptr) const {
     return subh(ama, tgbeta, s.mql, s.mur, masses_.amt, s.at, s.ab, s.mu, param_, masses_, strange_,
@@ -68,7 +54,7 @@ class MssmFixture : public ::testing::Test {
   }
 
   Param param_;
-  Masses masses_ = make_masses();
+  Masses masses_ = test::run_masses();
   Strange strange_{0.19};
   StrongCoupling as_;
 };

@@ -1,5 +1,6 @@
 // Interpolation of the real CTEQ6 tables: grid nodes, the edge bins, Q
 // extrapolation, flavour symmetry and the sum rules of the proton.
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -221,6 +222,25 @@ TEST_F(RealCteq6m, PartonsOutsideTheTableWarnOnce) {
   EXPECT_EQ(cteq_->ctq6pdf(7, 0.1, 100.0), 0.0);
   EXPECT_EQ(messages_.str(), "Warning: Iparton out of range in Ctq6Pdf! \nIparton, MxFlvN0: 6 5\n");
   EXPECT_THROW(cteq_->partonx6(6, 0.1, 100.0), PdfError);
+}
+
+TEST_F(RealCteq6m, AllPartonsAtOnceAreTheElevenSingleValues) {
+  RUXA_REQUIRE_PDFDATA(dir);
+  load(dir);
+  // Points in every x branch (lowest bins, interior, highest bin) and every Q
+  // branch (below, first bin, interior, last bin, above).
+  for (double x : {1e-6, 3e-6, 1e-4, 0.01, 0.3, 0.75, 0.95, 1.0}) {
+    for (double q : {1.0, 1.4, 10.0, 91.1876, 5000.0, 2e4}) {
+      std::array<double, 11> all{};
+      cteq_->ctq6pdf_partons(x, q, all);
+      for (int i = -5; i <= 5; ++i) {
+        EXPECT_EQ(all[static_cast<std::size_t>(i + 5)], cteq_->ctq6pdf(i, x, q)) << i << " " << x << " " << q;
+      }
+    }
+  }
+  std::array<double, 11> all{};
+  EXPECT_THROW(cteq_->ctq6pdf_partons(1.5, 10.0, all), PdfError);
+  EXPECT_THROW(cteq_->ctq6pdf_partons(0.1, 0.1, all), PdfError);
 }
 
 TEST(Cteq6Unloaded, DensitiesNeedALoadedTable) {

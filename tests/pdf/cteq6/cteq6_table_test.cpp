@@ -1,5 +1,6 @@
 // Small tables written by the tests: the closed interpolation forms, clipping,
 // and every way a table file can be unfit.
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -95,6 +96,19 @@ TEST_F(SmallTableTest, NegativeValuesAreClippedToZero) {
   // With NfMx = 2 the strange quark is not a parton of the table.
   EXPECT_EQ(cteq.ctq6pdf(3, 0.2, 20.0), 0.0);
   EXPECT_EQ(messages_.str(), "Warning: Iparton out of range in Ctq6Pdf! \nIparton, MxFlvN0: 3 2\n");
+}
+
+TEST_F(SmallTableTest, AllPartonsAtOnceWarnAboutTheFirstMissingOne) {
+  SmallTable t;
+  t.f = [](int p, double x, double q) { return 1.0 + 0.1 * p + x * std::log(q); };
+  Cteq6& cteq = load(t);
+  std::array<double, 11> all{};
+  cteq.ctq6pdf_partons(0.2, 20.0, all);
+  for (int i = -5; i <= 5; ++i) {
+    const double single = (i < -2 || i > 2) ? 0.0 : cteq.ctq6pdf(i, 0.2, 20.0);
+    EXPECT_EQ(all[static_cast<std::size_t>(i + 5)], single) << i;
+  }
+  EXPECT_EQ(messages_.str(), "Warning: Iparton out of range in Ctq6Pdf! \nIparton, MxFlvN0: -5 2\n");
 }
 
 TEST_F(SmallTableTest, LongHeadingsAndExtraValuesAreSkipped) {

@@ -9,6 +9,7 @@
 #include "common/fortran_format.hpp"
 
 #include "common/error.hpp"
+#include "common/number_text.hpp"
 #include "pdf/cteq6/message_format.hpp"
 #include "pdf/cteq6/polint.hpp"
 
@@ -95,11 +96,10 @@ TEST(Cteq6Format, TwelveColumnScientificLayout) {
 
 TEST(Cteq6Format, FreeFormatLines) {
   using cteq6_format::free_line;
-  using cteq6_format::shortest;
-  EXPECT_EQ(free_line("Invalid Iset number in SetCtq6 :", shortest(std::int64_t{-1})), "Invalid Iset number in SetCtq6 : -1");
-  EXPECT_EQ(free_line("X out of range in Ctq6Pdf: ", shortest(1.5)), "X out of range in Ctq6Pdf: 1.5");
-  EXPECT_EQ(free_line("Iparton, MxFlvN0: ", shortest(std::int64_t{-7}), shortest(std::int64_t{5})), "Iparton, MxFlvN0: -7 5");
-  EXPECT_EQ(shortest(0.1), "0.1");
+  EXPECT_EQ(free_line("Invalid Iset number in SetCtq6 :", number_text(-1)), "Invalid Iset number in SetCtq6 : -1");
+  EXPECT_EQ(free_line("X out of range in Ctq6Pdf: ", number_text(1.5)), "X out of range in Ctq6Pdf: 1.5");
+  EXPECT_EQ(free_line("Iparton, MxFlvN0: ", number_text(-7), number_text(5)), "Iparton, MxFlvN0: -7 5");
+  EXPECT_EQ(number_text(0.1), "0.1");
 }
 
 }  // namespace
