@@ -1,9 +1,6 @@
 #include "pdf/cteq6/message_format.hpp"
 
-#include <array>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
+#include <string>
 
 namespace ruxa::cteq6_format {
 

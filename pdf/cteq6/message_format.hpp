@@ -7,7 +7,6 @@
 // point and four after (1PE12.4).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
