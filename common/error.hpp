@@ -1,8 +1,8 @@
 // One small exception tree for every fatal condition of a run.
 //
-// Library code throws; only main() prints and exits. Each error knows the
-// stream its message belongs on (the CTEQ6 range messages go to standard
-// output, everything else to standard error) and the exit status.
+// Library code throws; the error's type says what went wrong. Only the
+// programs' entry points decide where a message is printed and with which
+// exit status (run/exit_status.hpp).
 #pragma once
 
 #include <stdexcept>
@@ -10,55 +10,55 @@
 
 namespace ruxa {
 
-enum class Stream { out, err };
-
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message, Stream stream = Stream::err, int status = 1)
-      : std::runtime_error(message), stream_(stream), status_(status) {}
-  Stream stream() const noexcept { return stream_; }
-  int status() const noexcept { return status_; }
-
- private:
-  Stream stream_;
-  int status_;
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The input card: a missing file, a short card, a field that is not a number,
 // or a value the program cannot run with. The message names file, line, field and text.
 class CardError : public Error {
  public:
-  explicit CardError(const std::string& message) : Error(message, Stream::err, 2) {}
+  using Error::Error;
 };
 
 // A file that cannot be opened, read or written (report, tables, sets).
 class IoError : public Error {
  public:
-  explicit IoError(const std::string& message) : Error(message, Stream::err, 3) {}
+  using Error::Error;
 };
 
 // A stop with a fixed stop text (the random-generator seed checks).
 class StopError : public Error {
  public:
-  explicit StopError(const std::string& message) : Error(message, Stream::err, 4) {}
+  using Error::Error;
 };
 
-// Parton densities: the CTEQ6 messages go to standard output, LHAPDF-set errors to standard error.
+// Parton densities: a set or member that cannot be found or read, a point
+// outside a density's domain, a malformed data file.
 class PdfError : public Error {
  public:
-  explicit PdfError(const std::string& message, Stream stream = Stream::err) : Error(message, stream, 5) {}
+  using Error::Error;
+};
+
+// The CTEQ6 table reader's own messages (a table that cannot be opened or
+// read, x or Q outside the table's domain): printed where the reader has
+// always printed them, on standard output.
+class Cteq6Error : public PdfError {
+ public:
+  using PdfError::PdfError;
 };
 
 // Caller errors of the integrator (dimension out of range, a stage without a stratum).
 class IntegrationError : public Error {
  public:
-  explicit IntegrationError(const std::string& message) : Error(message, Stream::err, 6) {}
+  using Error::Error;
 };
 
 // A fixed-point iteration that does not settle within its cap.
 class ConvergenceError : public Error {
  public:
-  explicit ConvergenceError(const std::string& message) : Error(message, Stream::err, 7) {}
+  using Error::Error;
 };
 
 }  // namespace ruxa

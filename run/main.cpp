@@ -6,15 +6,16 @@
 
 #include "common/error.hpp"
 #include "run/app.hpp"
+#include "run/exit_status.hpp"
 
 int main() {
   try {
     ruxa::run_program(".", {std::cin, std::cout, std::cerr});
   } catch (const ruxa::Error& e) {
     std::cout.flush();
-    std::ostream& stream = e.stream() == ruxa::Stream::out ? std::cout : std::cerr;
+    std::ostream& stream = ruxa::belongs_on_standard_output(e) ? std::cout : std::cerr;
     stream << e.what() << std::endl;
-    return e.status();
+    return ruxa::exit_status(e);
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "ruxa: internal error: " << e.what() << std::endl;

@@ -57,8 +57,7 @@ void Cteq6::setctq6(std::int32_t iset) {
 
   const std::optional<std::string> name = table_file_name(iset);
   if (!name) {
-    throw PdfError(free_line("Invalid Iset number in SetCtq6 :", number_text(iset)),
-                   Stream::out);
+    throw Cteq6Error(free_line("Invalid Iset number in SetCtq6 :", number_text(iset)));
   }
 
   const std::filesystem::path path = dir_.empty() ? std::filesystem::path(*name) : dir_ / *name;
@@ -68,7 +67,7 @@ void Cteq6::setctq6(std::int32_t iset) {
   if (!in.is_open()) {
     std::string tablefile = *name;
     if (tablefile.size() < tablefile_width) tablefile.append(tablefile_width - tablefile.size(), ' ');
-    throw PdfError(" Data file " + tablefile + " cannot be opened in SetCtq6!!", Stream::out);
+    throw Cteq6Error(" Data file " + tablefile + " cannot be opened in SetCtq6!!");
   }
 
   auto table = std::make_unique<Cteq6Table>();
@@ -93,10 +92,10 @@ void Cteq6::require_table() const {
 
 double Cteq6::ctq6pdf(std::int32_t iparton, double x, double q) const {
   require_table();
-  if (x < 0.0 || x > 1.0) throw PdfError(free_line("X out of range in Ctq6Pdf: ", number_text(x)), Stream::out);
+  if (x < 0.0 || x > 1.0) throw Cteq6Error(free_line("X out of range in Ctq6Pdf: ", number_text(x)));
   // At q = Lambda the variable ln ln(q/Lambda) is infinite: no value there either.
   if (q <= table_->qcdtable.qcdlam) {
-    throw PdfError(free_line("Q out of range in Ctq6Pdf: ", number_text(q)), Stream::out);
+    throw Cteq6Error(free_line("Q out of range in Ctq6Pdf: ", number_text(q)));
   }
   const std::int32_t nfmx = table_->ctqpar2.nfmx;
   if (iparton < -nfmx || iparton > nfmx) {
@@ -114,9 +113,9 @@ double Cteq6::ctq6pdf(std::int32_t iparton, double x, double q) const {
 
 void Cteq6::ctq6pdf_partons(double x, double q, std::span<double, 11> f) const {
   require_table();
-  if (x < 0.0 || x > 1.0) throw PdfError(free_line("X out of range in Ctq6Pdf: ", number_text(x)), Stream::out);
+  if (x < 0.0 || x > 1.0) throw Cteq6Error(free_line("X out of range in Ctq6Pdf: ", number_text(x)));
   if (q <= table_->qcdtable.qcdlam) {
-    throw PdfError(free_line("Q out of range in Ctq6Pdf: ", number_text(q)), Stream::out);
+    throw Cteq6Error(free_line("Q out of range in Ctq6Pdf: ", number_text(q)));
   }
   const std::int32_t nfmx = table_->ctqpar2.nfmx;
   // The brackets and interpolation constants of (x, q) serve every parton;
@@ -176,7 +175,7 @@ Cteq6::Cell Cteq6::locate(double x, double q) const {
 
   std::int32_t jx = 0;
   if (jlx == -1) {
-    throw PdfError("Severe error: x <= 0 in PartonX6! x = " + fortran::format_e12_4(x), Stream::out);
+    throw Cteq6Error("Severe error: x <= 0 in PartonX6! x = " + fortran::format_e12_4(x));
   } else if (jlx == 0) {
     jx = 0;
   } else if (jlx <= nx - 2) {
@@ -184,7 +183,7 @@ Cteq6::Cell Cteq6::locate(double x, double q) const {
   } else if (jlx == nx - 1) {
     jx = jlx - 2;
   } else {
-    throw PdfError("Severe error: x > 1 in PartonX6! x = " + fortran::format_e12_4(x), Stream::out);
+    throw Cteq6Error("Severe error: x > 1 in PartonX6! x = " + fortran::format_e12_4(x));
   }
 
   const double ss = std::pow(x, xpow);

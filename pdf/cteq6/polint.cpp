@@ -15,8 +15,7 @@ void Pause::wait(std::string_view what) const {
   err_->flush();
   std::string line;
   if (!std::getline(*in_, line)) {
-    throw PdfError(std::string(what) + "; standard input ended while the run waited for the operator, so the run stops",
-                   Stream::err);
+    throw PdfError(std::string(what) + "; standard input ended while the run waited for the operator, so the run stops");
   }
 }
 

@@ -71,10 +71,9 @@ class TableText {
     while (found < count) {
       if (!next_line()) {
         if (allow_short) return found;
-        throw PdfError("CTEQ6 table " + file_ + ": the file ends after line " + count_text(line_number_) +
+        throw Cteq6Error("CTEQ6 table " + file_ + ": the file ends after line " + count_text(line_number_) +
                            " with " + count_text(static_cast<std::int64_t>(found)) + " of the " +
-                           count_text(static_cast<std::int64_t>(count)) + " numbers of " + std::string(what),
-                       Stream::out);
+                           count_text(static_cast<std::int64_t>(count)) + " numbers of " + std::string(what));
       }
       std::size_t pos = 0;
       const std::string_view text(line_);
@@ -85,11 +84,10 @@ class TableText {
         while (end < text.size() && !is_separator(text[end])) ++end;
         const std::string_view token = text.substr(pos, end - pos);
         if (!store(found, token)) {
-          throw PdfError("CTEQ6 table " + file_ + ", line " + count_text(line_number_) + ": expected " +
+          throw Cteq6Error("CTEQ6 table " + file_ + ", line " + count_text(line_number_) + ": expected " +
                              std::string(what) + ", found \"" + std::string(token) + "\" as number " +
                              count_text(static_cast<std::int64_t>(found + 1)) + " of " +
-                             count_text(static_cast<std::int64_t>(count)),
-                         Stream::out);
+                             count_text(static_cast<std::int64_t>(count)));
         }
         ++found;
         pos = end;
@@ -108,10 +106,9 @@ class TableText {
     return true;
   }
 
-  PdfError ends_early(std::string_view what) const {
-    return PdfError("CTEQ6 table " + file_ + ": the file ends after line " + count_text(line_number_) +
-                        "; expected " + std::string(what),
-                    Stream::out);
+  Cteq6Error ends_early(std::string_view what) const {
+    return Cteq6Error("CTEQ6 table " + file_ + ": the file ends after line " + count_text(line_number_) +
+                        "; expected " + std::string(what));
   }
 
   std::istream& in_;
@@ -124,20 +121,18 @@ void check_sizes(const TableText& text, const Ctqpar2& s, std::int64_t values) {
   const bool too_large = s.nx > cteq6_max_nx || s.nt > cteq6_max_nt ||
                          values > static_cast<std::int64_t>(cteq6_max_fgrid);
   if (too_large) {
-    throw PdfError("CTEQ6 table " + text.file() + ": the grid is larger than the fixed records: NX = " +
+    throw Cteq6Error("CTEQ6 table " + text.file() + ": the grid is larger than the fixed records: NX = " +
                        count_text(s.nx) + " (at most " + count_text(cteq6_max_nx) + "), NT = " + count_text(s.nt) +
                        " (at most " + count_text(cteq6_max_nt) + "), (NX+1)(NT+1)(NfMx+3) = " +
                        count_text(values) + " grid values (at most " +
-                       count_text(static_cast<std::int64_t>(cteq6_max_fgrid)) + ")",
-                   Stream::out);
+                       count_text(static_cast<std::int64_t>(cteq6_max_fgrid)) + ")");
   }
   // Four nodes in x and in Q enter every interpolation; the parton blocks run
   // from -NfMx up to 2.
   if (s.nx < 3 || s.nt < 3 || s.nfmx < 0) {
-    throw PdfError("CTEQ6 table " + text.file() + ": the grid is too small for the four-point interpolation: NX = " +
+    throw Cteq6Error("CTEQ6 table " + text.file() + ": the grid is too small for the four-point interpolation: NX = " +
                        count_text(s.nx) + ", NT = " + count_text(s.nt) + " (both at least 3), NfMx = " +
-                       count_text(s.nfmx) + " (at least 0)",
-                   Stream::out);
+                       count_text(s.nfmx) + " (at least 0)");
   }
 }
 
@@ -204,7 +199,7 @@ void readtbl(std::istream& in, std::string_view file, Cteq6Table& table) {
   // word. Equal neighbouring nodes are let through: they are met at run time
   // by the degenerate-interpolation pause.
   auto bad_grid = [&](const std::string& what) {
-    throw PdfError("CTEQ6 table " + text.file() + ": " + what, Stream::out);
+    throw Cteq6Error("CTEQ6 table " + text.file() + ": " + what);
   };
   const double lam = t.ctqpar1.lamtbl;
   if (!(std::isfinite(lam) && lam > 0.0)) bad_grid("Lambda = " + number_text(lam) + " is not positive");
@@ -240,10 +235,9 @@ void readtbl(std::istream& in, std::string_view file, Cteq6Table& table) {
     return parse_real(tok, t.ctqpar1.fgrid[i]);
   });
   if (found < expected) {
-    throw PdfError("CTEQ6 table " + text.file() + ": corrupt table: the grid values end after line " +
+    throw Cteq6Error("CTEQ6 table " + text.file() + ": corrupt table: the grid values end after line " +
                        count_text(text.line_number()) + " with " + count_text(static_cast<std::int64_t>(found)) +
-                       " values found, " + count_text(values) + " expected",
-                   Stream::out);
+                       " values found, " + count_text(values) + " expected");
   }
 
   table = t;

@@ -268,7 +268,6 @@ TEST(IterationCap, XitlaReportsRoutineInputsAndIterates) {
     EXPECT_NE(what.find("acc = -1"), std::string::npos) << what;
     EXPECT_NE(what.find("91.187"), std::string::npos) << what;
     EXPECT_NE(what.find("last two iterates"), std::string::npos) << what;
-    EXPECT_EQ(e.status(), 7);
   }
 }
 

@@ -206,7 +206,6 @@ TEST(Card, ShortCardNamesTheMissingLine) {
     EXPECT_NE(msg.find("ruxa.in"), std::string::npos) << msg;
     EXPECT_NE(msg.find("line 31 (amz)"), std::string::npos) << msg;
     EXPECT_NE(msg.find("39 lines"), std::string::npos) << msg;
-    EXPECT_NE(e.status(), 0);
   }
 }
 

@@ -201,8 +201,7 @@ TEST_F(RealCteq6m, RangeChecksStopWithTheirMessages) {
       ADD_FAILURE() << c.message;
     } catch (const PdfError& e) {
       EXPECT_EQ(e.what(), std::string(c.message));
-      EXPECT_EQ(e.stream(), Stream::out);
-      EXPECT_NE(e.status(), 0);
+      EXPECT_NE(dynamic_cast<const Cteq6Error*>(&e), nullptr) << "a CTEQ6 reader message";
     }
   }
   // partonx6 alone accepts x up to the single-precision 1.00001.

@@ -93,8 +93,7 @@ TEST(Cteq6Sets, AbsentTablesNameTheirFile) {
       ADD_FAILURE() << "set " << iset << " loaded";
     } catch (const PdfError& e) {
       EXPECT_EQ(e.what(), cannot_open(*Cteq6::table_file_name(iset)));
-      EXPECT_EQ(e.stream(), Stream::out);
-      EXPECT_NE(e.status(), 0);
+      EXPECT_NE(dynamic_cast<const Cteq6Error*>(&e), nullptr) << "a CTEQ6 reader message";
     }
     // The table loaded before stays loaded.
     EXPECT_EQ(cteq.isetold(), 1);
@@ -112,8 +111,7 @@ TEST(Cteq6Sets, InvalidSetNumbersStopWithTheNumber) {
       ADD_FAILURE() << "set " << iset << " accepted";
     } catch (const PdfError& e) {
       EXPECT_EQ(e.what(), "Invalid Iset number in SetCtq6 : " + std::to_string(iset));
-      EXPECT_EQ(e.stream(), Stream::out);
-      EXPECT_NE(e.status(), 0);
+      EXPECT_NE(dynamic_cast<const Cteq6Error*>(&e), nullptr) << "a CTEQ6 reader message";
     }
   }
   EXPECT_EQ(cteq.isetold(), -987);

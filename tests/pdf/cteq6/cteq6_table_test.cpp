@@ -155,8 +155,7 @@ TEST_F(SmallTableTest, DegenerateGridPausesAndStopsWhenInputHasEnded) {
     ADD_FAILURE() << "no pause";
   } catch (const PdfError& e) {
     EXPECT_THAT(e.what(), AllOf(HasSubstr("equal abscissae"), HasSubstr("standard input ended")));
-    EXPECT_EQ(e.stream(), Stream::err);
-    EXPECT_NE(e.status(), 0);
+    EXPECT_EQ(dynamic_cast<const Cteq6Error*>(&e), nullptr) << "not a CTEQ6 reader message";
   }
   EXPECT_THAT(err_.str(), AllOf(HasSubstr("polint: two equal abscissae, xa(1) = xa(2)"), HasSubstr("Press Enter")));
 }
@@ -194,8 +193,7 @@ std::string read_error(const std::string& text) {
   try {
     readtbl(in, "cteq6x.tbl", table);
   } catch (const PdfError& e) {
-    EXPECT_EQ(e.stream(), Stream::out);
-    EXPECT_NE(e.status(), 0);
+    EXPECT_NE(dynamic_cast<const Cteq6Error*>(&e), nullptr) << "a CTEQ6 reader message";
     return e.what();
   }
   return "no error";
