@@ -77,6 +77,14 @@ Estimate add_iteration(Accumulated& a, double integral, double& v, double calls)
 
 }  // namespace
 
+void BatchEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
+                                   std::vector<double>& fx) const {
+  sampler.draw(sampler.boxes_left(), batch);
+  fx.resize(batch.size());
+  evaluate(f, batch, fx);
+  acc.add(batch, fx);
+}
+
 void SerialEvaluator::evaluate(Integrand f, const Batch& batch, std::span<double> fx) const {
   for (std::size_t n = 0; n < batch.size(); ++n) fx[n] = f(batch.point(n));
 }
@@ -137,10 +145,10 @@ VegasResult Vegas::run(Integrand fxn, const VegasSettings& s, const StageLayout&
   Estimate e{};
   double v = 0.0;
   do {
-    batch_.draw(map_, g, ndim, rng_);
-    fx_.resize(batch_.size());
-    evaluator_.evaluate(fxn, batch_, fx_);
-    const IterationSums sums = accumulate(batch_, fx_, g);
+    Sampler sampler(map_, g, ndim, rng_);
+    Accumulator acc(g);
+    evaluator_.run_iteration(fxn, sampler, acc, batch_, fx_);
+    const IterationSums& sums = acc.sums();
 
     const double integral = sums.ti / g.calls;
     v = sums.tsi * g.dv2g;

@@ -45,11 +45,20 @@ namespace ruxa {
 // integrator.
 using Integrand = FunctionRef<double(std::span<const double>)>;
 
-// Evaluates an integrand at every point of a batch: fx[n] = f(batch.point(n)).
+// The hook through which VEGAS has its integrand evaluated.
 class BatchEvaluator {
  public:
   virtual ~BatchEvaluator() = default;
+
+  // fx[n] = f(batch.point(n)) for every point of the batch, in any order.
   virtual void evaluate(Integrand f, const Batch& batch, std::span<double> fx) const = 0;
+
+  // One whole iteration: draws every box of `sampler`, has the points
+  // evaluated and adds their values to `acc`, batch by batch in the order
+  // they were drawn. `batch` and `fx` are storage the caller keeps from one
+  // iteration to the next. By default one batch holds the whole iteration.
+  virtual void run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
+                             std::vector<double>& fx) const;
 };
 
 // One point after the other on the calling thread.

@@ -5,50 +5,60 @@
 
 namespace ruxa {
 
-void Batch::draw(const AdaptiveMap& map, const StageLayout& g, std::int32_t ndim, RandomGenerator& rng) {
-  ndim_ = ndim;
-  const auto axes = static_cast<std::size_t>(ndim);
-  const auto points = static_cast<std::size_t>(g.nbox) * static_cast<std::size_t>(g.npg);
-  x_.resize(points * axes);
-  weight_.resize(points);
-  bin_.resize(points * axes);
+Sampler::Sampler(const AdaptiveMap& map, const StageLayout& layout, std::int32_t ndim, RandomGenerator& rng)
+    : map_(map), g_(layout), ndim_(ndim), rng_(rng), boxes_left_(layout.nbox) {
+  kg_.fill(1);
+}
+
+void Sampler::draw(std::int64_t boxes, Batch& batch) {
+  const StageLayout& g = g_;
+  const std::int64_t take = boxes < boxes_left_ ? boxes : boxes_left_;
+  const auto axes = static_cast<std::size_t>(ndim_);
+  const auto points = static_cast<std::size_t>(take) * static_cast<std::size_t>(g.npg);
+  batch.ndim_ = ndim_;
+  batch.x_.resize(points * axes);
+  batch.weight_.resize(points);
+  batch.bin_.resize(points * axes);
   const double xnd = g.nd;
-  std::array<std::int32_t, vegas_mxdim> kg{};  // stratum counters, 1..ng
   std::array<double, vegas_mxdim> q{};
-  kg.fill(1);
 
   std::size_t n = 0;
-  for (;;) {
+  for (std::int64_t box = 0; box < take; ++box) {
     for (std::int32_t p = 0; p < g.npg; ++p, ++n) {
-      for (std::size_t j = 0; j < axes; ++j) q[j] = rng.randm();
+      for (std::size_t j = 0; j < axes; ++j) q[j] = rng_.randm();
       double weight = 1.0;  // times the Jacobian of the region, 1
       for (std::size_t j = 0; j < axes; ++j) {
-        const double xn = (kg[j] - q[j]) * g.dxg + 1.0;
-        const AdaptiveMap::Cell c = map.locate(static_cast<std::int32_t>(j), xn);
-        bin_[n * axes + j] = c.bin;
-        x_[n * axes + j] = c.x;
+        const double xn = (kg_[j] - q[j]) * g.dxg + 1.0;
+        const AdaptiveMap::Cell c = map_.locate(static_cast<std::int32_t>(j), xn);
+        batch.bin_[n * axes + j] = c.bin;
+        batch.x_[n * axes + j] = c.x;
         // Evaluated left to right: (weight * width) * nd.
         weight = weight * c.width * xnd;
       }
-      weight_[n] = weight;
+      batch.weight_[n] = weight;
     }
     // Next box: an odometer over the strata with the last axis turning fastest.
-    std::int32_t k = ndim - 1;
-    for (; k >= 0; --k) {
+    for (std::int32_t k = ndim_ - 1; k >= 0; --k) {
       const auto kk = static_cast<std::size_t>(k);
-      kg[kk] = kg[kk] % g.ng + 1;
-      if (kg[kk] != 1) break;
+      kg_[kk] = kg_[kk] % g.ng + 1;
+      if (kg_[kk] != 1) break;
     }
-    if (k < 0) return;
   }
+  boxes_left_ -= take;
 }
 
-IterationSums accumulate(const Batch& batch, std::span<const double> fx, const StageLayout& g) {
-  IterationSums s;
+void Batch::draw(const AdaptiveMap& map, const StageLayout& g, std::int32_t ndim, RandomGenerator& rng) {
+  Sampler sampler(map, g, ndim, rng);
+  sampler.draw(g.nbox, *this);
+}
+
+void Accumulator::add(const Batch& batch, std::span<const double> fx) {
+  const StageLayout& g = g_;
+  IterationSums& s = sums_;
   const std::int32_t ndim = batch.ndim();
   const auto axes = static_cast<std::size_t>(ndim);
-  const std::size_t boxes = static_cast<std::size_t>(g.nbox);
   const auto npg = static_cast<std::size_t>(g.npg);
+  const std::size_t boxes = batch.size() / npg;
   std::size_t n = 0;
   for (std::size_t box = 0; box < boxes; ++box) {
     double fb = 0.0;
@@ -78,7 +88,12 @@ IterationSums accumulate(const Batch& batch, std::span<const double> fx, const S
       }
     }
   }
-  return s;
+}
+
+IterationSums accumulate(const Batch& batch, std::span<const double> fx, const StageLayout& g) {
+  Accumulator a(g);
+  a.add(batch, fx);
+  return a.sums();
 }
 
 }  // namespace ruxa

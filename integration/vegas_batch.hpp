@@ -7,6 +7,7 @@
 // and on any thread: the arithmetic of the sums does not depend on it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,15 +33,40 @@ class Batch {
     return bin_[n * static_cast<std::size_t>(ndim_) + static_cast<std::size_t>(axis)];
   }
 
-  // Draws the nbox * npg points of one iteration of `layout` on `map` from `rng`,
-  // ndim random numbers per point. The batch's storage is reused.
+  // Draws the nbox * npg points of one whole iteration of `layout` on `map`
+  // from `rng`, ndim random numbers per point. The batch's storage is reused.
   void draw(const AdaptiveMap& map, const StageLayout& layout, std::int32_t ndim, RandomGenerator& rng);
 
  private:
+  friend class Sampler;
   std::int32_t ndim_ = 0;
   std::vector<double> x_;
   std::vector<double> weight_;
   std::vector<std::int32_t> bin_;
+};
+
+// Draws one iteration's boxes in order, a run of boxes at a time: the points
+// of consecutive draws are those of one whole-iteration draw, cut at box
+// boundaries. Holds references to the map, layout and generator, which must
+// not change while it draws.
+class Sampler {
+ public:
+  Sampler(const AdaptiveMap& map, const StageLayout& layout, std::int32_t ndim, RandomGenerator& rng);
+
+  // Boxes of the iteration not drawn yet, and points per box.
+  std::int64_t boxes_left() const { return boxes_left_; }
+  std::int64_t points_per_box() const { return g_.npg; }
+
+  // Draws the next min(boxes, boxes_left()) boxes into `batch` (its storage is reused).
+  void draw(std::int64_t boxes, Batch& batch);
+
+ private:
+  const AdaptiveMap& map_;
+  const StageLayout& g_;
+  std::int32_t ndim_;
+  RandomGenerator& rng_;
+  std::int64_t boxes_left_;
+  std::array<std::int32_t, vegas_mxdim> kg_{};  // stratum counters of the next box, 1..ng
 };
 
 // The sums of one iteration: the integral and variance sums over the boxes
@@ -54,9 +80,21 @@ struct IterationSums {
   BinCounts nhits{};
 };
 
-// Forms the sums of a batch from its integrand values fx[n] (without the
-// batch weights) in the batch's order: exactly the additions, in exactly the
-// order, of a point-by-point loop.
+// Forms the sums of one iteration from its batches, taken in the order they
+// were drawn, and their integrand values fx[n] (without the batch weights):
+// exactly the additions, in exactly the order, of a point-by-point loop.
+class Accumulator {
+ public:
+  explicit Accumulator(const StageLayout& layout) : g_(layout) {}
+  void add(const Batch& batch, std::span<const double> fx);
+  const IterationSums& sums() const { return sums_; }
+
+ private:
+  const StageLayout& g_;
+  IterationSums sums_;
+};
+
+// The sums of one batch holding a whole iteration.
 IterationSums accumulate(const Batch& batch, std::span<const double> fx, const StageLayout& layout);
 
 }  // namespace ruxa

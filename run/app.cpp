@@ -1,10 +1,12 @@
 #include "run/app.hpp"
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "common/number_text.hpp"
+#include "integration/parallel_evaluator.hpp"
 #include "integration/random.hpp"
 #include "integration/vegas.hpp"
 #include "kernel/integrands.hpp"
@@ -134,7 +136,7 @@ HeaderValues header_of(const ClassicRun& run) {
 
 }  // namespace
 
-void run_program(const std::filesystem::path& dir, const RunStreams& io) {
+void run_program(const std::filesystem::path& dir, const RunStreams& io, int threads) {
   // The whole card is read and checked, and every derived value formed,
   // before anything else happens.
   const ClassicRun run = build_run(read_card_file(dir / "ruxa.in", io.err));
@@ -147,7 +149,8 @@ void run_program(const std::filesystem::path& dir, const RunStreams& io) {
   report.write_header(header_of(run));
 
   const Kernel kernel(run.collision, densities.access(), run.coupling);
-  Vegas vegas(rng, io.err);
+  const std::unique_ptr<BatchEvaluator> evaluator = make_evaluator(threads);
+  Vegas vegas(rng, io.err, *evaluator);
   VegasIntegrator integrator(vegas, kernel, run);
   MssmSector mssm(run, io.err);
   ReportSink sink(report, run, io.err);

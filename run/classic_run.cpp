@@ -39,7 +39,7 @@ StrongCoupling running_coupling(const Card& card) {
 
 ClassicRun build_run(const Card& card) {
   check(card);
-  ClassicRun run{.coupling = running_coupling(card)};
+  ClassicRun run(running_coupling(card));
 
   Collision& c = run.collision;
   c.ecm2 = card.ecm * card.ecm;

@@ -15,6 +15,8 @@
 namespace ruxa {
 
 struct ClassicRun {
+  explicit ClassicRun(const StrongCoupling& c) : coupling(c) {}
+
   Collision collision;
   DensitySource density;
   ScanSpec scan;
