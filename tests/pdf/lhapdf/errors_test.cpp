@@ -115,9 +115,9 @@ std::vector<Case> cases() {
   c.push_back({.what = "text in a row", .members = {edit_line(ok, 8, "1 2 abc 4")},
                .expect = {"@/tiny_0000.dat line 8", "not a number"}});
   c.push_back({.what = "Q knots not increasing", .members = {edit_line(ok, 5, "1 2 2 10")},
-               .expect = {"@/tiny_0000.dat line 5", "Q knots must be positive and increase"}});
+               .expect = {"@/tiny_0000.dat line 5", "the Q knots must increase strictly, but 2 is followed by 2"}});
   c.push_back({.what = "x knot above 1", .members = {edit_line(ok, 4, "0.001 0.01 0.1 0.5 1.5")},
-               .expect = {"@/tiny_0000.dat line 4", "x knots must increase within (0, 1]"}});
+               .expect = {"@/tiny_0000.dat line 4", "the x knots must lie within (0, 1], but the last is 1.5"}});
   c.push_back({.what = "header line without a key", .members = {edit_line(ok, 2, "Format lhagrid1")},
                .expect = {"@/tiny_0000.dat line 2", "expected 'key: value'"}});
   // settings the reader cannot honour
