@@ -119,7 +119,7 @@ std::vector<Case> cases() {
   c.push_back({.what = "x knot above 1", .members = {edit_line(ok, 4, "0.001 0.01 0.1 0.5 1.5")},
                .expect = {"@/tiny_0000.dat line 4", "the x knots must lie within (0, 1], but the last is 1.5"}});
   c.push_back({.what = "header line without a key", .members = {edit_line(ok, 2, "Format lhagrid1")},
-               .expect = {"@/tiny_0000.dat line 2", "expected 'key: value'"}});
+               .expect = {"@/tiny_0000.dat line 2", "expected 'key: value', found 'Format lhagrid1'"}});
   // settings the reader cannot honour
   c.push_back({.what = "format", .members = {edit_line(ok, 2, "Format: lhagrid2")},
                .expect = {"format 'lhagrid2'", "@/tiny_0000.dat line 2"}});
