@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <LHAPDF/GridPDF.h>
 #include <LHAPDF/LHAPDF.h>
 
 #include "common/error.hpp"
@@ -92,8 +93,22 @@ class LhapdfLibrary final : public Lhapdf {
     } catch (const std::exception& e) {
       throw PdfError("LHAPDF member file " + file.string() + ": " + e.what());
     }
-    // The library's own view of the rules, for the range checks below.
-    const std::string extrapolator = lower(pdf->info().get_entry("Extrapolator", "continuation"));
+    // The rules of the settings cascade, for the range checks of evolvepdf.
+    const std::string extrapolator = lower(s.text_or("Extrapolator", "continuation"));
+    // The grid's end knots, for the messages (PDF::xMin() and friends give the
+    // .info's XMin ... entries, which a set need not have).
+    if (const auto* grid = dynamic_cast<const LHAPDF::GridPDF*>(pdf.get())) {
+      const auto& knots = grid->knotarray();
+      x_min_ = knots.xs().front();
+      x_max_ = knots.xs().back();
+      q_min_ = std::sqrt(knots.q2s().front());
+      q_max_ = std::sqrt(knots.q2s().back());
+    } else {
+      x_min_ = pdf->xMin();
+      x_max_ = pdf->xMax();
+      q_min_ = pdf->qMin();
+      q_max_ = pdf->qMax();
+    }
     pdf_ = std::move(pdf);
     file_ = file.string();
     force_positive_ = force_positive;
@@ -113,9 +128,9 @@ class LhapdfLibrary final : public Lhapdf {
     if (!(q2 < std::numeric_limits<double>::infinity())) {
       throw PdfError("LHAPDF member file " + file_ + ": scale Q = " + number_text(q) + " is not a finite number");
     }
-    const bool inside = pdf_->xMin() <= x && x <= pdf_->xMax() && pdf_->q2Min() <= q2 && q2 <= pdf_->q2Max();
+    const bool inside = pdf_->inRangeXQ2(x, q2);
     if (!inside && refuse_outside_) outside(x, q, "the set's extrapolator is 'error'");
-    if (!inside && continuation_ && x > pdf_->xMax()) outside(x, q, "x lies above the last x knot");
+    if (!inside && continuation_ && x > x_max_) outside(x, q, "x lies above the last x knot");
     // Per-thread scratch of the library's 13 values (slot k + 6, gluon at 6):
     // sized once, so later calls do not allocate.
     thread_local std::vector<double> xf(13);
@@ -139,9 +154,9 @@ class LhapdfLibrary final : public Lhapdf {
  private:
   [[noreturn]] void outside(double x, double q, const char* why) const {
     throw PdfError("LHAPDF member file " + file_ + ": the point x = " + number_text(x) + ", Q = " +
-                   number_text(q) + " lies outside the grid x = " + number_text(pdf_->xMin()) + " ... " +
-                   number_text(pdf_->xMax()) + ", Q = " + number_text(std::sqrt(pdf_->q2Min())) + " ... " +
-                   number_text(std::sqrt(pdf_->q2Max())) + " (" + why + ")");
+                   number_text(q) + " lies outside the grid x = " + number_text(x_min_) + " ... " +
+                   number_text(x_max_) + ", Q = " + number_text(q_min_) + " ... " + number_text(q_max_) + " (" +
+                   why + ")");
   }
 
   bool path_set_ = false;
@@ -150,6 +165,7 @@ class LhapdfLibrary final : public Lhapdf {
   std::unique_ptr<LHAPDF::PDF> pdf_;
   std::string file_;
   int force_positive_ = 0;
+  double x_min_ = 0.0, x_max_ = 0.0, q_min_ = 0.0, q_max_ = 0.0;
   bool refuse_outside_ = false;
   bool continuation_ = true;
   std::array<bool, 13> has_{};
