@@ -21,12 +21,6 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// Card texts are left-justified in their fields: only trailing blanks are padding.
-std::string_view trim_trailing(std::string_view s) {
-  const auto e = s.find_last_not_of(" \t");
-  return e == std::string_view::npos ? std::string_view{} : s.substr(0, e + 1);
-}
-
 std::vector<fs::path> split_folders(std::string_view list) {
   std::vector<fs::path> out;
   while (!list.empty()) {
@@ -91,7 +85,7 @@ lhagrid::Settings defaults() {
 }  // namespace
 
 std::string canonical_set_name(std::string_view name_in) {
-  std::string name(trim_trailing(name_in));
+  std::string name(trim(name_in));
   const auto dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   // Sets renamed between LHAPDF 5 and 6.
@@ -148,7 +142,7 @@ std::string read_limited(const fs::path& file, std::uintmax_t limit, std::string
 
 DataPath data_path(std::string_view given, const std::vector<fs::path>& own_folders) {
   DataPath d;
-  d.given = std::string(trim_trailing(given));
+  d.given = std::string(trim(given));
   std::vector<fs::path> search = environment_folders();
   search.insert(search.end(), own_folders.begin(), own_folders.end());
   if (d.given.empty()) {
@@ -162,7 +156,7 @@ DataPath data_path(std::string_view given, const std::vector<fs::path>& own_fold
 }
 
 SetFiles open_set(std::string_view name_in, const DataPath& path) {
-  const std::string written(trim_trailing(name_in));
+  const std::string written(trim(name_in));
   if (written.empty()) throw PdfError("LHAPDF set name is blank");
   SetFiles set;
   set.name = canonical_set_name(written);
