@@ -11,10 +11,11 @@
 namespace ruxa {
 namespace {
 
-// Points per pipeline chunk: enough work per task (a few milliseconds of
-// integrand evaluations) to hide the scheduling, small enough that every
-// thread has chunks to take.
-constexpr std::size_t kChunkPoints = 2048;
+// Points per pipeline chunk: at most a few milliseconds of integrand
+// evaluations, and small enough that every thread has several chunks to take
+// even in the short warm-up iterations.
+constexpr std::int64_t kMostChunkPoints = 2048;
+constexpr std::int64_t kChunksPerThread = 8;
 
 struct Chunk {
   Batch batch;
@@ -51,7 +52,8 @@ void ParallelEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator
   std::vector<Chunk>& ring = impl_->ring;
   const std::size_t tokens = ring.size();
   const std::int64_t npg = sampler.points_per_box();
-  const std::int64_t boxes = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkPoints) / npg);
+  const std::int64_t boxes = std::max<std::int64_t>(
+      1, std::min(kMostChunkPoints / npg, sampler.boxes_left() / (kChunksPerThread * threads_)));
   std::size_t next = 0;
   impl_->arena.execute([&] {
     tbb::parallel_pipeline(
