@@ -11,11 +11,12 @@
 namespace ruxa {
 namespace {
 
-// Points per pipeline chunk: at most a few milliseconds of integrand
-// evaluations, and small enough that every thread has several chunks to take
-// even in the short warm-up iterations.
-constexpr std::int64_t kMostChunkPoints = 2048;
-constexpr std::int64_t kChunksPerThread = 8;
+// Points per group: many points per thread so that the fork and join of a
+// group cost little, and at least 16 groups per iteration where the
+// iteration is large, so that the draw and the sums of a group hide behind
+// the evaluation of the next.
+constexpr std::int64_t kGroupPointsPerThread = 512;
+constexpr std::int64_t kGroupsPerIteration = 8;
 
 // The first failure in the drawing order among the evaluations of one call:
 // the point's position (chunk, then point within it) and its exception.
@@ -50,13 +51,13 @@ class FirstFailure {
 
 }  // namespace
 
-struct ParallelEvaluator::Chunk {
+struct ParallelEvaluator::Group {
   Batch batch;
   std::vector<double> fx;
+  std::int64_t index = -1;  // position of the group in the iteration
 };
 
-ParallelEvaluator::ParallelEvaluator(int threads)
-    : threads_(threads), ring_(static_cast<std::size_t>(2 * threads + 2)) {}
+ParallelEvaluator::ParallelEvaluator(int threads) : threads_(threads), ring_(3) {}
 
 ParallelEvaluator::~ParallelEvaluator() = default;
 
@@ -76,45 +77,48 @@ void ParallelEvaluator::evaluate(Integrand f, const Batch& batch, std::span<doub
 
 void ParallelEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& /*batch*/,
                                       std::vector<double>& /*fx*/) const {
-  Chunk* ring = ring_.data();
-  const auto slots = static_cast<std::int64_t>(ring_.size());
   const std::int64_t npg = sampler.points_per_box();
-  const std::int64_t boxes = std::max<std::int64_t>(
-      1, std::min(kMostChunkPoints / npg, sampler.boxes_left() / (kChunksPerThread * threads_)));
-  const std::int64_t chunks = (sampler.boxes_left() + boxes - 1) / boxes;
-  Sampler* draw_from = &sampler;
-  Accumulator* add_to = &acc;
+  const std::int64_t total = sampler.boxes_left() * npg;
+  const std::int64_t group_points =
+      std::max<std::int64_t>(kGroupPointsPerThread * threads_, total / kGroupsPerIteration);
+  const std::int64_t boxes = std::max<std::int64_t>(1, group_points / npg);
+  const std::int64_t groups = (sampler.boxes_left() + boxes - 1) / boxes;
   FirstFailure failure;
-  FirstFailure* failed = &failure;
 
-  // Three tasks per chunk. The dependences give the order: draws one after
-  // the other (on the sampler), sums one after the other (on the
-  // accumulator), and each chunk's draw, evaluation and sum in turn, the draw
-  // waiting for the sum of the chunk that used its slot before.
+  auto slot = [this](std::int64_t g) -> Group& { return ring_[static_cast<std::size_t>(g % 3)]; };
+  auto draw = [&](std::int64_t g) {
+    Group& d = slot(g);
+    sampler.draw(boxes, d.batch);
+    d.fx.resize(d.batch.size());
+    d.index = g;
+  };
+  auto add = [&](std::int64_t g) {
+    // Once a point has failed the sums are never used.
+    if (!failure.before(g + 1)) acc.add(slot(g).batch, slot(g).fx);
+  };
+
+  draw(0);
+  for (std::int64_t g = 0; g < groups; ++g) {
+    Group& e = slot(g);
+    const auto points = static_cast<std::int64_t>(e.batch.size());
 #pragma omp parallel num_threads(threads_)
-#pragma omp single
-  for (std::int64_t k = 0; k < chunks; ++k) {
-    Chunk* c = &ring[k % slots];
-#pragma omp task default(none) firstprivate(c, draw_from, boxes) depend(inout : draw_from[0], c[0])
-    draw_from->draw(boxes, c->batch);
-#pragma omp task default(none) firstprivate(c, f, k, failed) depend(inout : c[0])
     {
-      c->fx.resize(c->batch.size());
-      std::size_t n = 0;
-      try {
-        if (!failed->before(k)) {
-          for (; n < c->batch.size(); ++n) c->fx[n] = f(c->batch.point(n));
+#pragma omp single nowait
+      if (g + 1 < groups) draw(g + 1);
+#pragma omp single nowait
+      if (g > 0) add(g - 1);
+#pragma omp for schedule(dynamic, 64) nowait
+      for (std::int64_t n = 0; n < points; ++n) {
+        if (failure.before(g)) continue;
+        try {
+          e.fx[static_cast<std::size_t>(n)] = f(e.batch.point(static_cast<std::size_t>(n)));
+        } catch (...) {
+          failure.record(g, n, std::current_exception());
         }
-      } catch (...) {
-        failed->record(k, static_cast<std::int64_t>(n), std::current_exception());
       }
     }
-#pragma omp task default(none) firstprivate(c, add_to, k, failed) depend(inout : add_to[0], c[0])
-    {
-      // Once a point has failed the sums are never used.
-      if (!failed->before(k + 1)) add_to->add(c->batch, c->fx);
-    }
   }
+  if (groups > 0) add(groups - 1);
   if (failure.failed()) failure.rethrow();
 }
 

@@ -1,9 +1,9 @@
-// Evaluation of VEGAS batches on several threads (OpenMP tasks), with the
-// same digits as one thread: the points are drawn in the random stream's
-// order, their values may be computed anywhere, and the sums are formed in
-// the drawing order. Within an iteration the three stages overlap as a
-// pipeline: while some threads evaluate a run of boxes, the next run is drawn
-// and the previous one added up.
+// Evaluation of VEGAS batches on several threads (OpenMP), with the same
+// digits as one thread: the points are drawn in the random stream's order,
+// their values may be computed anywhere, and the sums are formed in the
+// drawing order. An iteration is cut into groups of boxes that overlap as a
+// pipeline: while the team evaluates group g, one thread draws group g + 1
+// and another adds up group g - 1, each then joining the evaluation.
 #pragma once
 
 #include <memory>
@@ -32,12 +32,10 @@ class ParallelEvaluator final : public BatchEvaluator {
                      std::vector<double>& fx) const override;
 
  private:
-  struct Chunk;
+  struct Group;
   int threads_;
-  // One chunk per slot of the pipeline: at most `ring_.size()` chunks are in
-  // flight, so chunk k reuses the storage of chunk k - ring_.size() once that
-  // one has been added up.
-  mutable std::vector<Chunk> ring_;
+  // Three groups in flight: drawn, evaluated, added up; reused in turn.
+  mutable std::vector<Group> ring_;
 };
 
 // The evaluator for a thread count: one point after the other for 1 (no

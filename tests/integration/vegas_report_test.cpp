@@ -3,19 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/integration/vegas_test_support.hpp"
+
 namespace ruxa::vegas_report {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using vegas_test::lines_of;
 
 const std::string b20(20, ' ');
 const std::string b24(24, ' ');
@@ -89,14 +87,20 @@ TEST(VegasReport, IterationLine) {
 }
 
 TEST(VegasReport, GridDumpRowsOfThreeBins) {
-  Bveg2 grid;
+  // Edges, contributions and weights of one axis; values past nd must not show.
+  std::array<double, vegas_ndmx> edges{};
+  std::array<double, vegas_ndmx> delti{};
+  std::array<double, vegas_ndmx> convce{};
+  edges.fill(9.0);
+  delti.fill(9.0);
+  convce.fill(9.0);
   const int nd = 5;
   for (int i = 0; i < nd; ++i) {
-    grid.xgrid[1][static_cast<std::size_t>(i)] = (i + 1) / 5.0;
-    grid.delti[1][static_cast<std::size_t>(i)] = 0.01 * (i + 1);
-    grid.convce[1][static_cast<std::size_t>(i)] = 10000.0 * (i + 1);
+    edges[static_cast<std::size_t>(i)] = (i + 1) / 5.0;
+    delti[static_cast<std::size_t>(i)] = 0.01 * (i + 1);
+    convce[static_cast<std::size_t>(i)] = 10000.0 * (i + 1);
   }
-  const auto l = lines_of(grid_dump(2, grid, nd));
+  const auto l = lines_of(grid_dump(2, edges, delti, convce, nd));
   ASSERT_EQ(l.size(), 5u);  // title, header, empty line, two rows
   EXPECT_EQ(l[0], "0DATA FOR AXIS 2");
   const std::string group = "X       " "  DELT I  " "  " " CONVCE    ";
@@ -110,8 +114,10 @@ TEST(VegasReport, GridDumpRowsOfThreeBins) {
   const std::string bin5 = "   1.000      0.5000E-01  0.5000E+05";
   EXPECT_EQ(l[3], " " + bin1 + "     " + bin2 + "     " + bin3);
   EXPECT_EQ(l[4], " " + bin4 + "     " + bin5);  // no blanks after the last group
-  EXPECT_EQ(lines_of(grid_dump(2, grid, 3)).size(), 4u);
-  EXPECT_EQ(lines_of(grid_dump(2, grid, 4)).back(), " " + bin4);
+  EXPECT_EQ(lines_of(grid_dump(2, edges, delti, convce, 3)).size(), 4u);
+  EXPECT_EQ(lines_of(grid_dump(2, edges, delti, convce, 4)).back(), " " + bin4);
+  // Each column comes from its own array.
+  EXPECT_EQ(lines_of(grid_dump(2, edges, convce, delti, 1)).back(), "   0.2000      0.1000E+05  0.1000E-01");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "common/error.hpp"
 #include "common/fortran_format.hpp"
+#include "integration/stage_layout.hpp"
+#include "tests/integration/vegas_test_support.hpp"
 
 namespace ruxa {
 namespace {
@@ -31,12 +33,9 @@ struct Fixture {
   Fixture() { rng.rstart(12, 34, 56, 78); }
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using vegas_test::expect_identical;
+using vegas_test::lines_of;
+using vegas_test::RecordingEvaluator;
 
 // Normalised-free one-dimensional peaks with their integrals over [0, 1].
 double gauss(double x, double c, double s) { return std::exp(-((x - c) / s) * ((x - c) / s)); }
@@ -82,15 +81,15 @@ TEST(Vegas, KnownIntegralsConvergeWithinTheirErrors) {
   };
   for (const IntegralCase& c : cases) {
     Fixture fx;
-    fx.vegas.vegasn(c.f, 0.0, c.ndim, c.ncall, c.itmx, 0, 0);
-    const Result& r = fx.vegas.result();
+    const VegasResult r = fx.vegas.vegasn(c.f, {.ndim = c.ndim, .ncall = c.ncall, .itmx = c.itmx});
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(std::isfinite(r.integral) && std::isfinite(r.stddev) && std::isfinite(r.chi2));
     EXPECT_GT(r.stddev, 0.0);
     EXPECT_LT(std::abs(r.integral - c.exact), 4.0 * r.stddev) << r.integral << " +- " << r.stddev << " vs " << c.exact;
     EXPECT_LT(r.stddev, 0.01 * c.exact);
     EXPECT_LT(r.chi2, 5.0);
-    EXPECT_EQ(fx.vegas.bveg2().it, c.itmx);
+    EXPECT_EQ(r.iterations, c.itmx);
+    EXPECT_EQ(r.calls, c.itmx * stage_layout(c.ndim, c.ncall).calls);
     EXPECT_EQ(fx.log.str(), "");  // print flag 0: nothing printed
   }
 }
@@ -98,9 +97,9 @@ TEST(Vegas, KnownIntegralsConvergeWithinTheirErrors) {
 TEST(Vegas, GridAdaptsTowardsAPeak) {
   Fixture fx;
   const Fn peak = [](std::span<const double> x) { return gauss(x[0], 0.3, 0.01); };
-  fx.vegas.vegas(peak, 0.0, 1, 40, 10, 0, 0);  // 20 strata, 50 bins
-  const auto& xg = fx.vegas.bveg2().xgrid[0];
-  const int nd = fx.vegas.bveg2().ndold;
+  fx.vegas.vegas(peak, {.ndim = 1, .ncall = 40, .itmx = 10});  // 20 strata, 50 bins
+  const auto& xg = fx.vegas.map().edges(0);
+  const int nd = fx.vegas.map().bins();
   ASSERT_EQ(nd, 50);
   EXPECT_EQ(xg[49], 1.0);
   double lower = 0.0;
@@ -133,94 +132,120 @@ TEST(Vegas, AdaptedGridIsReusedByVegas1) {
     return 1.0;
   };
   Fixture adapted;
-  adapted.vegas.vegas(lower_half, 0.0, 1, 40, 5, 0, 0);
-  adapted.vegas.vegas1(counter, 0.0, 1, 40, 1, 0, 0);
-  EXPECT_EQ(adapted.vegas.bveg2().it, 1);  // fresh accumulators
-  EXPECT_EQ(adapted.vegas.bveg2().callsum, 40.0);
+  adapted.vegas.vegas(lower_half, {.ndim = 1, .ncall = 40, .itmx = 5});
+  const VegasResult r = adapted.vegas.vegas1(counter, {.ndim = 1, .ncall = 40, .itmx = 1});
+  EXPECT_EQ(r.iterations, 1);  // fresh accumulators
+  EXPECT_EQ(r.calls, 40.0);
   EXPECT_EQ(total, 40);
   EXPECT_GE(below, 36);
   below = 0;
   total = 0;
   Fixture fresh;
-  fresh.vegas.vegas(counter, 0.0, 1, 40, 1, 0, 0);
+  fresh.vegas.vegas(counter, {.ndim = 1, .ncall = 40, .itmx = 1});
   EXPECT_EQ(below, 20);  // 20 strata of 2 points on a uniform grid
 }
 
 TEST(Vegas, TwoStageEntryBookkeeping) {
   Fixture fx;
   const Fn f = [](std::span<const double> x) { return 4.0 * x[0] * x[1]; };
-  fx.vegas.vegasn(f, 0.0, 2, 10000, 3, 0, 0);
-  const Bveg2& b = fx.vegas.bveg2();
-  EXPECT_EQ(b.it, 3);              // only the main run's iterations
-  EXPECT_EQ(b.callsum, 3 * 9800);  // 2 * 70^2 points per iteration
-  EXPECT_EQ(b.ndold, 35);
-  EXPECT_EQ(fx.vegas.mds(), -1);
-  EXPECT_EQ(fx.vegas.vegout(), 0);
-  EXPECT_EQ(fx.vegas.resu(), 0.0);  // not updated with the print flag 0
+  const VegasResult r = fx.vegas.vegasn(f, {.ndim = 2, .ncall = 10000, .itmx = 3});
+  EXPECT_EQ(r.iterations, 3);       // only the main run's iterations
+  EXPECT_EQ(r.calls, 3 * 9800);     // 2 * 70^2 points per iteration
+  EXPECT_EQ(fx.vegas.map().bins(), 35);
+  EXPECT_EQ(fx.vegas.map().axes(), 2);
+  EXPECT_EQ(stage_layout(2, 10000).mds, -1);
+
+  // The warm-up is vegas with a tenth of the points and twice the
+  // iterations, the main run vegas1 on the grid it leaves.
+  RandomGenerator rng;
+  rng.rstart(12, 34, 56, 78);
+  std::ostringstream log;
+  Vegas by_hand(rng, log);
+  by_hand.vegas(f, {.ndim = 2, .ncall = 1000, .itmx = 6});
+  expect_identical(by_hand.vegas1(f, {.ndim = 2, .ncall = 10000, .itmx = 3}), r);
+  EXPECT_EQ(by_hand.map(), fx.vegas.map());
 }
 
-TEST(Vegas, ZeroIterationsStillRunOne) {
+TEST(Vegas, ZeroOrNegativeIterationsStillRunOne) {
+  for (int itmx : {0, -3}) {
+    Fixture fx;
+    const VegasResult r = fx.vegas.vegas([](std::span<const double> x) { return x[0]; },
+                                         {.ndim = 1, .ncall = 100, .itmx = itmx});
+    EXPECT_EQ(r.iterations, 1) << itmx;
+    EXPECT_EQ(r.calls, 100.0) << itmx;
+    EXPECT_EQ(r.chi2, 0.0) << itmx;
+  }
+  // vegasn with no iterations asked runs one warm-up and one main iteration.
   Fixture fx;
-  fx.vegas.vegas([](std::span<const double> x) { return x[0]; }, 0.0, 1, 100, 0, 0, 0);
-  EXPECT_EQ(fx.vegas.bveg2().it, 1);
-  EXPECT_EQ(fx.vegas.bveg2().callsum, 100.0);
-  EXPECT_EQ(fx.vegas.result().chi2, 0.0);
+  const VegasResult r = fx.vegas.vegasn([](std::span<const double> x) { return x[0]; },
+                                        {.ndim = 1, .ncall = 100, .itmx = 0, .nprn = 10});
+  EXPECT_EQ(r.iterations, 1);
+  EXPECT_EQ(lines_of(fx.log.str()).size(), 2u + 2u);
 }
 
 TEST(Vegas, AccuracyGoalStopsEarly) {
   Fixture fx;
-  fx.vegas.vegas([](std::span<const double> x) { return x[0] + 1.0; }, 0.05, 1, 100, 50, 0, 0);
-  EXPECT_EQ(fx.vegas.bveg2().it, 1);
-  EXPECT_LE(fx.vegas.result().stddev / fx.vegas.result().integral, 0.05);
+  const VegasResult r = fx.vegas.vegas([](std::span<const double> x) { return x[0] + 1.0; },
+                                       {.acc = 0.05, .ndim = 1, .ncall = 100, .itmx = 50});
+  EXPECT_EQ(r.iterations, 1);
+  EXPECT_EQ(r.calls, 100.0);
+  EXPECT_LE(r.stddev / r.integral, 0.05);
 }
 
 TEST(Vegas, SecondCallDoesNotSeeTheFirst) {
   const Fn f = [](std::span<const double> x) { return gauss(x[0], 0.5, 0.1) * (1.0 + x[1] + x[2]); };
   const Fn other = [](std::span<const double> x) { return gauss(x[0], 0.1, 0.01) * gauss(x[2], 0.9, 0.01); };
+  const VegasSettings s{.ndim = 3, .ncall = 20000, .itmx = 4};
   Fixture used;
-  used.vegas.vegasn(other, 0.0, 3, 20000, 4, 0, 0);
+  used.vegas.vegasn(other, s);
   RandomGenerator same_stream = used.rng;
-  used.vegas.vegasn(f, 0.0, 3, 20000, 4, 0, 0);
+  const VegasResult second = used.vegas.vegasn(f, s);
 
   std::ostringstream log;
   Vegas fresh(same_stream, log);
-  fresh.vegasn(f, 0.0, 3, 20000, 4, 0, 0);
-  EXPECT_EQ(fresh.result().integral, used.vegas.result().integral);
-  EXPECT_EQ(fresh.result().stddev, used.vegas.result().stddev);
-  EXPECT_EQ(fresh.result().chi2, used.vegas.result().chi2);
-  EXPECT_EQ(fresh.result().itersd, used.vegas.result().itersd);
-  EXPECT_EQ(fresh.bveg2().xgrid, used.vegas.bveg2().xgrid);
+  expect_identical(fresh.vegasn(f, s), second);
+  EXPECT_EQ(fresh.map(), used.vegas.map());
 }
 
-TEST(Vegas, PrintFlagDecidesBetweenVarianceAndStandardDeviation) {
+TEST(Vegas, PrintFlagChangesNoNumber) {
+  // Printing only reads; the one difference is the last iteration's error,
+  // returned as a variance when silent and as a standard deviation otherwise.
   const Fn f = [](std::span<const double> x) { return std::exp(x[0] + x[1]); };
   Fixture silent;
-  silent.vegas.vegasn(f, 0.0, 2, 1000, 2, 0, 0);
-  Fixture loud;
-  loud.vegas.vegasn(f, 0.0, 2, 1000, 2, 1, 0);
-  EXPECT_EQ(silent.vegas.result().integral, loud.vegas.result().integral);
-  EXPECT_EQ(std::sqrt(silent.vegas.result().itersd), loud.vegas.result().itersd);
-  EXPECT_EQ(loud.vegas.resu(), loud.vegas.result().integral);
-  EXPECT_EQ(silent.vegas.resu(), 0.0);
+  const VegasResult quiet = silent.vegas.vegasn(f, {.ndim = 2, .ncall = 1000, .itmx = 2});
+  for (int nprn : {1, 2, 10, -1}) {
+    SCOPED_TRACE(nprn);
+    Fixture loud;
+    const VegasResult r = loud.vegas.vegasn(f, {.ndim = 2, .ncall = 1000, .itmx = 2, .nprn = nprn});
+    EXPECT_NE(loud.log.str(), "");
+    EXPECT_EQ(r.integral, quiet.integral);
+    EXPECT_EQ(r.stddev, quiet.stddev);
+    EXPECT_EQ(r.chi2, quiet.chi2);
+    EXPECT_EQ(r.iterations, quiet.iterations);
+    EXPECT_EQ(r.calls, quiet.calls);
+    EXPECT_EQ(std::sqrt(quiet.itersd), r.itersd);
+    EXPECT_EQ(loud.vegas.map(), silent.vegas.map());
+    EXPECT_TRUE(vegas_test::same_state(loud.rng, silent.rng));
+  }
 }
 
 // Faults of the degenerate cases.
 
 TEST(VegasGuards, IntegrandVanishingEverywhereGivesZeroWithoutError) {
   Fixture fx;
-  fx.vegas.vegasn([](std::span<const double>) { return 0.0; }, 0.0, 2, 10000, 5, 1, 0);
-  const Result& r = fx.vegas.result();
+  const VegasResult r =
+      fx.vegas.vegasn([](std::span<const double>) { return 0.0; }, {.ndim = 2, .ncall = 10000, .itmx = 5, .nprn = 1});
   EXPECT_EQ(r.integral, 0.0);
   EXPECT_EQ(r.stddev, 0.0);
   EXPECT_EQ(r.chi2, 0.0);
   EXPECT_EQ(r.itersd, 0.0);
   // sd/avg is 0/0, so the run stops after its first iteration.
-  EXPECT_EQ(fx.vegas.bveg2().it, 1);
+  EXPECT_EQ(r.iterations, 1);
   // Every axis keeps its uniform grid.
+  ASSERT_EQ(fx.vegas.map().bins(), 35);
   for (int j = 0; j < 2; ++j) {
     for (int i = 0; i < 35; ++i) {
-      EXPECT_NEAR(fx.vegas.bveg2().xgrid[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)], (i + 1) / 35.0,
-                  1e-14);
+      EXPECT_NEAR(fx.vegas.map().edges(j)[static_cast<std::size_t>(i)], (i + 1) / 35.0, 1e-14);
     }
   }
   EXPECT_EQ(fx.log.str().find("NaN"), std::string::npos);
@@ -230,8 +255,8 @@ TEST(VegasGuards, IntegrandVanishingEverywhereGivesZeroWithoutError) {
 TEST(VegasGuards, ConstantIntegrandStaysFinite) {
   for (int ndim : {1, 2, 3}) {
     Fixture fx;
-    fx.vegas.vegasn([](std::span<const double>) { return 2.5; }, 0.0, ndim, 2000, 3, 0, 0);
-    const Result& r = fx.vegas.result();
+    const VegasResult r = fx.vegas.vegasn([](std::span<const double>) { return 2.5; },
+                                          {.ndim = ndim, .ncall = 2000, .itmx = 3});
     EXPECT_TRUE(std::isfinite(r.integral) && std::isfinite(r.stddev) && std::isfinite(r.chi2)) << ndim;
     // With few points per bin the warm-up leaves a non-uniform grid, on
     // which the constant has a genuine spread.
@@ -241,24 +266,28 @@ TEST(VegasGuards, ConstantIntegrandStaysFinite) {
 }
 
 TEST(VegasGuards, AllWeightInOneBinSubdividesThatBin) {
-  Fixture fx;
+  RandomGenerator rng;
+  rng.rstart(12, 34, 56, 78);
+  std::ostringstream log;
+  const RecordingEvaluator recorder;
+  Vegas vegas(rng, log, recorder);
   // On the uniform 50-bin grid the integrand lives in the first bin of axis 1 only.
   const Fn f = [](std::span<const double> x) { return x[0] <= 0.02 ? 1.0 + x[1] : 0.0; };
-  fx.vegas.vegas(f, 0.0, 2, 1000, 1, 0, 0);
-  const Bveg2& b = fx.vegas.bveg2();
-  ASSERT_GT(b.convce[0][0], 0.0);
-  for (int i = 1; i < 50; ++i) ASSERT_EQ(b.convce[0][static_cast<std::size_t>(i)], 0.0);
+  vegas.vegas(f, {.ndim = 2, .ncall = 1000, .itmx = 1});
+  const IterationSums& sums = recorder.last();
+  ASSERT_GT(sums.convce[0][0], 0.0);
+  for (int i = 1; i < 50; ++i) ASSERT_EQ(sums.convce[0][static_cast<std::size_t>(i)], 0.0);
+  const auto& xg = vegas.map().edges(0);
   double lower = 0.0;
   for (int i = 0; i < 49; ++i) {
-    const double edge = b.xgrid[0][static_cast<std::size_t>(i)];
+    const double edge = xg[static_cast<std::size_t>(i)];
     EXPECT_TRUE(std::isfinite(edge));
     EXPECT_GT(edge, lower);
     EXPECT_LE(edge, 0.02 * (1.0 + 1e-12));
     lower = edge;
   }
-  EXPECT_EQ(b.xgrid[0][49], 1.0);
-  fx.vegas.vegas1(f, 0.0, 2, 1000, 3, 0, 0);
-  const Result& r = fx.vegas.result();
+  EXPECT_EQ(xg[49], 1.0);
+  const VegasResult r = vegas.vegas1(f, {.ndim = 2, .ncall = 1000, .itmx = 3});
   EXPECT_TRUE(std::isfinite(r.integral) && std::isfinite(r.stddev));
   // All bins but the last now lie below the edge at 0.02 and the last bin
   // samples the rest of the edge sparsely, so the estimate is rough.
@@ -278,8 +307,12 @@ TEST(VegasGuards, ZeroDrawInTheLastStratumStaysInTheLastBin) {
     }
   }
   ASSERT_GT(zero_at, 19);
-  Fixture fx;
-  for (long n = 0; n < zero_at - 19; ++n) fx.rng.univ();
+  RandomGenerator rng;
+  rng.rstart(12, 34, 56, 78);
+  for (long n = 0; n < zero_at - 19; ++n) rng.univ();
+  std::ostringstream log;
+  const RecordingEvaluator recorder;
+  Vegas vegas(rng, log, recorder);
   double largest = 0.0;
   int calls = 0;
   const Fn f = [&](std::span<const double> x) {
@@ -287,38 +320,41 @@ TEST(VegasGuards, ZeroDrawInTheLastStratumStaysInTheLastBin) {
     ++calls;
     return 1.0 + x[0];
   };
-  fx.vegas.vegas(f, 0.0, 1, 20, 1, 0, 0);
+  const VegasResult r = vegas.vegas(f, {.ndim = 1, .ncall = 20, .itmx = 1});
   EXPECT_EQ(calls, 20);
   EXPECT_EQ(largest, 1.0);  // the point sits on the upper end of the axis
-  const Bveg2& b = fx.vegas.bveg2();
+  const IterationSums& sums = recorder.last();
   int hits = 0;
-  for (int i = 0; i < 50; ++i) hits += b.nhits[0][static_cast<std::size_t>(i)];
+  for (int i = 0; i < 50; ++i) hits += sums.nhits[0][static_cast<std::size_t>(i)];
   EXPECT_EQ(hits, 20);
-  EXPECT_GE(b.nhits[0][49], 1);
-  EXPECT_TRUE(std::isfinite(fx.vegas.result().integral));
+  EXPECT_GE(sums.nhits[0][49], 1);
+  EXPECT_TRUE(std::isfinite(r.integral));
+  EXPECT_TRUE(std::isfinite(r.stddev));
 }
 
 TEST(VegasGuards, CallerErrorsAreRejectedBeforeAnythingChanges) {
   Fixture fx;
+  Fixture twin;  // the same calls without the rejected ones
   const Fn f = [](std::span<const double> x) { return x[0]; };
   // No stored grid yet.
-  EXPECT_THROW(fx.vegas.vegas1(f, 0.0, 1, 100, 1, 0, 0), IntegrationError);
-  fx.vegas.vegas(f, 0.0, 2, 1000, 2, 0, 0);
-  const Bveg2 before = fx.vegas.bveg2();
-  const Result result_before = fx.vegas.result();
+  EXPECT_THROW(fx.vegas.vegas1(f, {.ndim = 1, .ncall = 100, .itmx = 1}), IntegrationError);
+  EXPECT_TRUE(vegas_test::same_state(fx.rng, twin.rng));
+  fx.vegas.vegas(f, {.ndim = 2, .ncall = 1000, .itmx = 2});
+  twin.vegas.vegas(f, {.ndim = 2, .ncall = 1000, .itmx = 2});
+  const AdaptiveMap before = fx.vegas.map();
   struct Bad {
     std::function<void()> call;
     const char* fragment;
   };
   const std::vector<Bad> bad = {
-      {[&] { fx.vegas.vegas(f, 0.0, 0, 1000, 1, 0, 0); }, "ndim = 0"},
-      {[&] { fx.vegas.vegas(f, 0.0, 11, 1000, 1, 0, 0); }, "ndim = 11"},
-      {[&] { fx.vegas.vegas(f, 0.0, 2, 1, 1, 0, 0); }, "ncall = 1"},
-      {[&] { fx.vegas.vegas1(f, 0.0, 2, 0, 1, 0, 0); }, "ncall = 0"},
-      {[&] { fx.vegas.vegas1(f, 0.0, 3, 1000, 1, 0, 0); }, "stored grid covers 2"},
-      {[&] { fx.vegas.vegasn(f, 0.0, 2, 19, 1, 0, 0); }, "ncall >= 20"},
-      {[&] { fx.vegas.vegasn(f, 0.0, 12, 1000, 1, 0, 0); }, "ndim = 12"},
-      {[&] { fx.vegas.vegasn(f, 0.0, 2, 1000, std::numeric_limits<int>::max(), 0, 0); }, "itmx"},
+      {[&] { fx.vegas.vegas(f, {.ndim = 0, .ncall = 1000, .itmx = 1}); }, "ndim = 0"},
+      {[&] { fx.vegas.vegas(f, {.ndim = 11, .ncall = 1000, .itmx = 1}); }, "ndim = 11"},
+      {[&] { fx.vegas.vegas(f, {.ndim = 2, .ncall = 1, .itmx = 1}); }, "ncall = 1"},
+      {[&] { fx.vegas.vegas1(f, {.ndim = 2, .ncall = 0, .itmx = 1}); }, "ncall = 0"},
+      {[&] { fx.vegas.vegas1(f, {.ndim = 3, .ncall = 1000, .itmx = 1}); }, "stored grid covers 2"},
+      {[&] { fx.vegas.vegasn(f, {.ndim = 2, .ncall = 19, .itmx = 1}); }, "ncall >= 20"},
+      {[&] { fx.vegas.vegasn(f, {.ndim = 12, .ncall = 1000, .itmx = 1}); }, "ndim = 12"},
+      {[&] { fx.vegas.vegasn(f, {.ndim = 2, .ncall = 1000, .itmx = std::numeric_limits<int>::max()}); }, "itmx"},
   };
   for (const Bad& b : bad) {
     try {
@@ -328,10 +364,25 @@ TEST(VegasGuards, CallerErrorsAreRejectedBeforeAnythingChanges) {
       EXPECT_NE(std::string(e.what()).find(b.fragment), std::string::npos) << e.what();
     }
   }
-  EXPECT_EQ(fx.vegas.bveg2().xgrid, before.xgrid);
-  EXPECT_EQ(fx.vegas.bveg2().ndold, before.ndold);
-  EXPECT_EQ(fx.vegas.bveg2().it, before.it);
-  EXPECT_EQ(fx.vegas.result().integral, result_before.integral);
+  EXPECT_EQ(fx.vegas.map(), before);
+  EXPECT_TRUE(vegas_test::same_state(fx.rng, twin.rng));  // nothing drawn
+  // A call that redivides fewer axes leaves the others on the old bin count:
+  // they no longer count as a stored grid.
+  Fixture shrunk;
+  shrunk.vegas.vegas(f, {.ndim = 2, .ncall = 1000, .itmx = 1});
+  shrunk.vegas.vegas1(f, {.ndim = 1, .ncall = 100, .itmx = 1});  // 25 bins
+  ASSERT_EQ(shrunk.vegas.map().bins(), 25);
+  EXPECT_EQ(shrunk.vegas.map().axes(), 1);
+  try {
+    shrunk.vegas.vegas1(f, {.ndim = 2, .ncall = 1000, .itmx = 1});
+    ADD_FAILURE() << "vegas1 on a grid of fewer axes: accepted";
+  } catch (const IntegrationError& e) {
+    EXPECT_NE(std::string(e.what()).find("stored grid covers 1"), std::string::npos) << e.what();
+  }
+  // The next call continues as if the rejected ones had never been made.
+  const VegasSettings next{.ndim = 2, .ncall = 1000, .itmx = 2};
+  expect_identical(fx.vegas.vegas1(f, next), twin.vegas.vegas1(f, next));
+  EXPECT_EQ(fx.vegas.map(), twin.vegas.map());
 }
 
 // The printed progress of each print mode.
@@ -340,7 +391,8 @@ const std::string b28(28, ' ');
 
 TEST(VegasPrinting, BlocksAtBothStagesWhenTheMainRunRebins) {
   Fixture fx;
-  fx.vegas.vegasn([](std::span<const double> x) { return 4.0 * x[0] * x[1]; }, 0.0, 2, 10000, 2, 1, 0);
+  const VegasResult r = fx.vegas.vegasn([](std::span<const double> x) { return 4.0 * x[0] * x[1]; },
+                                        {.ndim = 2, .ncall = 10000, .itmx = 2, .nprn = 1});
   const auto l = lines_of(fx.log.str());
   // 6 lines of input parameters, 4 warm-up iterations of 7 lines, again 6 and 2 x 7.
   ASSERT_EQ(l.size(), 6u + 4 * 7 + 6 + 2 * 7);
@@ -365,7 +417,6 @@ TEST(VegasPrinting, BlocksAtBothStagesWhenTheMainRunRebins) {
     EXPECT_EQ(l[at + 6].substr(0, 42), std::string(24, ' ') + "CHI**2 PER ITN   =");
   }
   // The last block shows the returned result.
-  const Result& r = fx.vegas.result();
   const std::size_t last = l.size() - 7;
   EXPECT_EQ(l[last + 2].substr(0, 16), "0ITERATION NO  2");
   EXPECT_EQ(l[last + 3].substr(30), fortran::general_field(r.itersd, 10, 4));
@@ -377,7 +428,8 @@ TEST(VegasPrinting, BlocksAtBothStagesWhenTheMainRunRebins) {
 
 TEST(VegasPrinting, NoSecondBlockWhenTheMainRunKeepsTheBinCount) {
   Fixture fx;
-  fx.vegas.vegasn([](std::span<const double> x) { return x[0] + x[1] + x[2]; }, 0.0, 3, 20000, 1, 2, 0);
+  fx.vegas.vegasn([](std::span<const double> x) { return x[0] + x[1] + x[2]; },
+                  {.ndim = 3, .ncall = 20000, .itmx = 1, .nprn = 2});
   const auto l = lines_of(fx.log.str());
   ASSERT_EQ(l.size(), 6u + 2 * 7 + 7);
   EXPECT_EQ(l[0], "0INPUT PARAMETERS FOR VEGAS   NDIM=  3  NCALL=   2000.");
@@ -388,7 +440,8 @@ TEST(VegasPrinting, NoSecondBlockWhenTheMainRunKeepsTheBinCount) {
 
 TEST(VegasPrinting, ShortLinesWithPrintFlagTen) {
   Fixture fx;
-  fx.vegas.vegasn([](std::span<const double> x) { return 4.0 * x[0] * x[1]; }, 0.0, 2, 10000, 3, 10, 0);
+  const VegasResult r = fx.vegas.vegasn([](std::span<const double> x) { return 4.0 * x[0] * x[1]; },
+                                        {.ndim = 2, .ncall = 10000, .itmx = 3, .nprn = 10});
   const auto l = lines_of(fx.log.str());
   ASSERT_EQ(l.size(), 1u + 6 + 1 + 3);
   EXPECT_EQ(l[0], "0VEGAS  NDIM=  2  NCALL=    968.  ITMX =    6  ACC= 0.00      MDS=  1   ND=  50");
@@ -397,7 +450,6 @@ TEST(VegasPrinting, ShortLinesWithPrintFlagTen) {
     EXPECT_EQ(l[k].size(), 80u);
     EXPECT_EQ(l[k].substr(0, 4), " " + fortran::int_field(static_cast<int>(k), 3));
   }
-  const Result& r = fx.vegas.result();
   const std::string& last = l[10];
   EXPECT_EQ(last.substr(0, 4), "   3");
   EXPECT_EQ(last.substr(24, 12), fortran::general_field(r.itersd, 12, 4));
@@ -410,8 +462,8 @@ TEST(VegasPrinting, ShortLinesWithPrintFlagTen) {
 TEST(VegasPrinting, ShortLineOnEveryCallEvenWithoutRebinning) {
   Fixture fx;
   const Fn f = [](std::span<const double> x) { return x[0]; };
-  fx.vegas.vegas(f, 0.0, 1, 40, 1, 10, 0);
-  fx.vegas.vegas1(f, 0.0, 1, 40, 1, 10, 0);
+  fx.vegas.vegas(f, {.ndim = 1, .ncall = 40, .itmx = 1, .nprn = 10});
+  fx.vegas.vegas1(f, {.ndim = 1, .ncall = 40, .itmx = 1, .nprn = 10});
   const auto l = lines_of(fx.log.str());
   ASSERT_EQ(l.size(), 4u);
   EXPECT_EQ(l[0], l[2]);
@@ -419,12 +471,18 @@ TEST(VegasPrinting, ShortLineOnEveryCallEvenWithoutRebinning) {
 }
 
 TEST(VegasPrinting, GridDumpWithNegativePrintFlag) {
-  Fixture fx;
-  fx.vegas.vegas([](std::span<const double> x) { return 1.0 + x[0] * x[1]; }, 0.0, 2, 1000, 1, -1, 0);
-  const auto l = lines_of(fx.log.str());
+  RandomGenerator rng;
+  rng.rstart(12, 34, 56, 78);
+  std::ostringstream log;
+  const RecordingEvaluator recorder;
+  Vegas vegas(rng, log, recorder);
+  vegas.vegas([](std::span<const double> x) { return 1.0 + x[0] * x[1]; },
+              {.ndim = 2, .ncall = 1000, .itmx = 1, .nprn = -1});
+  const auto l = lines_of(log.str());
   // Parameters, one iteration block, and per axis 3 lines and 17 rows for 50 bins.
   ASSERT_EQ(l.size(), 6u + 7 + 2 * (3 + 17));
   EXPECT_EQ(l[7], "1INTEGRATION BY VEGAS");
+  const IterationSums& sums = recorder.last();
   for (int axis = 1; axis <= 2; ++axis) {
     const std::size_t at = 13 + 20 * static_cast<std::size_t>(axis - 1);
     EXPECT_EQ(l[at], "0DATA FOR AXIS" + fortran::int_field(axis, 2));
@@ -433,17 +491,18 @@ TEST(VegasPrinting, GridDumpWithNegativePrintFlag) {
     for (std::size_t row = 0; row < 16; ++row) EXPECT_EQ(l[at + 3 + row].size(), 1u + 3 * 36 + 2 * 5);
     const std::string& tail = l[at + 19];
     ASSERT_EQ(tail.size(), 1u + 2 * 36 + 5);
-    // The first iteration runs on the uniform grid: bin 50 ends at 1, and the
-    // contributions are the ones left in the record.
-    const auto& b = fx.vegas.bveg2();
+    // The first iteration runs on the uniform grid (the dump shows the grid
+    // the iteration sampled, before it is refined): bin 50 ends at 1, and the
+    // contributions and raw refinement weights are the iteration's sums.
     const auto j = static_cast<std::size_t>(axis - 1);
     EXPECT_EQ(tail.substr(42, 12), "   1.000    ");
-    EXPECT_EQ(tail.substr(54, 12), fortran::general_field(b.delti[j][49], 12, 4));
+    EXPECT_EQ(tail.substr(54, 12), fortran::general_field(sums.delti[j][49], 12, 4));
+    EXPECT_EQ(tail.substr(66, 12), fortran::general_field(sums.convce[j][49], 12, 4));
     EXPECT_EQ(l[at + 3].substr(1, 12), "  0.2000E-01");
-    EXPECT_EQ(l[at + 3].substr(13, 12), fortran::general_field(b.delti[j][0], 12, 4));
-    EXPECT_EQ(l[at + 3].substr(25, 12),
-              fortran::general_field(b.convce[j][0] * b.nhits[j][0], 12, 4));  // printed before normalising
+    EXPECT_EQ(l[at + 3].substr(13, 12), fortran::general_field(sums.delti[j][0], 12, 4));
+    EXPECT_EQ(l[at + 3].substr(25, 12), fortran::general_field(sums.convce[j][0], 12, 4));
   }
+  EXPECT_NE(vegas.map().edges(0)[0], 0.02);  // the grid did move after the dump
 }
 
 }  // namespace
