@@ -78,8 +78,23 @@ class Cteq6 {
   };
   // Throws PdfError (standard output) for x below the first or above the last x node.
   Cell locate(double x, double q) const;
+  // The steps of locate: the x bracket (jlx, jx), the constants of the
+  // interior x form, the Q bracket (jlq, jq) and the constants of the
+  // interior Q form.
+  void bracket_x(Cell& cell) const;
+  void x_weights(Cell& cell) const;
+  void bracket_q(Cell& cell) const;
+  void q_weights(Cell& cell) const;
   // The interpolated value of one parton at a located point, which may be negative.
   double evaluate(const Cell& cell, std::int32_t iparton) const;
+  // True when an edge interpolation at this point would meet two equal
+  // abscissae (and so the pause): the all-partons path then evaluates parton
+  // by parton, so that pauses come in the order of the single-parton calls.
+  bool edge_degenerate(const Cell& cell) const;
+  // evaluate() of the partons first, first+1, ..., first+count-1 (count at
+  // most 8) in one pass over the grid: the same operations in the same order
+  // for each parton, so every value is bit for bit that of evaluate().
+  void evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t count, std::span<double, 8> out) const;
 
   static constexpr std::int32_t no_set = -987;
 
