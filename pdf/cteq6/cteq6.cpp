@@ -69,11 +69,13 @@ bool neville4_divides_by_zero(const double* xa, double x) {
   return false;
 }
 
-// polint of four points at x for every lane: one tableau per lane on the
-// shared abscissae xa, with the operations of polint in its order, so that
-// each lane's value is bit for bit polint's. The abscissae must be distinct
-// in the sense of neville4_divides_by_zero.
-Lanes neville4(const double* xa, const std::array<Lanes, 4>& ya, double x) {
+// polint of four points at x for each of N value sets: one tableau per set
+// on the shared abscissae xa, with the operations of polint in its order, so
+// that each value is bit for bit polint's. The abscissae must be distinct in
+// the sense of neville4_divides_by_zero.
+template <std::size_t N>
+std::array<double, N> neville4(const double* xa, const std::array<std::array<double, N>, 4>& ya, double x) {
+  using Set = std::array<double, N>;
   int ns = 1;
   double dif = std::fabs(x - xa[0]);
   for (int i = 1; i <= 4; ++i) {
@@ -83,14 +85,14 @@ Lanes neville4(const double* xa, const std::array<Lanes, 4>& ya, double x) {
       dif = dift;
     }
   }
-  // c[i], d[i] for i = 1..4 of the tableau.
-  std::array<Lanes, 5> c{};
-  std::array<Lanes, 5> d{};
+  // c[i], d[i] for i = 1..4 of the tableau (c[0], d[0] unused).
+  std::array<Set, 5> c;
+  std::array<Set, 5> d;
   for (int i = 1; i <= 4; ++i) {
     c[static_cast<std::size_t>(i)] = ya[static_cast<std::size_t>(i - 1)];
     d[static_cast<std::size_t>(i)] = ya[static_cast<std::size_t>(i - 1)];
   }
-  Lanes y = ya[static_cast<std::size_t>(ns - 1)];
+  Set y = ya[static_cast<std::size_t>(ns - 1)];
   ns = ns - 1;
   for (int m = 1; m <= 3; ++m) {
     for (int i = 1; i <= 4 - m; ++i) {
@@ -98,21 +100,21 @@ Lanes neville4(const double* xa, const std::array<Lanes, 4>& ya, double x) {
       const double ho = xa[i - 1] - x;
       const double hp = xa[i + m - 1] - x;
       const double den = ho - hp;
-      for (std::size_t b = 0; b < lanes; ++b) {
+      for (std::size_t b = 0; b < N; ++b) {
         const double w = c[ui + 1][b] - d[ui][b];
         const double q = w / den;
         d[ui][b] = hp * q;
         c[ui][b] = ho * q;
       }
     }
-    const Lanes* dy = nullptr;
+    const Set* dy = nullptr;
     if (2 * ns < 4 - m) {
       dy = &c[static_cast<std::size_t>(ns + 1)];
     } else {
       dy = &d[static_cast<std::size_t>(ns)];
       ns = ns - 1;
     }
-    for (std::size_t b = 0; b < lanes; ++b) y[b] = y[b] + (*dy)[b];
+    for (std::size_t b = 0; b < N; ++b) y[b] = y[b] + (*dy)[b];
   }
   return y;
 }
@@ -421,32 +423,42 @@ void Cteq6::evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t c
   }
 
   // The x interpolation on each of the four Q nodes, fv[k] for Q node jq + k.
-  std::array<Lanes, 4> fv{};
-  if (cell.jx == 0) {
-    // Two lowest bins: x^2 f through the origin in x^0.3, divided by x^2.
-    const double w1 = xv[1] * xv[1];
-    const double w2 = xv[2] * xv[2];
-    const double w3 = xv[3] * xv[3];
-    for (std::size_t k = 0; k < 4; ++k) {
-      std::array<Lanes, 4> fij{};
-      for (std::size_t b = 0; b < lanes; ++b) {
-        const double* a = patch[b] + k * row;
-        fij[0][b] = 0.0;
-        fij[1][b] = a[1] * w1;
-        fij[2][b] = a[2] * w2;
-        fij[3][b] = a[3] * w3;
+  // The edge bins interpolate all four Q nodes of all partons in one
+  // tableau pass (entry 8 k + b for Q node jq + k of lane b): they share the
+  // abscissae and x^0.3.
+  std::array<Lanes, 4> fv;
+  if (cell.jx == 0 || cell.jlx == nx - 1) {
+    std::array<std::array<double, 4 * lanes>, 4> fij;
+    const double* nodes = xvpow_.data();
+    if (cell.jx == 0) {
+      // Two lowest bins: x^2 f through the origin in x^0.3, divided by x^2.
+      const double w1 = xv[1] * xv[1];
+      const double w2 = xv[2] * xv[2];
+      const double w3 = xv[3] * xv[3];
+      for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t b = 0; b < lanes; ++b) {
+          const double* a = patch[b] + k * row;
+          fij[0][k * lanes + b] = 0.0;
+          fij[1][k * lanes + b] = a[1] * w1;
+          fij[2][k * lanes + b] = a[2] * w2;
+          fij[3][k * lanes + b] = a[3] * w3;
+        }
       }
-      const Lanes fx = neville4(xvpow_.data(), fij, cell.ss);
-      for (std::size_t b = 0; b < lanes; ++b) fv[k][b] = cell.x > 0.0 ? fx[b] / (cell.x * cell.x) : 0.0;
+    } else {
+      nodes += nx - 3;
+      for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t b = 0; b < lanes; ++b) {
+          const double* a = patch[b] + k * row;
+          for (std::size_t n = 0; n < 4; ++n) fij[n][k * lanes + b] = a[n];
+        }
+      }
     }
-  } else if (cell.jlx == nx - 1) {
+    const auto fx = neville4(nodes, fij, cell.ss);
     for (std::size_t k = 0; k < 4; ++k) {
-      std::array<Lanes, 4> fij{};
       for (std::size_t b = 0; b < lanes; ++b) {
-        const double* a = patch[b] + k * row;
-        for (std::size_t n = 0; n < 4; ++n) fij[n][b] = a[n];
+        const double v = fx[k * lanes + b];
+        fv[k][b] = cell.jx != 0 ? v : cell.x > 0.0 ? v / (cell.x * cell.x) : 0.0;
       }
-      fv[k] = neville4(xvpow_.data() + (nx - 3), fij, cell.ss);
     }
   } else {
     for (std::size_t k = 0; k < 4; ++k) {
