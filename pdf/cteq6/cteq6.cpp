@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <new>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -19,7 +20,7 @@ namespace {
 
 using cteq6_format::free_line;
 
-constexpr double xpow = 0.3;                 // x^xpow is the interpolation variable in x
+constexpr double xpow = cteq6_x_power;       // x^xpow is the interpolation variable in x
 constexpr double onep = 1.0000100135803223;  // 1.00001 in single precision: tolerance above the last x node
 constexpr int nqvec = 4;                     // Q nodes interpolated
 
@@ -38,6 +39,18 @@ std::string three_digits(std::int32_t iset) {
   std::string nn = number_text(iset);
   if (nn.size() < 3) nn.insert(0, 3 - nn.size(), ' ');
   return nn;
+}
+
+// What a file that is not a regular one is, for the messages.
+std::string kind_of_file(const std::filesystem::file_status& status) {
+  switch (status.type()) {
+    case std::filesystem::file_type::directory: return "a folder";
+    case std::filesystem::file_type::fifo: return "a named pipe (FIFO)";
+    case std::filesystem::file_type::character: return "a character device";
+    case std::filesystem::file_type::block: return "a block device";
+    case std::filesystem::file_type::socket: return "a socket";
+    default: return "of an unknown kind";
+  }
 }
 
 // Highest index i in 0..n with nodes[i] <= value, or -1 (also for a NaN
@@ -141,16 +154,26 @@ void Cteq6::setctq6(std::int32_t iset) {
   }
 
   const std::filesystem::path path = dir_.empty() ? std::filesystem::path(*name) : dir_ / *name;
-  std::ifstream in;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path);
-  if (!in.is_open()) {
-    std::string tablefile = *name;
-    if (tablefile.size() < tablefile_width) tablefile.append(tablefile_width - tablefile.size(), ' ');
-    throw Cteq6Error(" Data file " + tablefile + " cannot be opened in SetCtq6!!");
-  }
+  std::string tablefile = *name;
+  if (tablefile.size() < tablefile_width) tablefile.append(tablefile_width - tablefile.size(), ' ');
+  const std::string cannot_open = " Data file " + tablefile + " cannot be opened in SetCtq6!!";
 
-  auto table = std::make_unique<Cteq6Table>();
+  // Only a regular file (or a link to one) is read: a folder, a named pipe
+  // or a device would be refused only after a long or endless read.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw Cteq6Error(cannot_open + "\nCTEQ6 table " + *name + " is " + kind_of_file(status) + ", not a regular file");
+  }
+  std::ifstream in(path);
+  if (!in.is_open()) throw Cteq6Error(cannot_open);
+
+  std::unique_ptr<Cteq6Table> table;
+  try {
+    table = std::make_unique<Cteq6Table>();
+  } catch (const std::bad_alloc&) {
+    throw Cteq6Error("CTEQ6 table " + *name + ": not enough memory to load the table");
+  }
   readtbl(in, *name, *table);
 
   std::array<double, cteq6_max_nx + 1> powers{};

@@ -21,7 +21,8 @@ class Cteq6 {
  public:
   // Table files are opened from `dir` (empty: the working directory). The
   // one-time warning for a parton number outside the table goes to
-  // `messages`; `pause` serves a degenerate grid in the edge interpolation.
+  // `messages`; `pause` serves the edge interpolation's guard against equal
+  // abscissae, which the grid checks of the reader keep out of reach.
   // No table is loaded until setctq6 selects a set.
   Cteq6(std::ostream& messages, const Pause& pause, std::filesystem::path dir = {});
   Cteq6(const Cteq6&) = delete;
@@ -31,8 +32,9 @@ class Cteq6 {
   // loaded set only compares. Sets 1-4 are "cteq6m.tbl", "cteq6d.tbl",
   // "cteq6l.tbl", "cteq6l1.tbl"; 100-140 "cteq6m100.tbl"... ; 200-240
   // "ctq61.00.tbl"... Throws PdfError (standard output) for any other set
-  // number, a file that cannot be opened or a table that cannot be read; the
-  // loaded table is kept then.
+  // number, a file that cannot be opened, a path that is not a regular file
+  // (folder, named pipe, device; links are followed), a table that cannot be
+  // read (see readtbl) or memory that runs out; the loaded table is kept then.
   void setctq6(std::int32_t iset);
 
   // f(x, Q) of parton `iparton` (0 gluon, 1 up, 2 down, 3-5 strange, charm,
