@@ -53,20 +53,6 @@ std::string kind_of_file(const std::filesystem::file_status& status) {
   }
 }
 
-// Highest index i in 0..n with nodes[i] <= value, or -1 (also for a NaN
-// value), by bisection.
-template <std::size_t N>
-std::int32_t highest_node_not_above(const std::array<double, N>& nodes, std::int32_t n, double value) {
-  std::int32_t lo = -1;
-  std::int32_t hi = n + 1;
-  while (hi - lo > 1) {
-    const std::int32_t mid = (hi + lo) / 2;
-    if (value >= nodes[static_cast<std::size_t>(mid)]) lo = mid;
-    else hi = mid;
-  }
-  return lo;
-}
-
 // Values of up to eight partons side by side, one per lane.
 constexpr std::size_t lanes = 8;
 using Lanes = std::array<double, lanes>;
@@ -183,6 +169,7 @@ void Cteq6::setctq6(std::int32_t iset) {
   }
 
   table_ = std::move(table);
+  x_lookup_ = NodeLookup(table_->ctqpar1.xv, table_->ctqpar2.nx);
   xvpow_ = powers;
   isetold_ = iset;
 }
@@ -275,7 +262,7 @@ Cteq6::Cell Cteq6::locate(double x, double q) const {
 void Cteq6::bracket_x(Cell& cell) const {
   const std::int32_t nx = table_->ctqpar2.nx;
   const double x = cell.x;
-  std::int32_t jlx = highest_node_not_above(table_->ctqpar1.xv, nx, x);
+  std::int32_t jlx = x_lookup_.find(x);
 
   // x at or just above the last node (within the tolerance) belongs to the
   // highest bin, whose four nodes end at the last node.

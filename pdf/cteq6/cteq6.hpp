@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "pdf/cteq6/node_lookup.hpp"
 #include "pdf/cteq6/polint.hpp"
 #include "pdf/cteq6/records.hpp"
 
@@ -105,6 +106,7 @@ class Cteq6 {
   std::filesystem::path dir_;
   std::unique_ptr<Cteq6Table> table_;
   std::array<double, cteq6_max_nx + 1> xvpow_{};
+  NodeLookup x_lookup_;  // the x bracket in the loaded table's x grid
   std::int32_t isetold_ = no_set;
   mutable std::atomic<bool> warn_{true};
 };
