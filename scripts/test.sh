@@ -2,6 +2,7 @@
 # Builds ruxa (Release, assertions kept) and runs the whole test suite.
 # Usage: scripts/test.sh [build-folder]   (default: build)
 set -euo pipefail
+"$(dirname "$0")/setup.sh"
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 jobs="$(nproc 2>/dev/null || echo 2)"
