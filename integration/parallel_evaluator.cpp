@@ -1,12 +1,12 @@
 #include "integration/parallel_evaluator.hpp"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <limits>
 
 namespace ruxa {
 namespace {
@@ -17,71 +17,105 @@ namespace {
 constexpr std::int64_t kMostChunkPoints = 2048;
 constexpr std::int64_t kChunksPerThread = 8;
 
-struct Chunk {
-  Batch batch;
-  std::vector<double> fx;
+// The first failure in the drawing order among the evaluations of one call:
+// the point's position (chunk, then point within it) and its exception.
+class FirstFailure {
+ public:
+  // True when a failure before chunk k is known: its evaluation can be skipped.
+  bool before(std::int64_t chunk) const {
+    std::int64_t c = 0;
+#pragma omp atomic read
+    c = chunk_;
+    return c < chunk;
+  }
+  void record(std::int64_t chunk, std::int64_t point, std::exception_ptr e) {
+#pragma omp critical(ruxa_first_failure)
+    {
+      if (chunk < chunk_ || (chunk == chunk_ && point < point_)) {
+        point_ = point;
+        error_ = std::move(e);
+#pragma omp atomic write
+        chunk_ = chunk;
+      }
+    }
+  }
+  bool failed() const { return static_cast<bool>(error_); }
+  [[noreturn]] void rethrow() const { std::rethrow_exception(error_); }
+
+ private:
+  std::int64_t chunk_ = std::numeric_limits<std::int64_t>::max();
+  std::int64_t point_ = std::numeric_limits<std::int64_t>::max();
+  std::exception_ptr error_;
 };
 
 }  // namespace
 
-struct ParallelEvaluator::Impl {
-  explicit Impl(int threads) : arena(threads) {}
-  tbb::task_arena arena;
-  // One chunk per token of the pipeline: at most `ring.size()` chunks are in
-  // flight, so chunk k may reuse the storage of chunk k - ring.size().
-  mutable std::vector<Chunk> ring;
+struct ParallelEvaluator::Chunk {
+  Batch batch;
+  std::vector<double> fx;
 };
 
-ParallelEvaluator::ParallelEvaluator(int threads) : threads_(threads), impl_(std::make_unique<Impl>(threads)) {
-  impl_->ring.resize(static_cast<std::size_t>(2 * threads + 2));
-}
+ParallelEvaluator::ParallelEvaluator(int threads)
+    : threads_(threads), ring_(static_cast<std::size_t>(2 * threads + 2)) {}
 
 ParallelEvaluator::~ParallelEvaluator() = default;
 
 void ParallelEvaluator::evaluate(Integrand f, const Batch& batch, std::span<double> fx) const {
-  impl_->arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, batch.size(), 256),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                        for (std::size_t n = r.begin(); n != r.end(); ++n) fx[n] = f(batch.point(n));
-                      });
-  });
+  const auto points = static_cast<std::int64_t>(batch.size());
+  FirstFailure failure;
+#pragma omp parallel for num_threads(threads_) schedule(dynamic, 256)
+  for (std::int64_t n = 0; n < points; ++n) {
+    try {
+      fx[static_cast<std::size_t>(n)] = f(batch.point(static_cast<std::size_t>(n)));
+    } catch (...) {
+      failure.record(0, n, std::current_exception());
+    }
+  }
+  if (failure.failed()) failure.rethrow();
 }
 
 void ParallelEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& /*batch*/,
                                       std::vector<double>& /*fx*/) const {
-  std::vector<Chunk>& ring = impl_->ring;
-  const std::size_t tokens = ring.size();
+  Chunk* ring = ring_.data();
+  const auto slots = static_cast<std::int64_t>(ring_.size());
   const std::int64_t npg = sampler.points_per_box();
   const std::int64_t boxes = std::max<std::int64_t>(
       1, std::min(kMostChunkPoints / npg, sampler.boxes_left() / (kChunksPerThread * threads_)));
-  std::size_t next = 0;
-  impl_->arena.execute([&] {
-    tbb::parallel_pipeline(
-        tokens,
-        // Draw, in the stream's order.
-        tbb::make_filter<void, Chunk*>(tbb::filter_mode::serial_in_order,
-                                       [&](tbb::flow_control& fc) -> Chunk* {
-                                         if (sampler.boxes_left() == 0) {
-                                           fc.stop();
-                                           return nullptr;
-                                         }
-                                         Chunk* c = &ring[next++ % tokens];
-                                         sampler.draw(boxes, c->batch);
-                                         return c;
-                                       }) &
-            // Evaluate, anywhere.
-            tbb::make_filter<Chunk*, Chunk*>(tbb::filter_mode::parallel,
-                                             [&](Chunk* c) {
-                                               c->fx.resize(c->batch.size());
-                                               for (std::size_t n = 0; n < c->batch.size(); ++n) {
-                                                 c->fx[n] = f(c->batch.point(n));
-                                               }
-                                               return c;
-                                             }) &
-            // Add up, in the drawing order.
-            tbb::make_filter<Chunk*, void>(tbb::filter_mode::serial_in_order,
-                                           [&](Chunk* c) { acc.add(c->batch, c->fx); }));
-  });
+  const std::int64_t chunks = (sampler.boxes_left() + boxes - 1) / boxes;
+  Sampler* draw_from = &sampler;
+  Accumulator* add_to = &acc;
+  FirstFailure failure;
+  FirstFailure* failed = &failure;
+
+  // Three tasks per chunk. The dependences give the order: draws one after
+  // the other (on the sampler), sums one after the other (on the
+  // accumulator), and each chunk's draw, evaluation and sum in turn, the draw
+  // waiting for the sum of the chunk that used its slot before.
+#pragma omp parallel num_threads(threads_)
+#pragma omp single
+  for (std::int64_t k = 0; k < chunks; ++k) {
+    Chunk* c = &ring[k % slots];
+#pragma omp task default(none) firstprivate(c, draw_from, boxes) depend(inout : draw_from[0], c[0])
+    draw_from->draw(boxes, c->batch);
+#pragma omp task default(none) firstprivate(c, f, k, failed) depend(inout : c[0])
+    {
+      c->fx.resize(c->batch.size());
+      std::size_t n = 0;
+      try {
+        if (!failed->before(k)) {
+          for (; n < c->batch.size(); ++n) c->fx[n] = f(c->batch.point(n));
+        }
+      } catch (...) {
+        failed->record(k, static_cast<std::int64_t>(n), std::current_exception());
+      }
+    }
+#pragma omp task default(none) firstprivate(c, add_to, k, failed) depend(inout : add_to[0], c[0])
+    {
+      // Once a point has failed the sums are never used.
+      if (!failed->before(k + 1)) add_to->add(c->batch, c->fx);
+    }
+  }
+  if (failure.failed()) failure.rethrow();
 }
 
 std::unique_ptr<BatchEvaluator> make_evaluator(int threads) {

@@ -9,7 +9,6 @@ packages=(
   cmake g++ make pkg-config            # tool chain (CMake >= 3.25)
   libgtest-dev libgmock-dev            # GoogleTest, GoogleMock
   libbenchmark-dev                     # Google Benchmark (bench/)
-  libtbb-dev                           # threads (TBB)
   libyaml-cpp-dev                      # LHAPDF .info and lhapdf.conf files
   libcli11-dev nlohmann-json3-dev libtomlplusplus-dev   # ruxa-xs: options, JSON, run files
   libcubature-dev libgsl-dev libboost-dev              # ruxa-xs: deterministic integration
@@ -18,6 +17,7 @@ packages=(
 )
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14   # sanitizers, libFuzzer, ThreadSanitizer
+             libomp-14-dev                        # clang's OpenMP runtime with Archer (ThreadSanitizer)
              autoconf automake libtool)            # building the LHAPDF library from source
 fi
 missing=()
