@@ -1,11 +1,14 @@
 // libFuzzer target: the CTEQ6 grid table reader and the interpolation on the
 // grid it loaded. The input is written as "cteq6m.tbl" into a scratch folder
 // and loaded by setctq6 like a table of the run folder; when it loads, the
-// densities are evaluated at nodes, between nodes, at the edges and outside.
+// densities are evaluated at nodes, between nodes, at the edges and outside,
+// all partons at once against one parton at a time.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -42,6 +45,21 @@ void evaluate(const ruxa::Cteq6& c) {
   double sum = 0.0;
   for (double x : xs) {
     for (double q : qs) {
+      // The all-partons path gives the one-parton values bit for bit.
+      std::array<double, 11> all{};
+      bool evaluated = false;
+      ruxa::fuzz::expect_own_errors([&] {
+        c.ctq6pdf_partons(x, q, all);
+        evaluated = true;
+      });
+      if (evaluated) {
+        for (std::int32_t i = -5; i <= 5; ++i) {
+          const double single = c.ctq6pdf(i, x, q);
+          if (std::bit_cast<std::uint64_t>(single) != std::bit_cast<std::uint64_t>(all[static_cast<std::size_t>(i + 5)])) {
+            std::abort();
+          }
+        }
+      }
       for (std::int32_t ip : partons) {
         ruxa::fuzz::expect_own_errors([&] { sum += c.ctq6pdf(ip, x, q); });
         ruxa::fuzz::expect_own_errors([&] { sum += c.partonx6(ip, x, q); });

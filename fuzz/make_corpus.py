@@ -101,6 +101,24 @@ put("cteq6", "truncated.tbl", cteq6_table(drop=7))
 put("cteq6", "grid_too_large.tbl", cteq6_table().replace("   6   4    5\n", "   97   4    5\n", 1))
 
 
+def with_line(text, number, line):
+    lines = text.split("\n")
+    lines[number - 1] = line
+    return "\n".join(lines)
+
+
+def equal_first_nodes(text, number):
+    """The table with the first two numbers of line `number` made equal."""
+    values = text.split("\n")[number - 1].split()
+    return with_line(text, number, " " + " ".join([values[0]] + values[:1] + values[2:]))
+
+
+put("cteq6", "equal_q_nodes.tbl", equal_first_nodes(cteq6_table(), 8))
+put("cteq6", "equal_x_nodes.tbl", equal_first_nodes(cteq6_table(), 11))
+put("cteq6", "nan_value.tbl", with_line(cteq6_table(), 16, "  1.0E+00 nan 2.0E+00 inf 1e11"))
+put("cteq6", "long_line.tbl", with_line(cteq6_table(), 1, " Parton Distribution Table" + "=" * 600))
+
+
 # ---- LHAPDF settings files
 put("lhapdf_info", "plain.info",
     "SetDesc: \"a small seed set\"\nFormat: lhagrid1\nNumMembers: 1\nFlavors: [-1, 21, 1, 2]\n"

@@ -1,7 +1,9 @@
 #include "pdf/cteq6/cteq6.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <new>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -18,7 +20,7 @@ namespace {
 
 using cteq6_format::free_line;
 
-constexpr double xpow = 0.3;                 // x^xpow is the interpolation variable in x
+constexpr double xpow = cteq6_x_power;       // x^xpow is the interpolation variable in x
 constexpr double onep = 1.0000100135803223;  // 1.00001 in single precision: tolerance above the last x node
 constexpr int nqvec = 4;                     // Q nodes interpolated
 
@@ -37,6 +39,83 @@ std::string three_digits(std::int32_t iset) {
   std::string nn = number_text(iset);
   if (nn.size() < 3) nn.insert(0, 3 - nn.size(), ' ');
   return nn;
+}
+
+// What a file that is not a regular one is, for the messages.
+std::string kind_of_file(const std::filesystem::file_status& status) {
+  switch (status.type()) {
+    case std::filesystem::file_type::directory: return "a folder";
+    case std::filesystem::file_type::fifo: return "a named pipe (FIFO)";
+    case std::filesystem::file_type::character: return "a character device";
+    case std::filesystem::file_type::block: return "a block device";
+    case std::filesystem::file_type::socket: return "a socket";
+    default: return "of an unknown kind";
+  }
+}
+
+// Values of up to eight partons side by side, one per lane.
+constexpr std::size_t lanes = 8;
+using Lanes = std::array<double, lanes>;
+
+// True when polint on the four abscissae xa at x divides by zero: the
+// differences of its tableau depend on the abscissae and x alone.
+bool neville4_divides_by_zero(const double* xa, double x) {
+  for (int m = 1; m <= 3; ++m) {
+    for (int i = 1; i <= 4 - m; ++i) {
+      if ((xa[i - 1] - x) - (xa[i + m - 1] - x) == 0.0) return true;
+    }
+  }
+  return false;
+}
+
+// polint of four points at x for each of N value sets: one tableau per set
+// on the shared abscissae xa, with the operations of polint in its order, so
+// that each value is bit for bit polint's. The abscissae must be distinct in
+// the sense of neville4_divides_by_zero.
+template <std::size_t N>
+std::array<double, N> neville4(const double* xa, const std::array<std::array<double, N>, 4>& ya, double x) {
+  using Set = std::array<double, N>;
+  int ns = 1;
+  double dif = std::fabs(x - xa[0]);
+  for (int i = 1; i <= 4; ++i) {
+    const double dift = std::fabs(x - xa[i - 1]);
+    if (dift < dif) {
+      ns = i;
+      dif = dift;
+    }
+  }
+  // c[i], d[i] for i = 1..4 of the tableau (c[0], d[0] unused).
+  std::array<Set, 5> c;
+  std::array<Set, 5> d;
+  for (int i = 1; i <= 4; ++i) {
+    c[static_cast<std::size_t>(i)] = ya[static_cast<std::size_t>(i - 1)];
+    d[static_cast<std::size_t>(i)] = ya[static_cast<std::size_t>(i - 1)];
+  }
+  Set y = ya[static_cast<std::size_t>(ns - 1)];
+  ns = ns - 1;
+  for (int m = 1; m <= 3; ++m) {
+    for (int i = 1; i <= 4 - m; ++i) {
+      const auto ui = static_cast<std::size_t>(i);
+      const double ho = xa[i - 1] - x;
+      const double hp = xa[i + m - 1] - x;
+      const double den = ho - hp;
+      for (std::size_t b = 0; b < N; ++b) {
+        const double w = c[ui + 1][b] - d[ui][b];
+        const double q = w / den;
+        d[ui][b] = hp * q;
+        c[ui][b] = ho * q;
+      }
+    }
+    const Set* dy = nullptr;
+    if (2 * ns < 4 - m) {
+      dy = &c[static_cast<std::size_t>(ns + 1)];
+    } else {
+      dy = &d[static_cast<std::size_t>(ns)];
+      ns = ns - 1;
+    }
+    for (std::size_t b = 0; b < N; ++b) y[b] = y[b] + (*dy)[b];
+  }
+  return y;
 }
 
 }  // namespace
@@ -61,16 +140,26 @@ void Cteq6::setctq6(std::int32_t iset) {
   }
 
   const std::filesystem::path path = dir_.empty() ? std::filesystem::path(*name) : dir_ / *name;
-  std::ifstream in;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path);
-  if (!in.is_open()) {
-    std::string tablefile = *name;
-    if (tablefile.size() < tablefile_width) tablefile.append(tablefile_width - tablefile.size(), ' ');
-    throw Cteq6Error(" Data file " + tablefile + " cannot be opened in SetCtq6!!");
-  }
+  std::string tablefile = *name;
+  if (tablefile.size() < tablefile_width) tablefile.append(tablefile_width - tablefile.size(), ' ');
+  const std::string cannot_open = " Data file " + tablefile + " cannot be opened in SetCtq6!!";
 
-  auto table = std::make_unique<Cteq6Table>();
+  // Only a regular file (or a link to one) is read: a folder, a named pipe
+  // or a device would be refused only after a long or endless read.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw Cteq6Error(cannot_open + "\nCTEQ6 table " + *name + " is " + kind_of_file(status) + ", not a regular file");
+  }
+  std::ifstream in(path);
+  if (!in.is_open()) throw Cteq6Error(cannot_open);
+
+  std::unique_ptr<Cteq6Table> table;
+  try {
+    table = std::make_unique<Cteq6Table>();
+  } catch (const std::bad_alloc&) {
+    throw Cteq6Error("CTEQ6 table " + *name + ": not enough memory to load the table");
+  }
   readtbl(in, *name, *table);
 
   std::array<double, cteq6_max_nx + 1> powers{};
@@ -80,6 +169,7 @@ void Cteq6::setctq6(std::int32_t iset) {
   }
 
   table_ = std::move(table);
+  x_lookup_ = NodeLookup(table_->ctqpar1.xv, table_->ctqpar2.nx);
   xvpow_ = powers;
   isetold_ = iset;
 }
@@ -117,25 +207,33 @@ void Cteq6::ctq6pdf_partons(double x, double q, std::span<double, 11> f) const {
   if (q <= table_->qcdtable.qcdlam) {
     throw Cteq6Error(free_line("Q out of range in Ctq6Pdf: ", number_text(q)));
   }
-  const std::int32_t nfmx = table_->ctqpar2.nfmx;
-  // The brackets and interpolation constants of (x, q) serve every parton;
-  // they are found at the first parton the table holds, as ctq6pdf would.
-  Cell cell{};
-  bool located = false;
-  for (std::int32_t i = -5; i <= 5; ++i) {
-    double value = 0.0;
-    if (i < -nfmx || i > nfmx) {
-      value = ctq6pdf(i, x, q);  // 0, with the one-time warning
-    } else {
-      if (!located) {
-        cell = locate(x, q);
-        located = true;
-      }
-      value = evaluate(cell, i);
-      if (value < 0.0) value = 0.0;
-    }
-    f[static_cast<std::size_t>(i + 5)] = value;
+  // The table holds the partons -held..held of -5..5. The missing ones are
+  // 0, and the first of them, -5, gives the one-time warning before the
+  // grid is searched, as in eleven ctq6pdf calls.
+  const std::int32_t held = std::min<std::int32_t>(table_->ctqpar2.nfmx, 5);
+  if (held < 5) {
+    for (std::int32_t i = -5; i < -held; ++i) f[static_cast<std::size_t>(i + 5)] = ctq6pdf(i, x, q);
+    for (std::int32_t i = held + 1; i <= 5; ++i) f[static_cast<std::size_t>(i + 5)] = 0.0;
   }
+  const Cell cell = locate(x, q);
+  auto clip = [](double v) { return v < 0.0 ? 0.0 : v; };
+
+  if (edge_degenerate(cell)) {
+    // Parton by parton: each edge interpolation pauses in turn.
+    for (std::int32_t i = -held; i <= held; ++i) f[static_cast<std::size_t>(i + 5)] = clip(evaluate(cell, i));
+    return;
+  }
+
+  // The quarks 3 and above share the block of their antiquark: the same
+  // arithmetic on the same numbers, so their values are copied. The distinct
+  // blocks -held..min(held, 2) are interpolated together.
+  const std::int32_t top = std::min<std::int32_t>(held, 2);
+  std::array<double, lanes> values{};
+  evaluate_blocks(cell, -held, top + held + 1, values);
+  for (std::int32_t i = -held; i <= top; ++i) {
+    f[static_cast<std::size_t>(i + 5)] = clip(values[static_cast<std::size_t>(i + held)]);
+  }
+  for (std::int32_t i = 3; i <= held; ++i) f[static_cast<std::size_t>(i + 5)] = f[static_cast<std::size_t>(5 - i)];
 }
 
 double Cteq6::partonx6(std::int32_t iparton, double x, double q) const {
@@ -150,29 +248,28 @@ double Cteq6::partonx6(std::int32_t iparton, double x, double q) const {
 }
 
 Cteq6::Cell Cteq6::locate(double x, double q) const {
-  const Ctqpar1& p1 = table_->ctqpar1;
-  const auto& xv = p1.xv;
-  const auto& tv = p1.tv;
-  const auto& xvpow = xvpow_;
+  Cell cell{};
+  cell.x = x;
+  cell.tt = std::log(std::log(q / table_->ctqpar1.lamtbl));
+  bracket_x(cell);
+  cell.ss = std::pow(x, xpow);
+  x_weights(cell);
+  bracket_q(cell);
+  q_weights(cell);
+  return cell;
+}
+
+void Cteq6::bracket_x(Cell& cell) const {
   const std::int32_t nx = table_->ctqpar2.nx;
-  const std::int32_t nt = table_->ctqpar2.nt;
-  auto at = [](const auto& a, std::int32_t i) { return a[static_cast<std::size_t>(i)]; };
-
-  const double tt = std::log(std::log(q / p1.lamtbl));
-
-  // Highest x node not above x, or -1.
-  std::int32_t jlx = -1;
-  std::int32_t ju = nx + 1;
-  while (ju - jlx > 1) {
-    const std::int32_t jm = (ju + jlx) / 2;
-    if (x >= at(xv, jm)) jlx = jm;
-    else ju = jm;
-  }
+  const double x = cell.x;
+  std::int32_t jlx = x_lookup_.find(x);
 
   // x at or just above the last node (within the tolerance) belongs to the
   // highest bin, whose four nodes end at the last node.
   if (jlx == nx && x < onep) jlx = nx - 1;
 
+  // The four nodes jx..jx+3 of the interpolation: the lowest four for the two
+  // lowest bins, the highest four for the highest bin, centred otherwise.
   std::int32_t jx = 0;
   if (jlx == -1) {
     throw Cteq6Error("Severe error: x <= 0 in PartonX6! x = " + fortran::format_e12_4(x));
@@ -185,72 +282,70 @@ Cteq6::Cell Cteq6::locate(double x, double q) const {
   } else {
     throw Cteq6Error("Severe error: x > 1 in PartonX6! x = " + fortran::format_e12_4(x));
   }
+  cell.jlx = jlx;
+  cell.jx = jx;
+}
 
-  const double ss = std::pow(x, xpow);
+void Cteq6::x_weights(Cell& cell) const {
+  const std::int32_t nx = table_->ctqpar2.nx;
+  // The edge bins interpolate with Neville's tableau; only the interior bins
+  // use the closed four-node form and its constants.
+  if (cell.jlx < 2 || cell.jlx > nx - 2) return;
+  const auto node = [this](std::int32_t i) { return xvpow_[static_cast<std::size_t>(i)]; };
+  const double s1 = node(cell.jx);
+  const double s2 = node(cell.jx + 1);
+  const double s3 = node(cell.jx + 2);
+  const double s4 = node(cell.jx + 3);
+  const double s12 = s1 - s2;
+  const double s13 = s1 - s3;
+  cell.s23 = s2 - s3;
+  const double s24 = s2 - s4;
+  const double s34 = s3 - s4;
+  cell.sy2 = cell.ss - s2;
+  cell.sy3 = cell.ss - s3;
+  cell.c1 = s13 / cell.s23;
+  cell.c2 = s12 / cell.s23;
+  cell.c3 = s34 / cell.s23;
+  cell.c4 = s24 / cell.s23;
+  const double s1213 = s12 + s13;
+  const double s2434 = s24 + s34;
+  const double sdet = s12 * s34 - s1213 * s2434;
+  const double tmp = cell.sy2 * cell.sy3 / sdet;
+  cell.c5 = (s34 * cell.sy2 - s2434 * cell.sy3) * tmp / s12;
+  cell.c6 = (s1213 * cell.sy2 - s12 * cell.sy3) * tmp / s34;
+}
 
-  // Constants of the closed four-node form in x for the interior bins.
-  double c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0, c5 = 0.0, c6 = 0.0;
-  double s23 = 0.0, sy2 = 0.0, sy3 = 0.0;
-  const bool x_interior = jlx >= 2 && jlx <= nx - 2;
-  if (x_interior) {
-    const double s1 = at(xvpow, jx);
-    const double s2 = at(xvpow, jx + 1);
-    const double s3 = at(xvpow, jx + 2);
-    const double s4 = at(xvpow, jx + 3);
-    const double s12 = s1 - s2;
-    const double s13 = s1 - s3;
-    s23 = s2 - s3;
-    const double s24 = s2 - s4;
-    const double s34 = s3 - s4;
-    sy2 = ss - s2;
-    sy3 = ss - s3;
-    c1 = s13 / s23;
-    c2 = s12 / s23;
-    c3 = s34 / s23;
-    c4 = s24 / s23;
-    const double s1213 = s12 + s13;
-    const double s2434 = s24 + s34;
-    const double sdet = s12 * s34 - s1213 * s2434;
-    const double tmp = sy2 * sy3 / sdet;
-    c5 = (s34 * sy2 - s2434 * sy3) * tmp / s12;
-    c6 = (s1213 * sy2 - s12 * sy3) * tmp / s34;
-  }
-
-  // Highest Q node not above tt, or -1.
-  std::int32_t jlq = -1;
-  ju = nt + 1;
-  while (ju - jlq > 1) {
-    const std::int32_t jm = (ju + jlq) / 2;
-    if (tt >= at(tv, jm)) jlq = jm;
-    else ju = jm;
-  }
-
+void Cteq6::bracket_q(Cell& cell) const {
+  const std::int32_t nt = table_->ctqpar2.nt;
+  const std::int32_t jlq = highest_node_not_above(table_->ctqpar1.tv, nt, cell.tt);
+  // The four Q nodes: the lowest four below and in the first bin, the highest
+  // four in the last bin and above, centred otherwise.
   std::int32_t jq = 0;
   if (jlq <= 0) jq = 0;
   else if (jlq <= nt - 2) jq = jlq - 1;
   else jq = nt - 3;
+  cell.jlq = jlq;
+  cell.jq = jq;
+}
 
-  double t12 = 0.0, t13 = 0.0, t23 = 0.0, t24 = 0.0, t34 = 0.0, ty2 = 0.0, ty3 = 0.0;
-  double tmp1 = 0.0, tmp2 = 0.0, tdet = 0.0;
-  const bool q_interior = jlq >= 1 && jlq <= nt - 2;
-  if (q_interior) {
-    const double t1 = at(tv, jq);
-    const double t2 = at(tv, jq + 1);
-    const double t3 = at(tv, jq + 2);
-    const double t4 = at(tv, jq + 3);
-    t12 = t1 - t2;
-    t13 = t1 - t3;
-    t23 = t2 - t3;
-    t24 = t2 - t4;
-    t34 = t3 - t4;
-    ty2 = tt - t2;
-    ty3 = tt - t3;
-    tmp1 = t12 + t13;
-    tmp2 = t24 + t34;
-    tdet = t12 * t34 - tmp1 * tmp2;
-  }
-
-  return Cell{x, ss, tt, c1, c2, c3, c4, c5, c6, s23, sy2, sy3, t12, t13, t23, t24, t34, ty2, ty3, tmp1, tmp2, tdet, jlx, jx, jlq, jq};
+void Cteq6::q_weights(Cell& cell) const {
+  const std::int32_t nt = table_->ctqpar2.nt;
+  if (cell.jlq < 1 || cell.jlq > nt - 2) return;
+  const auto node = [this](std::int32_t i) { return table_->ctqpar1.tv[static_cast<std::size_t>(i)]; };
+  const double t1 = node(cell.jq);
+  const double t2 = node(cell.jq + 1);
+  const double t3 = node(cell.jq + 2);
+  const double t4 = node(cell.jq + 3);
+  cell.t12 = t1 - t2;
+  cell.t13 = t1 - t3;
+  cell.t23 = t2 - t3;
+  cell.t24 = t2 - t4;
+  cell.t34 = t3 - t4;
+  cell.ty2 = cell.tt - t2;
+  cell.ty3 = cell.tt - t3;
+  cell.tmp1 = cell.t12 + cell.t13;
+  cell.tmp2 = cell.t24 + cell.t34;
+  cell.tdet = cell.t12 * cell.t34 - cell.tmp1 * cell.tmp2;
 }
 
 double Cteq6::evaluate(const Cell& cell, std::int32_t iparton) const {
@@ -307,5 +402,105 @@ double Cteq6::evaluate(const Cell& cell, std::int32_t iparton) const {
   return (h00 * cell.ty2 * cell.ty3 / cell.tdet + tf2 * cell.ty3 - tf3 * cell.ty2) / cell.t23;
 }
 
+bool Cteq6::edge_degenerate(const Cell& cell) const {
+  const std::int32_t nx = table_->ctqpar2.nx;
+  const std::int32_t nt = table_->ctqpar2.nt;
+  const auto& tv = table_->ctqpar1.tv;
+  if (cell.jx == 0 && neville4_divides_by_zero(xvpow_.data(), cell.ss)) return true;
+  if (cell.jx != 0 && cell.jlx == nx - 1 && neville4_divides_by_zero(xvpow_.data() + (nx - 3), cell.ss)) return true;
+  if (cell.jlq <= 0 && neville4_divides_by_zero(tv.data(), cell.tt)) return true;
+  if (cell.jlq >= nt - 1 && neville4_divides_by_zero(tv.data() + (nt - 3), cell.tt)) return true;
+  return false;
+}
+
+void Cteq6::evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t count, std::span<double, 8> out) const {
+  const Ctqpar1& p1 = table_->ctqpar1;
+  const auto& xv = p1.xv;
+  const auto& tv = p1.tv;
+  const std::int32_t nx = table_->ctqpar2.nx;
+  const std::int32_t nt = table_->ctqpar2.nt;
+  const std::int32_t nfmx = table_->ctqpar2.nfmx;
+  const std::size_t row = static_cast<std::size_t>(nx) + 1;
+
+  // Start of the 4 x 4 nodes of each lane's parton block; lanes beyond
+  // `count` repeat the first block and are dropped.
+  std::array<const double*, lanes> patch{};
+  const std::size_t corner = static_cast<std::size_t>(cell.jq) * row + static_cast<std::size_t>(cell.jx);
+  for (std::size_t b = 0; b < lanes; ++b) {
+    const std::int32_t ip = static_cast<std::int32_t>(b) < count ? first + static_cast<std::int32_t>(b) : first;
+    const std::size_t block = static_cast<std::size_t>(ip + nfmx) * (static_cast<std::size_t>(nt) + 1) * row;
+    patch[b] = p1.fgrid.data() + block + corner;
+  }
+
+  // The x interpolation on each of the four Q nodes, fv[k] for Q node jq + k.
+  // The edge bins interpolate all four Q nodes of all partons in one
+  // tableau pass (entry 8 k + b for Q node jq + k of lane b): they share the
+  // abscissae and x^0.3.
+  std::array<Lanes, 4> fv;
+  if (cell.jx == 0 || cell.jlx == nx - 1) {
+    std::array<std::array<double, 4 * lanes>, 4> fij;
+    const double* nodes = xvpow_.data();
+    if (cell.jx == 0) {
+      // Two lowest bins: x^2 f through the origin in x^0.3, divided by x^2.
+      const double w1 = xv[1] * xv[1];
+      const double w2 = xv[2] * xv[2];
+      const double w3 = xv[3] * xv[3];
+      for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t b = 0; b < lanes; ++b) {
+          const double* a = patch[b] + k * row;
+          fij[0][k * lanes + b] = 0.0;
+          fij[1][k * lanes + b] = a[1] * w1;
+          fij[2][k * lanes + b] = a[2] * w2;
+          fij[3][k * lanes + b] = a[3] * w3;
+        }
+      }
+    } else {
+      nodes += nx - 3;
+      for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t b = 0; b < lanes; ++b) {
+          const double* a = patch[b] + k * row;
+          for (std::size_t n = 0; n < 4; ++n) fij[n][k * lanes + b] = a[n];
+        }
+      }
+    }
+    const auto fx = neville4(nodes, fij, cell.ss);
+    for (std::size_t k = 0; k < 4; ++k) {
+      for (std::size_t b = 0; b < lanes; ++b) {
+        const double v = fx[k * lanes + b];
+        fv[k][b] = cell.jx != 0 ? v : cell.x > 0.0 ? v / (cell.x * cell.x) : 0.0;
+      }
+    }
+  } else {
+    for (std::size_t k = 0; k < 4; ++k) {
+      for (std::size_t b = 0; b < lanes; ++b) {
+        const double* a = patch[b] + k * row;
+        const double sf2 = a[1];
+        const double sf3 = a[2];
+        const double g1 = sf2 * cell.c1 - sf3 * cell.c2;
+        const double g4 = -sf2 * cell.c3 + sf3 * cell.c4;
+        fv[k][b] = (cell.c5 * (a[0] - g1) + cell.c6 * (a[3] - g4) + sf2 * cell.sy3 - sf3 * cell.sy2) / cell.s23;
+      }
+    }
+  }
+
+  // The Q interpolation of the four values.
+  Lanes result{};
+  if (cell.jlq <= 0) {
+    result = neville4(tv.data(), fv, cell.tt);
+  } else if (cell.jlq >= nt - 1) {
+    result = neville4(tv.data() + (nt - 3), fv, cell.tt);
+  } else {
+    for (std::size_t b = 0; b < lanes; ++b) {
+      const double tf2 = fv[1][b];
+      const double tf3 = fv[2][b];
+      const double g1 = (tf2 * cell.t13 - tf3 * cell.t12) / cell.t23;
+      const double g4 = (-tf2 * cell.t34 + tf3 * cell.t24) / cell.t23;
+      const double h00 = (cell.t34 * cell.ty2 - cell.tmp2 * cell.ty3) * (fv[0][b] - g1) / cell.t12 +
+                         (cell.tmp1 * cell.ty2 - cell.t12 * cell.ty3) * (fv[3][b] - g4) / cell.t34;
+      result[b] = (h00 * cell.ty2 * cell.ty3 / cell.tdet + tf2 * cell.ty3 - tf3 * cell.ty2) / cell.t23;
+    }
+  }
+  for (std::size_t b = 0; b < lanes; ++b) out[b] = result[b];
+}
 
 }  // namespace ruxa

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "pdf/cteq6/node_lookup.hpp"
 #include "pdf/cteq6/polint.hpp"
 #include "pdf/cteq6/records.hpp"
 
@@ -21,7 +22,8 @@ class Cteq6 {
  public:
   // Table files are opened from `dir` (empty: the working directory). The
   // one-time warning for a parton number outside the table goes to
-  // `messages`; `pause` serves a degenerate grid in the edge interpolation.
+  // `messages`; `pause` serves the edge interpolation's guard against equal
+  // abscissae, which the grid checks of the reader keep out of reach.
   // No table is loaded until setctq6 selects a set.
   Cteq6(std::ostream& messages, const Pause& pause, std::filesystem::path dir = {});
   Cteq6(const Cteq6&) = delete;
@@ -31,8 +33,9 @@ class Cteq6 {
   // loaded set only compares. Sets 1-4 are "cteq6m.tbl", "cteq6d.tbl",
   // "cteq6l.tbl", "cteq6l1.tbl"; 100-140 "cteq6m100.tbl"... ; 200-240
   // "ctq61.00.tbl"... Throws PdfError (standard output) for any other set
-  // number, a file that cannot be opened or a table that cannot be read; the
-  // loaded table is kept then.
+  // number, a file that cannot be opened, a path that is not a regular file
+  // (folder, named pipe, device; links are followed), a table that cannot be
+  // read (see readtbl) or memory that runs out; the loaded table is kept then.
   void setctq6(std::int32_t iset);
 
   // f(x, Q) of parton `iparton` (0 gluon, 1 up, 2 down, 3-5 strange, charm,
@@ -78,8 +81,23 @@ class Cteq6 {
   };
   // Throws PdfError (standard output) for x below the first or above the last x node.
   Cell locate(double x, double q) const;
+  // The steps of locate: the x bracket (jlx, jx), the constants of the
+  // interior x form, the Q bracket (jlq, jq) and the constants of the
+  // interior Q form.
+  void bracket_x(Cell& cell) const;
+  void x_weights(Cell& cell) const;
+  void bracket_q(Cell& cell) const;
+  void q_weights(Cell& cell) const;
   // The interpolated value of one parton at a located point, which may be negative.
   double evaluate(const Cell& cell, std::int32_t iparton) const;
+  // True when an edge interpolation at this point would meet two equal
+  // abscissae (and so the pause): the all-partons path then evaluates parton
+  // by parton, so that pauses come in the order of the single-parton calls.
+  bool edge_degenerate(const Cell& cell) const;
+  // evaluate() of the partons first, first+1, ..., first+count-1 (count at
+  // most 8) in one pass over the grid: the same operations in the same order
+  // for each parton, so every value is bit for bit that of evaluate().
+  void evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t count, std::span<double, 8> out) const;
 
   static constexpr std::int32_t no_set = -987;
 
@@ -88,6 +106,7 @@ class Cteq6 {
   std::filesystem::path dir_;
   std::unique_ptr<Cteq6Table> table_;
   std::array<double, cteq6_max_nx + 1> xvpow_{};
+  NodeLookup x_lookup_;  // the x bracket in the loaded table's x grid
   std::int32_t isetold_ = no_set;
   mutable std::atomic<bool> warn_{true};
 };

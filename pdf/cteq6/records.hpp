@@ -13,6 +13,13 @@ inline constexpr std::int32_t cteq6_max_nx = 96;        // highest x-grid index
 inline constexpr std::int32_t cteq6_max_nt = 20;        // highest Q-grid index
 inline constexpr std::size_t cteq6_max_fgrid = 15360;   // grid values
 
+// The interpolation runs in x^cteq6_x_power and ln ln(Q/Lambda).
+inline constexpr double cteq6_x_power = 0.3;
+// Smallest accepted difference of neighbouring nodes in either variable.
+inline constexpr double cteq6_min_node_gap = 1e-9;
+// Largest accepted magnitude of a grid value.
+inline constexpr double cteq6_max_grid_magnitude = 1e10;
+
 // The grid (`ctqpar1`). fgrid is indexed from 1 in the formulas of the
 // interpolation: position j lives at fgrid[j - 1].
 struct Ctqpar1 {

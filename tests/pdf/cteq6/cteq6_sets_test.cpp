@@ -1,9 +1,12 @@
 // Selection of a CTEQ6 table by set number: file names, opening, read-once.
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/error.hpp"
 #include "pdf/cteq6/cteq6.hpp"
@@ -117,17 +120,82 @@ TEST(Cteq6Sets, InvalidSetNumbersStopWithTheNumber) {
   EXPECT_EQ(cteq.isetold(), -987);
 }
 
-TEST(Cteq6Sets, ADirectoryOfTheTableNameCannotBeOpened) {
+// What is not a regular file is refused before any read, and the message
+// says what it is: a named pipe would block the run, a device would be read
+// without end.
+TEST(Cteq6Sets, OnlyRegularFilesAreRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+      {"a named pipe (FIFO)", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a character device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+  };
+  for (const Case& c : cases) {
+    Quiet q;
+    ScratchDir scratch;
+    c.make(scratch.path() / "cteq6d.tbl");
+    Cteq6 cteq(q.messages, q.pause, scratch.path());
+    try {
+      cteq.setctq6(2);
+      ADD_FAILURE() << c.what << " was read as a table";
+    } catch (const Cteq6Error& e) {
+      EXPECT_EQ(e.what(), cannot_open("cteq6d.tbl") + "\nCTEQ6 table cteq6d.tbl is " + c.what + ", not a regular file");
+    }
+    EXPECT_EQ(cteq.isetold(), -987);
+  }
+}
+
+// A link to a table is followed; a link to nothing is a file that cannot be opened.
+TEST(Cteq6Sets, LinksAreFollowed) {
+  RUXA_REQUIRE_PDFDATA(dir);
   Quiet q;
   ScratchDir scratch;
-  std::filesystem::create_directory(scratch.path() / "cteq6d.tbl");
+  std::filesystem::create_symlink(dir / "cteq6" / "cteq6d.tbl", scratch.path() / "cteq6d.tbl");
+  std::filesystem::create_symlink(scratch.path() / "absent.tbl", scratch.path() / "cteq6l.tbl");
   Cteq6 cteq(q.messages, q.pause, scratch.path());
+  EXPECT_NO_THROW(cteq.setctq6(2));
   try {
-    cteq.setctq6(2);
-    ADD_FAILURE() << "a directory was read as a table";
-  } catch (const PdfError& e) {
-    EXPECT_EQ(e.what(), cannot_open("cteq6d.tbl"));
+    cteq.setctq6(3);
+    ADD_FAILURE() << "a dangling link was read";
+  } catch (const Cteq6Error& e) {
+    EXPECT_EQ(e.what(), cannot_open("cteq6l.tbl"));
   }
+}
+
+// The bounds on lines and line lengths leave room for the most spread-out
+// layout of a real table: every grid value on its own line, a blank line
+// after each.
+TEST(Cteq6Sets, ARealTableSpreadOverThirtyThousandLinesLoadsTheSame) {
+  RUXA_REQUIRE_PDFDATA(dir);
+  std::ifstream in(dir / "cteq6" / "cteq6m.tbl");
+  std::string text, line;
+  bool grid = false;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    if (!grid) {
+      text += line + "\n";
+      ++lines;
+      grid = line.rfind("Parton Distribution Table:", 0) == 0;
+      continue;
+    }
+    std::istringstream numbers(line);
+    for (std::string v; numbers >> v;) {
+      text += "   " + v + "\n\n";
+      lines += 2;
+    }
+  }
+  ASSERT_GT(lines, 30000);
+  ScratchDir scratch;
+  scratch.write("cteq6m.tbl", text);
+  Quiet q;
+  Cteq6 spread(q.messages, q.pause, scratch.path());
+  spread.setctq6(1);
+  Cteq6 original(q.messages, q.pause, dir / "cteq6");
+  original.setctq6(1);
+  EXPECT_EQ(spread.ctqpar1().fgrid, original.ctqpar1().fgrid);
 }
 
 TEST(Cteq6Sets, TheSameSetIsReadOnce) {

@@ -144,32 +144,6 @@ TEST_F(SmallTableTest, HeadingNumbersAreRoundedAndReadInOrder) {
   EXPECT_EQ(cteq.xqrange().xmin, 0.01);
 }
 
-// A degenerate Q grid reaches the pause of the edge interpolation. With
-// standard input at its end the run stops instead of waiting for ever.
-TEST_F(SmallTableTest, DegenerateGridPausesAndStopsWhenInputHasEnded) {
-  SmallTable t;
-  t.q = {1.3, 1.3, 5.0, 10.0, 50.0, 100.0};
-  Cteq6& cteq = load(t);
-  try {
-    cteq.ctq6pdf(0, 0.2, 1.0);
-    ADD_FAILURE() << "no pause";
-  } catch (const PdfError& e) {
-    EXPECT_THAT(e.what(), AllOf(HasSubstr("equal abscissae"), HasSubstr("standard input ended")));
-    EXPECT_EQ(dynamic_cast<const Cteq6Error*>(&e), nullptr) << "not a CTEQ6 reader message";
-  }
-  EXPECT_THAT(err_.str(), AllOf(HasSubstr("polint: two equal abscissae, xa(1) = xa(2)"), HasSubstr("Press Enter")));
-}
-
-TEST_F(SmallTableTest, DegenerateGridPauseGoesOnAfterALine) {
-  SmallTable t;
-  t.q = {1.3, 1.3, 5.0, 10.0, 50.0, 100.0};
-  in_.str("\n\n\n\n\n\n\n\n");
-  Cteq6& cteq = load(t);
-  const double v = cteq.partonx6(0, 0.2, 1.0);
-  EXPECT_FALSE(std::isfinite(v));
-  EXPECT_THAT(err_.str(), HasSubstr("equal abscissae"));
-}
-
 // --- unfit files ---------------------------------------------------------
 
 std::string valid_text() { return test::small_table_text(SmallTable{}); }
@@ -227,6 +201,20 @@ TEST(Cteq6TableErrors, EveryUnfitFileIsNamedWithWhatWasExpected) {
   x_decreasing.xv = {0.0, 0.05, 0.01, 0.1, 0.3, 0.6, 1.0};
   SmallTable x_above_one;
   x_above_one.xv = {0.0, 0.01, 0.05, 0.1, 0.3, 0.6, 1.5};
+  SmallTable q_equal;
+  q_equal.q = {1.3, 1.3, 5.0, 10.0, 50.0, 100.0};
+  SmallTable x_equal;
+  x_equal.xv = {0.0, 0.01, 0.01, 0.1, 0.3, 0.6, 1.0};
+  SmallTable x_equal_last;
+  x_equal_last.xv = {0.0, 0.01, 0.05, 0.1, 0.3, 1.0, 1.0};
+  SmallTable q_too_close;
+  q_too_close.q = {1.3, 1.3000000000000003, 5.0, 10.0, 50.0, 100.0};
+  SmallTable x_too_close;
+  x_too_close.xv = {0.0, 0.01, 0.01000000001, 0.1, 0.3, 0.6, 1.0};
+  SmallTable x_first_too_small;
+  x_first_too_small.xv = {0.0, 1e-31, 0.05, 0.1, 0.3, 0.6, 1.0};
+  std::string blank_lines = valid;
+  blank_lines.insert(blank_lines.find("Parton Distribution Table:\n"), std::string(40000, '\n'));
   struct Case {
     const char* what;
     std::string text;
@@ -259,14 +247,41 @@ TEST(Cteq6TableErrors, EveryUnfitFileIsNamedWithWhatWasExpected) {
       {"Lambda zero", test::small_table_text(zero_lambda), {"Lambda = 0 is not positive"}},
       {"Q below Lambda", test::small_table_text(q_below_lambda),
        {"Q node 0 = 1.3 GeV is not above Lambda = 1.5 GeV"}},
-      {"Q grid decreasing", test::small_table_text(q_decreasing), {"the Q grid decreases at node 3 (10 then 5 GeV)"}},
-      {"x grid decreasing", test::small_table_text(x_decreasing), {"the x grid decreases at node 2 (0.05 then 0.01)"}},
+      {"Q grid decreasing", test::small_table_text(q_decreasing),
+       {"cteq6x.tbl, line 8: the Q grid decreases at node 3 (10 then 5 GeV)"}},
+      {"x grid decreasing", test::small_table_text(x_decreasing),
+       {"cteq6x.tbl, line 11: the x grid decreases at node 2 (0.05 then 0.01)"}},
+      {"equal Q nodes", test::small_table_text(q_equal),
+       {"cteq6x.tbl, line 8: the Q grid does not increase strictly at node 1 (1.3 then 1.3 GeV)"}},
+      {"equal x nodes", test::small_table_text(x_equal),
+       {"cteq6x.tbl, line 11: the x grid does not increase strictly at node 2 (0.01 then 0.01)"}},
+      {"equal last x nodes", test::small_table_text(x_equal_last),
+       {"cteq6x.tbl, line 12: the x grid does not increase strictly at node 6 (1 then 1)"}},
+      {"Q nodes merging in ln ln Q", test::small_table_text(q_too_close),
+       {"line 8: Q nodes 0 and 1 (1.3 and 1.3000000000000003 GeV) are closer than 1e-09 in ln ln(Q/Lambda)"}},
+      {"x nodes merging in x^0.3", test::small_table_text(x_too_close),
+       {"line 11: x nodes 1 and 2 (0.01 and 0.01000000001) are closer than 1e-09 in x^0.3"}},
+      {"first x node at the origin in x^0.3", test::small_table_text(x_first_too_small),
+       {"line 11: x nodes 0 and 1 (0 and 1e-31) are closer than 1e-09 in x^0.3"}},
+      {"NaN grid value", replace_line(valid, 16, "  1 1 nan 1 1"),
+       {"cteq6x.tbl, line 16: grid value 13 of 210 is nan, not a finite number"}},
+      {"infinite grid value", replace_line(valid, 17, "  1 -inf 1 1 1"),
+       {"cteq6x.tbl, line 17: grid value 17 of 210 is -inf, not a finite number"}},
+      {"absurd grid value", replace_line(valid, 16, "  1 1 1 -2e10 1"),
+       {"cteq6x.tbl, line 16: grid value 14 of 210 = -2e+10 is larger in magnitude than 1e+10"}},
+      {"grid value beyond a double", replace_line(valid, 16, "  1 1 1 1e400 1"), {"line 16", "found \"1e400\""}},
+      {"long line", replace_line(valid, 2, std::string(513, 'h')),
+       {"cteq6x.tbl, line 2: the line is longer than 512 characters"}},
+      {"NUL characters", std::string(100000, '\0'), {"cteq6x.tbl, line 1: the line is longer than 512 characters"}},
+      {"endless blank lines", blank_lines, {"cteq6x.tbl: more than 40000 lines before the table is complete"}},
       {"x node above one", test::small_table_text(x_above_one), {"x node 6 = 1.5 is outside [0, 1]"}},
       {"short grid", test::small_table_text(short_grid),
        {"corrupt table", "50 values found, 210 expected"}},
       {"text in the grid", replace_line(valid, 16, "  1 1 oops 1 1"),
        {"line 16: expected the (NX+1)(NT+1)(NfMx+3) = 210 grid values", "found \"oops\" as number 13 of 210"}},
   };
+  // A line of exactly the longest length is read.
+  EXPECT_EQ(read_error(replace_line(valid, 2, std::string(512, 'h'))), "no error");
   for (const Case& c : cases) {
     const std::string message = read_error(c.text);
     for (const std::string& part : c.parts) EXPECT_THAT(message, HasSubstr(part)) << c.what;
