@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/constants.hpp"
+
 namespace ruxa {
 
 // Reference Lambda and flavour thresholds (the `als` record).
@@ -25,7 +27,7 @@ struct AlsLam {
 
 // Running strange mass at 1 GeV (the `strange` record).
 struct Strange {
-  double ams = 0.19;
+  double ams = kStrangeMass;
 };
 
 // Most updates the fixed-point iterations of xitla and xiter may take. Valid

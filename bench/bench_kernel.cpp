@@ -16,7 +16,7 @@
 #include "kernel/integrands.hpp"
 #include "pdf/cteq6/cteq6.hpp"
 #include "pdf/struc.hpp"
-#include "run/records.hpp"
+#include "model/records.hpp"
 
 namespace {
 
@@ -30,9 +30,9 @@ std::filesystem::path tables() {
 
 // One LHC H Z set-up: 13.6 TeV, MH = 125 GeV, scale factor 1, CTEQ6M.
 struct Setup {
-  Param param;
-  Collider collider;
-  Pdflib pdflib;
+  Collision collision;
+  Point point{125.0, 1.0, 1.0, 1.0};
+  DensitySource pdflib;
   std::istringstream no_input;
   std::ostringstream messages;
   Pause pause{no_input, messages};
@@ -42,15 +42,10 @@ struct Setup {
   std::unique_ptr<Kernel> kernel;
 
   Setup() {
-    param.ecm2 = 13600.0 * 13600.0;
-    param.amh = 125.0;
-    param.scalefac = 1.0;
-    param.eps = 1e-8;
-    param.gf = 1.1663787e-5;
-    param.amw = 80.379;
-    param.amz = 91.1876;
-    param.sw2 = 0.2312;
-    param.iproc = 1;
+    collision.ecm2 = 13600.0 * 13600.0;
+    collision.eps = 1e-8;
+    collision.ew = Electroweak{1.1663787e-5, 80.379, 91.1876, 0.2312};
+    collision.iproc = 1;
     pdflib.ngroup = 1;
     pdflib.nset = 1;
     cteq.setctq6(1);
@@ -60,9 +55,9 @@ struct Setup {
     als.thb = 4.5;
     als.tht = 1e8 * 172.5;
     als.nflam = 5;
-    als.lam = xitla(2, 0.118, 1e-10, param.amz);
+    als.lam = xitla(2, 0.118, 1e-10, collision.ew.amz);
     coupling = std::make_unique<StrongCoupling>(als, 1e-10);
-    kernel = std::make_unique<Kernel>(param, collider, *densities, *coupling);
+    kernel = std::make_unique<Kernel>(collision, *densities, *coupling);
   }
 };
 
@@ -94,13 +89,13 @@ void run_integrand(benchmark::State& state, F f) {
 }
 
 void BM_sig(benchmark::State& state) {
-  run_integrand<2>(state, [](std::span<const double> r) { return setup().kernel->sig(r); });
+  run_integrand<2>(state, [](std::span<const double> r) { return setup().kernel->sig(setup().point, r); });
 }
 void BM_dsigqq(benchmark::State& state) {
-  run_integrand<3>(state, [](std::span<const double> r) { return setup().kernel->dsigqq(r); });
+  run_integrand<3>(state, [](std::span<const double> r) { return setup().kernel->dsigqq(setup().point, r); });
 }
 void BM_dsiggq(benchmark::State& state) {
-  run_integrand<3>(state, [](std::span<const double> r) { return setup().kernel->dsiggq(r); });
+  run_integrand<3>(state, [](std::span<const double> r) { return setup().kernel->dsiggq(setup().point, r); });
 }
 BENCHMARK(BM_sig);
 BENCHMARK(BM_dsigqq);
@@ -113,19 +108,19 @@ void run_vegasn(benchmark::State& state, F f) {
   std::ostringstream log;
   Vegas vegas(rng, log);
   for (auto _ : state) {
-    vegas.vegasn(f, 0.0, Ndim, 20000, 5, 0, 0);
-    benchmark::DoNotOptimize(vegas.result().integral);
+    const VegasResult r = vegas.vegasn(f, VegasSettings{0.0, Ndim, 20000, 5, 0});
+    benchmark::DoNotOptimize(r.integral);
   }
 }
 
 void BM_vegasn_sig(benchmark::State& state) {
-  run_vegasn<2>(state, [](std::span<const double> r) { return setup().kernel->sig(r); });
+  run_vegasn<2>(state, [](std::span<const double> r) { return setup().kernel->sig(setup().point, r); });
 }
 void BM_vegasn_dsigqq(benchmark::State& state) {
-  run_vegasn<3>(state, [](std::span<const double> r) { return setup().kernel->dsigqq(r); });
+  run_vegasn<3>(state, [](std::span<const double> r) { return setup().kernel->dsigqq(setup().point, r); });
 }
 void BM_vegasn_dsiggq(benchmark::State& state) {
-  run_vegasn<3>(state, [](std::span<const double> r) { return setup().kernel->dsiggq(r); });
+  run_vegasn<3>(state, [](std::span<const double> r) { return setup().kernel->dsiggq(setup().point, r); });
 }
 BENCHMARK(BM_vegasn_sig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_vegasn_dsigqq)->Unit(benchmark::kMillisecond);

@@ -22,6 +22,13 @@ class CardError : public Error {
   using Error::Error;
 };
 
+// An environment variable or command-line setting with a value the program
+// cannot take (RUXA_THREADS=abc, say). The message names the setting and the value.
+class SettingError : public Error {
+ public:
+  using Error::Error;
+};
+
 // A file that cannot be opened, read or written (report, tables, sets).
 class IoError : public Error {
  public:

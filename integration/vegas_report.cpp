@@ -44,14 +44,13 @@ std::string iteration_line(std::int32_t it, double integral, double sigma, doubl
          general_field(avg, 20, 8) + general_field(sd, 12, 4) + general_field(chi2, 12, 4) + "\n";
 }
 
-std::string grid_dump(std::int32_t axis, const Bveg2& grid, std::int32_t nd) {
+std::string grid_dump(std::int32_t axis, const std::array<double, vegas_ndmx>& xg,
+                      const std::array<double, vegas_ndmx>& di, const std::array<double, vegas_ndmx>& cv,
+                      std::int32_t nd) {
   const std::string group = "X" + blanks(7) + "  DELT I  " + blanks(2) + " CONVCE    ";
   std::string out = "0DATA FOR AXIS" + int_field(axis, 2) + "\n";
   out += blanks(7) + group + blanks(11) + group + blanks(11) + group + "\n";
   out += "\n";
-  const auto& xg = grid.xgrid[static_cast<std::size_t>(axis - 1)];
-  const auto& di = grid.delti[static_cast<std::size_t>(axis - 1)];
-  const auto& cv = grid.convce[static_cast<std::size_t>(axis - 1)];
   for (std::int32_t first = 0; first < nd; first += 3) {
     out += " ";
     for (std::int32_t i = first; i < first + 3 && i < nd; ++i) {

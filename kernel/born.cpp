@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kernel/constants.hpp"
+#include "common/constants.hpp"
 
 namespace ruxa {
 
@@ -11,18 +11,18 @@ double dlam(double a, double b, double s) {
   return u * u + ((-4.0 * a) * b) / (s * s);
 }
 
-double sig0(double s, const Param& p) {
-  const double mv = vector_boson_mass(p);
+double sig0(double s, const Collision& c, double amh) {
+  const double mv = vector_boson_mass(c);
   const double mv2 = mv * mv;
-  double lambda = dlam(mv2, p.amh * p.amh, s);
+  double lambda = dlam(mv2, amh * amh, s);
   // At and above the threshold lambda is not negative: a negative value there
   // is rounding in the cancellation of dlam (it happens for about half of all
   // masses exactly at threshold) and would turn the vanishing cross section
   // into a NaN.
-  const double threshold = (p.amh + mv) * (p.amh + mv);
+  const double threshold = (amh + mv) * (amh + mv);
   if (lambda < 0.0 && s >= threshold) lambda = 0.0;
   const double mv4 = mv2 * mv2;
-  const double prefactor = mv4 * (p.gf * p.gf) / 288.0 / kPi / s;
+  const double prefactor = mv4 * (c.ew.gf * c.ew.gf) / 288.0 / kPi / s;
   const double d = 1.0 - mv2 / s;
   return prefactor * std::sqrt(lambda) * (lambda + 12.0 * mv2 / s) / (d * d);
 }

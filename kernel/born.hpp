@@ -3,7 +3,7 @@
 // function lambda.
 #pragma once
 
-#include "run/records.hpp"
+#include "model/records.hpp"
 
 namespace ruxa {
 
@@ -12,10 +12,10 @@ namespace ruxa {
 double dlam(double a, double b, double s);
 
 // Born cross section in GeV^-2 at the partonic energy squared s (GeV^2), for
-// the vector boson of p.iproc and the Higgs mass p.amh. The quark couplings
+// the vector boson of c.iproc and the Higgs mass amh. The quark couplings
 // live in the luminosities. At the threshold (amh + MV)^2 the result is 0
 // (a lambda rounded below zero there counts as 0); below it lambda is negative
 // and the result is not a number; callers stay at or above it.
-double sig0(double s, const Param& p);
+double sig0(double s, const Collision& c, double amh);
 
 }  // namespace ruxa

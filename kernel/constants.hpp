@@ -1,9 +1,9 @@
 // Numerical constants of the cross-section kernel.
 #pragma once
 
-namespace ruxa {
+#include "common/constants.hpp"
 
-inline constexpr double kPi = 3.141592653589793;
+namespace ruxa {
 
 // Vector-coupling factors of the Z: 8/3 and 4/3 as the doubles nearest to them.
 inline constexpr double kEightThirds = 2.6666666666666665;

@@ -39,11 +39,10 @@ struct HadronPair {
 
 }  // namespace
 
-double dlumqq(double tau, double y, double q, const Param& p, const Collider& collider,
-              const DensityAccess& pdf) {
+double dlumqq(double tau, double y, double q, const Collision& col, const DensityAccess& pdf) {
   const HadronPair h(tau, y, q, pdf);
-  const int c = collider.c;
-  if (p.iproc == 1) {
+  const int c = col.collider.c;
+  if (col.iproc == 1) {
     double sd = 0.0;
     double su = 0.0;
     for (int i = 1; i <= 5; i += 2) {
@@ -51,7 +50,7 @@ double dlumqq(double tau, double y, double q, const Param& p, const Collider& co
       const int j = i + 1;
       if (j <= 5) su = h.A(-j) * h.B(c * j) + (h.A(j) * h.B(-c * j) + su);
     }
-    return (z_coupling_down(p.sw2) * sd + z_coupling_up(p.sw2) * su) / tau;
+    return (z_coupling_down(col.ew.sw2) * sd + z_coupling_up(col.ew.sw2) * su) / tau;
   }
   double s = 0.0;
   for (int i = 1; i <= 3; i += 2) {
@@ -61,11 +60,11 @@ double dlumqq(double tau, double y, double q, const Param& p, const Collider& co
   return 4.0 * s / tau;
 }
 
-double dlumgq(double tau, double y, double q, const Param& p, const DensityAccess& pdf) {
+double dlumgq(double tau, double y, double q, const Collision& col, const DensityAccess& pdf) {
   const HadronPair h(tau, y, q, pdf);
-  const bool hz = p.iproc == 1;
-  const double cu = hz ? z_coupling_up(p.sw2) : 4.0;
-  const double cd = hz ? z_coupling_down(p.sw2) : 4.0;
+  const bool hz = col.iproc == 1;
+  const double cu = hz ? z_coupling_up(col.ew.sw2) : 4.0;
+  const double cd = hz ? z_coupling_down(col.ew.sw2) : 4.0;
   const int n = hz ? 5 : 3;
   double sd = 0.0;
   double su = 0.0;
@@ -75,11 +74,6 @@ double dlumgq(double tau, double y, double q, const Param& p, const DensityAcces
     if (j <= 5) su = h.B(0) * (h.A(-j) + h.A(j)) + (h.A(0) * (h.B(-j) + h.B(j)) + su);
   }
   return (cd * sd + cu * su) / tau;
-}
-
-double dlumgq(double tau, double y, double q, const Param& p, const Collider& /*collider*/,
-              const DensityAccess& pdf) {
-  return dlumgq(tau, y, q, p, pdf);
 }
 
 }  // namespace ruxa

@@ -5,13 +5,14 @@
 #include <cmath>
 #include <string>
 
+#include "common/constants.hpp"
 #include "common/error.hpp"
 
 namespace ruxa {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+constexpr double pi = kPi;
 constexpr double zeta3 = 1.2020569031595942;
 
 // The running factor C(x, n) for n active flavours, x = alpha_s/pi: a mass known

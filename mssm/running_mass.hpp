@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "alphas/strong_coupling.hpp"
-#include "run/records.hpp"
+#include "model/records.hpp"
 
 namespace ruxa {
 

@@ -5,13 +5,14 @@
 
 #include <cmath>
 
+#include "common/constants.hpp"
 #include "mssm/running_mass.hpp"
 
 namespace ruxa {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+constexpr double pi = kPi;
 
 }  // namespace
 
@@ -39,14 +40,14 @@ Mixing cp_even_mixing(double m11, double m22, double m12, double delta) {
 }
 
 SubhResult subh(double ama, double tgbeta, double mql, double mur, double mt, double at, double ab, double amu,
-                const Param& param, const Masses& masses, const Strange& strange, const StrongCoupling& as) {
+                const Electroweak& ew, const Masses& masses, const Strange& strange, const StrongCoupling& as) {
   const double p = 1.0 / (16.0 * pi * pi);
 
   // Couplings and scales. v is about 174 GeV.
-  const double v = std::pow(2.0 * std::sqrt(2.0) * param.gf, -0.5);
+  const double v = std::pow(2.0 * std::sqrt(2.0) * ew.gf, -0.5);
   const double v2 = v * v;
-  const double cw2 = (param.amw * param.amw) / (param.amz * param.amz);
-  const double g2sq = 2.0 * (param.amw * param.amw) / v2;
+  const double cw2 = (ew.amw * ew.amw) / (ew.amz * ew.amz);
+  const double g2sq = 2.0 * (ew.amw * ew.amw) / v2;
   const double g1sq = g2sq * (1.0 - cw2) / cw2;
   const double g3sq = 4.0 * pi * as.alphas(mt, 2);
 
@@ -132,24 +133,24 @@ SubhResult subh(double ama, double tgbeta, double mql, double mur, double mt, do
   return out;
 }
 
-MssmHiggs::MssmHiggs(const Param& param, const Masses& masses, const Break& brk, const Strange& strange,
-                     const StrongCoupling& as)
-    : param_(param), masses_(masses), break_(brk), strange_(strange), as_(as) {}
-
-void MssmHiggs::susycp(double tgbeta) {
-  const SubhResult r = subh(hmass_.ama, tgbeta, break_.mql, break_.mur, masses_.amt, break_.atop, break_.abot,
-                            break_.amu, param_, masses_, strange_, as_);
-  hmass_.amlight = r.amlight;
-  hmass_.amheavy = r.amheavy;
-  hself_ = r.hself;
+MssmHiggs susycp(double ama, double tgbeta, const MssmInputs& in, const StrongCoupling& as) {
+  const SoftBreaking& b = in.soft;
+  const SubhResult r =
+      subh(ama, tgbeta, b.mql, b.mur, in.masses.amt, b.atop, b.abot, b.amu, in.ew, in.masses, in.strange, as);
+  MssmHiggs out;
+  out.hmass.ama = ama;
+  out.hmass.amlight = r.amlight;
+  out.hmass.amheavy = r.amheavy;
+  out.hself = r.hself;
   const double beta = std::atan(tgbeta);
-  coup_.gvlight = std::sin(beta) * r.ca - std::cos(beta) * r.sa;
-  coup_.gvheavy = std::cos(beta) * r.ca + std::sin(beta) * r.sa;
+  out.coup.gvlight = std::sin(beta) * r.ca - std::cos(beta) * r.sa;
+  out.coup.gvheavy = std::cos(beta) * r.ca + std::sin(beta) * r.sa;
+  return out;
 }
 
 bool MssmHiggs::finite() const {
-  return std::isfinite(hmass_.amlight) && std::isfinite(hmass_.amheavy) && std::isfinite(coup_.gvlight) &&
-         std::isfinite(coup_.gvheavy);
+  return std::isfinite(hmass.amlight) && std::isfinite(hmass.amheavy) && std::isfinite(coup.gvlight) &&
+         std::isfinite(coup.gvheavy);
 }
 
 }  // namespace ruxa

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "alphas/strong_coupling.hpp"
-#include "run/records.hpp"
+#include "model/records.hpp"
 
 namespace ruxa {
 
@@ -72,49 +72,37 @@ Mixing cp_even_mixing(double m11, double m22, double m12, double delta);
 
 // CP-even masses and mixing for pseudoscalar mass ama, tan(beta) tgbeta, soft
 // squark masses mql, mur, top pole mass mt, trilinear couplings at, ab and the
-// higgsino mass parameter amu (GeV). Uses gf, amw, amz of `param`, and the
+// higgsino mass parameter amu (GeV). Uses gf, amw, amz of `ew`, and the
 // running bottom and top masses at mt (runm with `masses`, `strange`, `as`) and
 // alpha_s(mt) at NLO for the Yukawa and strong couplings.
 //
 // sin alpha is never positive and cos alpha has the sign opposite to the
 // off-diagonal element M12; the degenerate points are resolved as in cp_even_mixing.
 SubhResult subh(double ama, double tgbeta, double mql, double mur, double mt, double at, double ab, double amu,
-                const Param& param, const Masses& masses, const Strange& strange, const StrongCoupling& as);
+                const Electroweak& ew, const Masses& masses, const Strange& strange, const StrongCoupling& as);
 
-// The MSSM Higgs object of a run: owns `hmass`, `coup` and `hself`. It keeps
-// its own copies of the read-only inputs (electroweak constants, quark masses,
-// soft-breaking parameters, strange mass and strong coupling), which do not
-// change during a run.
-class MssmHiggs {
- public:
-  MssmHiggs(const Param& param, const Masses& masses, const Break& brk, const Strange& strange,
-            const StrongCoupling& as);
-
-  // Stores the pseudoscalar mass MA of the next susycp call.
-  void set_ama(double ama) { hmass_.ama = ama; }
-
-  // Computes Mh, MH, the coupling factors and the quartic couplings for tan(beta)
-  // tgbeta and the stored MA; overwrites everything but MA. Non-finite values
-  // are stored as they come (see finite()).
-  void susycp(double tgbeta);
-
-  const HMass& hmass() const { return hmass_; }
-  const Coup& coup() const { return coup_; }
-  const HSelf& hself() const { return hself_; }
-
-  // False when a mass or coupling factor of the last susycp call is not finite:
-  // every cross section of that scan mass is then meaningless.
-  bool finite() const;
-
- private:
-  Param param_;
-  Masses masses_;
-  Break break_;
-  Strange strange_;
-  StrongCoupling as_;
-  HMass hmass_;
-  Coup coup_;
-  HSelf hself_;
+// The fixed inputs of the MSSM Higgs sector of a run.
+struct MssmInputs {
+  Electroweak ew;
+  Masses masses;
+  SoftBreaking soft;
+  Strange strange;
 };
+
+// Masses, coupling factors and quartic couplings at one (MA, tan beta).
+struct MssmHiggs {
+  HMass hmass;
+  Coup coup;
+  HSelf hself;
+
+  // False when a mass or coupling factor is not finite: every cross section
+  // of that scan mass is then meaningless.
+  bool finite() const;
+};
+
+// The CP-even sector at pseudoscalar mass ama and tan(beta) tgbeta: a pure
+// function of its arguments. Non-finite values are returned as they come
+// (see finite()).
+MssmHiggs susycp(double ama, double tgbeta, const MssmInputs& inputs, const StrongCoupling& as);
 
 }  // namespace ruxa

@@ -1,8 +1,6 @@
 #include "pdf/struc.hpp"
 
 #include <array>
-
-#include <charconv>
 #include <string>
 
 #include "common/error.hpp"
@@ -12,8 +10,8 @@
 
 namespace ruxa {
 
-PartonDensities::PartonDensities(const Pdflib& pdflib, const Cteq6* cteq, const Lhapdf* lhapdf)
-    : ngroup_(pdflib.ngroup), cteq_(cteq), lhapdf_(lhapdf) {
+PartonDensities::PartonDensities(const DensitySource& source, const Cteq6* cteq, const Lhapdf* lhapdf)
+    : ngroup_(source.ngroup), cteq_(cteq), lhapdf_(lhapdf) {
   // The selected source must exist: struc itself checks nothing per call.
   if (ngroup_ == 1 && cteq_ == nullptr) {
     throw PdfError("struc: ngroup = 1 selects the CTEQ6 tables, but no CTEQ6 reader was given");
@@ -47,16 +45,11 @@ void PartonDensities::struc(double x, double q, PartonArray& f) const {
   f[parton_slot(-6)] = 0.0;
 }
 
-std::string_view trim_card_text(std::string_view text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
-}
-
-void pdfset(const Pdflib& pdflib, std::string_view path, std::string_view name, Lhapdf& lhapdf) {
-  if (pdflib.ngroup != 0) return;
-  lhapdf.setpdfpath(trim_card_text(path));
-  lhapdf.initpdfsetbyname(trim_card_text(name));
-  lhapdf.initpdf(pdflib.nset);
+void pdfset(const DensitySource& source, Lhapdf& lhapdf) {
+  if (source.ngroup != 0) return;
+  lhapdf.setpdfpath(source.path);
+  lhapdf.initpdfsetbyname(source.name);
+  lhapdf.initpdf(source.nset);
 }
 
 }  // namespace ruxa

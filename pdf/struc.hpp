@@ -2,10 +2,8 @@
 // or from an LHAPDF set (ngroup 0), and the one-time LHAPDF preparation.
 #pragma once
 
-#include <string_view>
-
 #include "pdf/density_access.hpp"
-#include "run/records.hpp"
+#include "model/records.hpp"
 
 namespace ruxa {
 
@@ -17,7 +15,7 @@ class PartonDensities final : public DensityAccess {
   // ngroup 1 reads the table loaded in `cteq` (its set is selected before the
   // scan starts); any other ngroup asks `lhapdf`. Either pointer may be null
   // when its source is not selected.
-  PartonDensities(const Pdflib& pdflib, const Cteq6* cteq, const Lhapdf* lhapdf);
+  PartonDensities(const DensitySource& source, const Cteq6* cteq, const Lhapdf* lhapdf);
 
   void struc(double x, double q, PartonArray& f) const override;
 
@@ -27,11 +25,8 @@ class PartonDensities final : public DensityAccess {
   const Lhapdf* lhapdf_;
 };
 
-// Texts as they come from the card: the trailing blanks of the 100-column field are dropped.
-std::string_view trim_card_text(std::string_view text);
-
 // Prepares LHAPDF when ngroup is 0: setpdfpath(path), initpdfsetbyname(name),
 // initpdf(nset). Does nothing for any other ngroup.
-void pdfset(const Pdflib& pdflib, std::string_view path, std::string_view name, Lhapdf& lhapdf);
+void pdfset(const DensitySource& source, Lhapdf& lhapdf);
 
 }  // namespace ruxa

@@ -1,35 +1,27 @@
 #include "run/app.hpp"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include "alphas/strong_coupling.hpp"
-#include "common/error.hpp"
 #include "common/number_text.hpp"
+#include "integration/parallel_evaluator.hpp"
 #include "integration/random.hpp"
 #include "integration/vegas.hpp"
 #include "kernel/integrands.hpp"
 #include "mssm/susycp.hpp"
-#include "pdf/cteq6/cteq6.hpp"
-#include "pdf/lhapdf/lhapdf.hpp"
-#include "pdf/struc.hpp"
 #include "run/card.hpp"
+#include "run/classic_run.hpp"
+#include "run/densities.hpp"
 #include "run/driver.hpp"
 #include "run/report.hpp"
 
 namespace ruxa {
 namespace {
 
-constexpr double kAccuracy = 1e-10;       // Lambda fit and threshold matching
-constexpr double kTopThresholdScale = 1e8;  // six flavours only far above the top mass
-constexpr double kStrangeMass = 0.19;     // GeV, running strange mass at 1 GeV
-
 // No phase space for H V production: the energy does not exceed MH + MV.
-bool below_threshold(const Param& p, double ecm) { return !(p.amh + vector_boson_mass(p) < ecm); }
+bool below_threshold(const Collision& c, double amh, double ecm) { return !(amh + vector_boson_mass(c) < ecm); }
 
 // Numbers of the warnings; a not-a-number is spelled as in the report.
 std::string shortest(double v) { return std::isnan(v) ? "NaN" : number_text(v); }
@@ -39,69 +31,60 @@ std::string shortest(double v) { return std::isnan(v) ? "NaN" : number_text(v); 
 // the run's one random stream.
 class VegasIntegrator final : public PointIntegrator {
  public:
-  VegasIntegrator(Vegas& vegas, const Kernel& kernel, const Param& param, const Settings& s)
-      : vegas_(vegas), kernel_(kernel), param_(param), s_(s) {}
+  VegasIntegrator(Vegas& vegas, const Kernel& kernel, const ClassicRun& run)
+      : vegas_(vegas), kernel_(kernel), run_(run) {}
 
-  Estimate integrate(Channel channel) override {
+  Estimate integrate(Channel channel, Point point) override {
     // A Higgs mass that is not a number (an MSSM point without a physical light
     // state) has no cross section; at or above the H V threshold there is no
     // phase space and the cross section is 0. Neither is integrated: the
     // momentum fractions would leave the range of the densities.
-    if (!std::isfinite(param_.amh)) return {param_.amh, param_.amh};
-    if (below_threshold(param_, s_.ecm)) return {0.0, 0.0};
-    const double acc = 0.0;
-    const std::int32_t igraph = 0;
+    if (!std::isfinite(point.amh)) return {point.amh, point.amh};
+    if (below_threshold(run_.collision, point.amh, run_.ecm)) return {0.0, 0.0};
+    VegasSettings s{0.0, channel == Channel::lo ? 2 : 3, run_.ncall, run_.itmx, run_.nprn};
+    const Kernel& k = kernel_;
+    VegasResult r;
     switch (channel) {
-      case Channel::lo: {
-        auto f = [this](std::span<const double> r) { return kernel_.sig(r); };
-        vegas_.vegasn(f, acc, 2, s_.ncall, s_.itmx, s_.nprn, igraph);
+      case Channel::lo:
+        r = vegas_.vegasn([&k, point](std::span<const double> x) { return k.sig(point, x); }, s);
         break;
-      }
-      case Channel::qq: {
-        auto f = [this](std::span<const double> x) { return kernel_.dsigqq(x); };
-        vegas_.vegasn(f, acc, 3, s_.ncall, s_.itmx, s_.nprn, igraph);
+      case Channel::qq:
+        r = vegas_.vegasn([&k, point](std::span<const double> x) { return k.dsigqq(point, x); }, s);
         break;
-      }
-      case Channel::gq: {
-        auto f = [this](std::span<const double> x) { return kernel_.dsiggq(x); };
-        vegas_.vegasn(f, acc, 3, s_.ncall, s_.itmx, s_.nprn, igraph);
+      case Channel::gq:
+        r = vegas_.vegasn([&k, point](std::span<const double> x) { return k.dsiggq(point, x); }, s);
         break;
-      }
     }
-    return {vegas_.result().integral, vegas_.result().stddev};
+    return {r.integral, r.stddev};
   }
 
  private:
   Vegas& vegas_;
   const Kernel& kernel_;
-  const Param& param_;
-  const Settings& s_;
+  const ClassicRun& run_;
 };
 
-// The MSSM boson chosen on the card (h for ihiggs 1, H otherwise) at each scan mass.
+// The MSSM boson chosen on the card (h for ihiggs 1, H otherwise) at each scan
+// mass, with a warning when the sector has no physical state there.
 class MssmSector final : public HiggsSector {
  public:
-  MssmSector(MssmHiggs& higgs, const Settings& s, std::ostream& err) : higgs_(higgs), s_(s), err_(err) {}
+  MssmSector(const ClassicRun& run, std::ostream& err) : run_(run), err_(err) {}
 
   HiggsPoint at(double ama) override {
-    higgs_.set_ama(ama);
-    higgs_.susycp(s_.tgbeta);
-    const HMass& m = higgs_.hmass();
-    const Coup& c = higgs_.coup();
-    if (!higgs_.finite()) {
+    const MssmHiggs h = susycp(ama, run_.scan.tgbeta, run_.mssm_inputs, run_.coupling);
+    if (!h.finite()) {
       err_ << "ruxa: warning: MSSM Higgs sector not finite at MA = " << shortest(ama)
-           << " GeV (tan(beta) = " << shortest(s_.tgbeta) << "): Mh = " << shortest(m.amlight)
-           << ", MH = " << shortest(m.amheavy) << ", sin(beta-alpha) = " << shortest(c.gvlight)
-           << ", cos(beta-alpha) = " << shortest(c.gvheavy)
+           << " GeV (tan(beta) = " << shortest(run_.scan.tgbeta) << "): Mh = " << shortest(h.hmass.amlight)
+           << ", MH = " << shortest(h.hmass.amheavy) << ", sin(beta-alpha) = " << shortest(h.coup.gvlight)
+           << ", cos(beta-alpha) = " << shortest(h.coup.gvheavy)
            << "; the cross sections of this mass are not numbers\n";
     }
-    if (s_.ihiggs == 1) return {m.amlight, c.gvlight * c.gvlight};
-    return {m.amheavy, c.gvheavy * c.gvheavy};
+    if (run_.scan.ihiggs == 1) return {h.hmass.amlight, h.coup.gvlight * h.coup.gvlight};
+    return {h.hmass.amheavy, h.coup.gvheavy * h.coup.gvheavy};
   }
 
  private:
-  MssmHiggs& higgs_;
-  const Settings& s_;
+  const ClassicRun& run_;
   std::ostream& err_;
 };
 
@@ -117,8 +100,7 @@ bool all_finite(const BlockValues& b) {
 // once per grid point whose values are not all finite.
 class ReportSink final : public BlockSink {
  public:
-  ReportSink(ReportFile& report, const Param& param, double ecm, std::ostream& err)
-      : report_(report), param_(param), ecm_(ecm), err_(err) {}
+  ReportSink(ReportFile& report, const ClassicRun& run, std::ostream& err) : report_(report), run_(run), err_(err) {}
   void block(const BlockValues& b) override {
     report_.write_block(b);
     // A Higgs mass that is not a number has been reported by the MSSM sector,
@@ -126,9 +108,9 @@ class ReportSink final : public BlockSink {
     if (all_finite(b) || !std::isfinite(b.amh)) return;
     err_ << "ruxa: warning: results that are not numbers at MH = " << shortest(b.amh) << " GeV, scale factor "
          << shortest(b.scalefac);
-    if (std::isfinite(b.amh) && below_threshold(param_, ecm_)) {
-      err_ << ": no phase space, MH + MV = " << shortest(b.amh + vector_boson_mass(param_))
-           << " GeV is not below the energy " << shortest(ecm_) << " GeV, so the cross sections are 0";
+    if (std::isfinite(b.amh) && below_threshold(run_.collision, b.amh, run_.ecm)) {
+      err_ << ": no phase space, MH + MV = " << shortest(b.amh + vector_boson_mass(run_.collision))
+           << " GeV is not below the energy " << shortest(run_.ecm) << " GeV, so the cross sections are 0";
     } else {
       err_ << " (LO cross section " << shortest(b.siglo) << " pb)";
     }
@@ -137,63 +119,42 @@ class ReportSink final : public BlockSink {
 
  private:
   ReportFile& report_;
-  const Param& param_;
-  double ecm_;
+  const ClassicRun& run_;
   std::ostream& err_;
 };
 
+HeaderValues header_of(const ClassicRun& run) {
+  HeaderValues h;
+  h.iproc = run.collision.iproc;
+  h.ngroup = run.density.ngroup;
+  h.nset = run.density.nset;
+  h.ecm = run.ecm;
+  h.loop = run.scan.loop;
+  h.lambda5 = run.coupling.als().lam;
+  return h;
+}
+
 }  // namespace
 
-void run_program(const std::filesystem::path& dir, const RunStreams& io) {
-  // The whole card is read and checked before anything else happens.
-  const Card card = read_card_file(dir / "ruxa.in", io.err);
-  const Settings& s = card.settings;
-  Param param = card.param;  // the driver's own record; amh and scalefac change per point
-
-  // Strong coupling: Lambda_5 from alpha_s(MZ) at the run's order, then the table for 3..6 flavours.
-  Als als;
-  als.thc = card.masses.amc;
-  als.thb = card.masses.amb;
-  als.tht = kTopThresholdScale * card.masses.amt;
-  als.nflam = 5;
-  als.lam = xitla(s.loop, s.alsmz, kAccuracy, param.amz);
-  const Strange strange{kStrangeMass};
-  const StrongCoupling coupling(als, kAccuracy, strange);
+void run_program(const std::filesystem::path& dir, const RunStreams& io, int threads) {
+  // The whole card is read and checked, and every derived value formed,
+  // before anything else happens.
+  const ClassicRun run = build_run(read_card_file(dir / "ruxa.in", io.err));
 
   RandomGenerator rng;
   rng.rstart(12, 34, 56, 78);
-
-  // Parton densities: the CTEQ6 table of the set (read once, from the run
-  // folder) or the LHAPDF set and member.
-  const Pause pause(io.in, io.err);
-  Cteq6 cteq(io.out, pause, dir);
-  std::unique_ptr<Lhapdf> lhapdf;
-  if (card.pdflib.ngroup == 0) {
-    lhapdf = make_lhapdf();
-    pdfset(card.pdflib, s.pdfpath, s.pdfname, *lhapdf);
-  } else {
-    cteq.setctq6(card.pdflib.nset);
-  }
-  const PartonDensities densities(card.pdflib, &cteq, lhapdf.get());
+  const RunDensities densities(run.density, dir, io.in, io.out, io.err);
 
   ReportFile report(dir / "ruxa.out");
-  HeaderValues header;
-  header.iproc = param.iproc;
-  header.ngroup = card.pdflib.ngroup;
-  header.nset = card.pdflib.nset;
-  header.ecm = s.ecm;
-  header.loop = s.loop;
-  header.lambda5 = coupling.als().lam;
-  report.write_header(header);
+  report.write_header(header_of(run));
 
-  const Kernel kernel(param, card.collider, densities, coupling);
-  Vegas vegas(rng, io.err);
-  VegasIntegrator integrator(vegas, kernel, param, s);
-  MssmHiggs higgs(param, card.masses, card.brk, strange, coupling);
-  MssmSector mssm(higgs, s, io.err);
-  ReportSink sink(report, param, s.ecm, io.err);
-
-  run_scan(s, card.brk.ammax, param, integrator, &mssm, sink);
+  const Kernel kernel(run.collision, densities.access(), run.coupling);
+  const std::unique_ptr<BatchEvaluator> evaluator = make_evaluator(threads);
+  Vegas vegas(rng, io.err, *evaluator);
+  VegasIntegrator integrator(vegas, kernel, run);
+  MssmSector mssm(run, io.err);
+  ReportSink sink(report, run, io.err);
+  run_scan(run.scan, integrator, &mssm, sink);
   report.finish();
 }
 

@@ -13,7 +13,9 @@ struct RunStreams {
 };
 
 // Runs the card "ruxa.in" of folder `dir` and writes "ruxa.out" there; the
-// CTEQ6 tables are read from the same folder. Fatal conditions throw Error.
-void run_program(const std::filesystem::path& dir, const RunStreams& streams);
+// CTEQ6 tables are read from the same folder. The integrands are evaluated
+// on `threads` threads (1: on the calling thread alone); the report and
+// every printed line are the same for any count. Fatal conditions throw Error.
+void run_program(const std::filesystem::path& dir, const RunStreams& streams, int threads = 1);
 
 }  // namespace ruxa

@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 #include <system_error>
+#include <variant>
 
 #include "common/error.hpp"
 #include "common/number_text.hpp"
@@ -152,103 +153,71 @@ double read_real_field(std::string_view line, const std::string& where, bool* no
 
 std::string read_text_field(std::string_view line) { return fixed_field(line, kTextFieldStart, kTextFieldWidth); }
 
+namespace {
+
+// One line of the card: its name in messages and the member it fills (none
+// for the comment lines 10, 15, 20, 24 and 34).
+struct Line {
+  const char* name;
+  std::variant<std::monostate, std::int32_t Card::*, double Card::*, std::string Card::*> field;
+};
+
+constexpr std::monostate kComment{};
+
+const std::array<Line, kCardLines> kLines = {{
+    {"isusy", &Card::isusy},   {"tgbeta", &Card::tgbeta}, {"ihiggs", &Card::ihiggs}, {"ammin", &Card::ammin},
+    {"ammax", &Card::ammax},   {"nmass", &Card::nmass},   {"iproc", &Card::iproc},   {"ecm", &Card::ecm},
+    {"ippbar", &Card::ippbar}, {"comment", kComment},     {"scmin", &Card::scmin},   {"scmax", &Card::scmax},
+    {"nscale", &Card::nscale}, {"eps", &Card::eps},       {"comment", kComment},     {"ngroup", &Card::ngroup},
+    {"nset", &Card::nset},     {"pdfpath", &Card::pdfpath}, {"pdfname", &Card::pdfname}, {"comment", kComment},
+    {"ncall", &Card::ncall},   {"itmx", &Card::itmx},     {"nprn", &Card::nprn},     {"comment", kComment},
+    {"amc", &Card::amc},       {"amb", &Card::amb},       {"amt", &Card::amt},       {"alsmz", &Card::alsmz},
+    {"loop", &Card::loop},     {"amw", &Card::amw},       {"amz", &Card::amz},       {"sw2", &Card::sw2},
+    {"gf", &Card::gf},         {"comment", kComment},     {"mql", &Card::mql},       {"mur", &Card::mur},
+    {"atop", &Card::atop},     {"abot", &Card::abot},     {"amu", &Card::amu},
+}};
+
+// Line `number` of the card (from 1), without a Windows carriage return.
+std::string next_line(std::istream& in, const std::string& file, int number, const char* name) {
+  std::string line;
+  if (!std::getline(in, line)) {
+    throw CardError(file + ": the card ends after " + std::to_string(number - 1) + " lines; line " +
+                    std::to_string(number) + " (" + name + ") is missing, and a card needs " +
+                    std::to_string(kCardLines) + " lines");
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// A real field, with a warning when it is written without a decimal point.
+double read_real_line(std::string_view line, const std::string& where, std::ostream& warnings) {
+  bool no_point = false;
+  const double v = read_real_field(line, where, &no_point);
+  if (no_point) {
+    warnings << "ruxa: warning: " << where << ": '" << without_blanks(number_field(line))
+             << "' has no decimal point and is read with 20 implied decimals as " << number_text(v) << '\n';
+  }
+  return v;
+}
+
+}  // namespace
+
 Card read_card(std::istream& in, const std::string& file, std::ostream& warnings) {
   Card card;
-  Settings& s = card.settings;
-  int line_number = 0;
-  std::string line;
-
-  auto next_line = [&](const char* name) {
-    ++line_number;
-    if (!std::getline(in, line)) {
-      throw CardError(file + ": the card ends after " + std::to_string(line_number - 1) + " lines; line " +
-                      std::to_string(line_number) + " (" + name + ") is missing, and a card needs " +
-                      std::to_string(kCardLines) + " lines");
+  card.file = file;
+  for (int number = 1; number <= kCardLines; ++number) {
+    const Line& l = kLines[static_cast<std::size_t>(number - 1)];
+    const std::string line = next_line(in, file, number, l.name);
+    const std::string where = file + ": line " + std::to_string(number) + " (" + l.name + ")";
+    if (const auto* i = std::get_if<std::int32_t Card::*>(&l.field)) {
+      card.*(*i) = read_integer_field(line, where);
+    } else if (const auto* r = std::get_if<double Card::*>(&l.field)) {
+      card.*(*r) = read_real_line(line, where, warnings);
+    } else if (const auto* t = std::get_if<std::string Card::*>(&l.field)) {
+      card.*(*t) = read_text_field(line);
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-  };
-  auto where = [&](const char* name) { return file + ": line " + std::to_string(line_number) + " (" + name + ")"; };
-  auto integer = [&](const char* name) {
-    next_line(name);
-    return read_integer_field(line, where(name));
-  };
-  auto real = [&](const char* name) {
-    next_line(name);
-    bool no_point = false;
-    const double v = read_real_field(line, where(name), &no_point);
-    if (no_point) {
-      warnings << "ruxa: warning: " << where(name) << ": '" << without_blanks(number_field(line))
-               << "' has no decimal point and is read with 20 implied decimals as " << number_text(v) << '\n';
-    }
-    return v;
-  };
-  auto text = [&](const char* name) {
-    next_line(name);
-    return read_text_field(line);
-  };
-  auto skip = [&] { next_line("comment"); };
-
-  s.isusy = integer("isusy");
-  s.tgbeta = real("tgbeta");
-  s.ihiggs = integer("ihiggs");
-  s.ammin = real("ammin");
-  card.brk.ammax = real("ammax");
-  s.nmass = integer("nmass");
-  card.param.iproc = integer("iproc");
-  s.ecm = real("ecm");
-  s.ippbar = integer("ippbar");
-  skip();
-  s.scmin = real("scmin");
-  s.scmax = real("scmax");
-  s.nscale = integer("nscale");
-  card.param.eps = real("eps");
-  skip();
-  card.pdflib.ngroup = integer("ngroup");
-  card.pdflib.nset = integer("nset");
-  s.pdfpath = text("pdfpath");
-  s.pdfname = text("pdfname");
-  skip();
-  s.ncall = integer("ncall");
-  s.itmx = integer("itmx");
-  s.nprn = integer("nprn");
-  skip();
-  card.masses.amc = real("amc");
-  card.masses.amb = real("amb");
-  card.masses.amt = real("amt");
-  s.alsmz = real("alsmz");
-  s.loop = integer("loop");
-  card.param.amw = real("amw");
-  card.param.amz = real("amz");
-  card.param.sw2 = real("sw2");
-  card.param.gf = real("gf");
-  skip();
-  card.brk.mql = real("mql");
-  card.brk.mur = real("mur");
-  card.brk.atop = real("atop");
-  card.brk.abot = real("abot");
-  card.brk.amu = real("amu");
+  }
   // Lines after line 39 are never read.
-
-  // Values derived at start-up.
-  if (s.isusy == 0) s.ihiggs = 2;
-  card.collider.c = s.ippbar == 1 ? -1 : 1;
-  card.param.ecm2 = s.ecm * s.ecm;
-  card.param.gev2pb = 389379660.0;
-  card.masses.ams = 0.19;
-
-  // Values the program cannot run with.
-  auto reject = [&](int at, const char* name, std::int32_t value, const char* allowed) {
-    throw CardError(file + ": line " + std::to_string(at) + " (" + name + "): the value " + std::to_string(value) +
-                    " is not allowed; " + allowed);
-  };
-  if (s.isusy != 0 && s.isusy != 1) reject(1, "isusy", s.isusy, "use 0 (Standard-Model Higgs) or 1 (MSSM)");
-  if (card.pdflib.ngroup != 0 && card.pdflib.ngroup != 1) {
-    reject(16, "ngroup", card.pdflib.ngroup, "use 0 (LHAPDF set) or 1 (CTEQ6 table)");
-  }
-  if (s.ncall < 20) {
-    reject(21, "ncall", s.ncall,
-           "at least 20 calls are needed (the VEGAS warm-up stage takes a tenth of them and needs 2)");
-  }
   return card;
 }
 

@@ -31,37 +31,36 @@ void combine(double gv2, const Estimate& lo, const Estimate& qq, const Estimate&
   b.dsignlo = std::sqrt(ddelgq * ddelgq + (ddelqq * ddelqq + b.dsiglo * b.dsiglo));
 }
 
-void run_scan(const Settings& s, double ammax, Param& param, PointIntegrator& integrator, HiggsSector* mssm,
-              BlockSink& sink) {
+void run_scan(const ScanSpec& s, PointIntegrator& integrator, HiggsSector* mssm, BlockSink& sink) {
   const bool nlo = s.loop != 1;
   const bool susy = s.isusy == 1;
   if (susy && mssm == nullptr) throw Error("an MSSM run needs the MSSM Higgs sector");
   for (std::int32_t i = 1; i <= s.nmass; ++i) {
-    const double m = scan_value(i, s.nmass, s.ammin, ammax);
+    const double m = scan_value(i, s.nmass, s.ammin, s.ammax);
     HiggsPoint higgs{m, 1.0};
     // The MSSM masses and couplings are computed once per scan mass and serve
     // every scale factor of it.
     if (susy) higgs = mssm->at(m);
-    param.amh = higgs.amh;
     for (std::int32_t j = 1; j <= s.nscale; ++j) {
-      param.scalefac = scan_value(j, s.nscale, s.scmin, s.scmax);
+      const double xi = scan_value(j, s.nscale, s.scmin, s.scmax);
+      const Point point{higgs.amh, higgs.gv2, xi, xi};
       BlockValues b;
       b.isusy = s.isusy;
       b.ihiggs = s.ihiggs;
       b.loop = s.loop;
-      b.amh = param.amh;
+      b.amh = point.amh;
       b.ama = m;
       b.tgbeta = s.tgbeta;
-      b.scalefac = param.scalefac;
+      b.scalefac = xi;
       // Order of the integrations: LO, quark-antiquark, gluon-quark, all from
       // the one random stream.
-      const Estimate lo = integrator.integrate(Channel::lo);
+      const Estimate lo = integrator.integrate(Channel::lo, point);
       Estimate qq, gq;
       if (nlo) {
-        qq = integrator.integrate(Channel::qq);
-        gq = integrator.integrate(Channel::gq);
+        qq = integrator.integrate(Channel::qq, point);
+        gq = integrator.integrate(Channel::gq, point);
       }
-      combine(higgs.gv2, lo, qq, gq, nlo, b);
+      combine(point.gv2, lo, qq, gq, nlo, b);
       sink.block(b);
     }
   }

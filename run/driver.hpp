@@ -4,28 +4,26 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 
-#include "run/card.hpp"
+#include "model/records.hpp"
 #include "run/report.hpp"
 
 namespace ruxa {
 
 enum class Channel { lo, qq, gq };
 
-// Integral estimate and standard deviation of one VEGAS run, in pb.
+// Integral estimate and standard deviation of one integration, in pb.
 struct Estimate {
   double integral = 0.0;
   double stddev = 0.0;
 };
 
-// Integrates one channel at the grid point currently stored in the driver's
-// `param` (amh, scalefac). The production implementation runs VEGAS over the
-// kernel's integrands; tests feed fixed results.
+// Integrates one channel at one grid point. The production implementation
+// runs VEGAS over the kernel's integrands; tests feed fixed results.
 class PointIntegrator {
  public:
   virtual ~PointIntegrator() = default;
-  virtual Estimate integrate(Channel channel) = 0;
+  virtual Estimate integrate(Channel channel, Point point) = 0;
 };
 
 // The Higgs boson of one scan mass: its mass for the kernel and the squared
@@ -43,6 +41,21 @@ class HiggsSector {
   virtual HiggsPoint at(double ama) = 0;
 };
 
+// What the driver walks: the grid of masses (the pseudoscalar mass MA in
+// MSSM runs) and scale factors, and what each block reports besides its numbers.
+struct ScanSpec {
+  double ammin = 0.0;
+  double ammax = 0.0;
+  std::int32_t nmass = 0;
+  double scmin = 0.0;
+  double scmax = 0.0;
+  std::int32_t nscale = 0;
+  std::int32_t loop = 2;    // 1 LO only
+  std::int32_t isusy = 0;   // 1 MSSM
+  std::int32_t ihiggs = 2;
+  double tgbeta = 0.0;
+};
+
 // The m-th of n values from first to last: first alone when n is 1, otherwise
 // (m - 1) * ((last - first) / (n - 1)) + first.
 double scan_value(std::int32_t m, std::int32_t n, double first, double last);
@@ -58,11 +71,10 @@ class BlockSink {
   virtual void block(const BlockValues& b) = 0;
 };
 
-// Runs the grid of a card: masses from settings.ammin to `ammax`, scale
-// factors from scmin to scmax. `param` is the driver's own record, whose amh
-// and scalefac are set at every point before the integrations. `mssm` is used
-// when isusy is 1.
-void run_scan(const Settings& settings, double ammax, Param& param, PointIntegrator& integrator,
-              HiggsSector* mssm, BlockSink& sink);
+// Runs the grid: for every mass (in MSSM runs the boson `mssm` gives for it,
+// asked once per mass) and every scale factor, the point with xi_R = xi_F =
+// the scale factor is integrated channel by channel and its block handed to
+// the sink.
+void run_scan(const ScanSpec& spec, PointIntegrator& integrator, HiggsSector* mssm, BlockSink& sink);
 
 }  // namespace ruxa

@@ -4,6 +4,7 @@ namespace ruxa {
 
 int exit_status(const Error& e) noexcept {
   if (dynamic_cast<const CardError*>(&e) != nullptr) return 2;
+  if (dynamic_cast<const SettingError*>(&e) != nullptr) return 2;
   if (dynamic_cast<const IoError*>(&e) != nullptr) return 3;
   if (dynamic_cast<const StopError*>(&e) != nullptr) return 4;
   if (dynamic_cast<const PdfError*>(&e) != nullptr) return 5;

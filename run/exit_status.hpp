@@ -7,7 +7,7 @@
 
 namespace ruxa {
 
-// 2 card, 3 file input/output, 4 random-generator stop, 5 parton densities,
+// 2 card or setting (environment, options), 3 file input/output, 4 random-generator stop, 5 parton densities,
 // 6 integrator, 7 convergence, 1 anything else.
 int exit_status(const Error& e) noexcept;
 

@@ -1,16 +1,24 @@
 // ruxa: hadronic cross sections of Higgs-strahlung, p p(bar) -> H Z / H W + X,
 // at LO and NLO QCD. Reads "ruxa.in" from the working directory and writes
-// "ruxa.out" there; command-line arguments are ignored.
+// "ruxa.out" there; command-line arguments are ignored. RUXA_THREADS sets the
+// number of threads (default: every core the process may use).
+#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string_view>
 #include <iostream>
 
 #include "common/error.hpp"
 #include "run/app.hpp"
 #include "run/exit_status.hpp"
+#include "run/threads.hpp"
 
 int main() {
   try {
-    ruxa::run_program(".", {std::cin, std::cout, std::cerr});
+    // The thread count is settled before anything else is touched.
+    const char* threads = std::getenv("RUXA_THREADS");
+    const int n = ruxa::threads_from_environment(threads ? std::optional<std::string_view>(threads) : std::nullopt);
+    ruxa::run_program(".", {std::cin, std::cout, std::cerr}, n);
   } catch (const ruxa::Error& e) {
     std::cout.flush();
     std::ostream& stream = ruxa::belongs_on_standard_output(e) ? std::cout : std::cerr;

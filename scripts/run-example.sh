@@ -5,6 +5,7 @@
 #   tables  default ../shared/pdfdata/cteq6 (the program reads cteq6*.tbl from
 #           its working directory; they are linked into the scratch folder)
 set -euo pipefail
+"$(dirname "$0")/setup.sh"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 card="$(realpath "${1:-$root/examples/lhc-hz-mass-scan.in}")"
 tables="$(realpath "${2:-$root/../shared/pdfdata/cteq6}")"

@@ -223,7 +223,7 @@ void PdfSource::open_cteq6(const fs::path& table, const std::string& name) {
   cteq_ = std::make_unique<Cteq6>(std::cerr, pause, table.parent_path());
   const std::int32_t iset = name == "cteq6m" ? 1 : name == "cteq6d" ? 2 : name == "cteq6l" ? 3 : 4;
   cteq_->setctq6(iset);
-  Pdflib lib;
+  DensitySource lib;
   lib.ngroup = 1;
   lib.nset = iset;
   density_ = std::make_unique<PartonDensities>(lib, cteq_.get(), nullptr);

@@ -34,9 +34,15 @@ PointResult integrate_vegas(const PointModel& model, const VegasSettings& settin
           ++r.evaluations;
           return out[i];
         };
-        vegas.vegasn(f, 0.0, ch == kLo ? 2 : 3, settings.calls, settings.iterations, 0, 0);
-        r.value[i] = vegas.result().integral;
-        r.error[i] = vegas.result().stddev;
+        ::ruxa::VegasSettings vs;
+        vs.acc = 0.0;
+        vs.ndim = ch == kLo ? 2 : 3;
+        vs.ncall = settings.calls;
+        vs.itmx = settings.iterations;
+        vs.nprn = 0;
+        const VegasResult res = vegas.vegasn(f, vs);
+        r.value[i] = res.integral;
+        r.error[i] = res.stddev;
       }
       const std::size_t lo = model.index(p, k, kLo), qq = model.index(p, k, kQq), gq = model.index(p, k, kGq);
       r.value[model.index(p, k, kNlo)] = (r.value[lo] + r.value[qq]) + r.value[gq];

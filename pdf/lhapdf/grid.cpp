@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <new>
 
 #include "common/error.hpp"
 #include "pdf/lhapdf/number_text.hpp"
+#include "pdf/lhapdf/set_files.hpp"
 
 namespace ruxa::lhagrid {
 
@@ -47,6 +50,8 @@ class Lines {
     return !more;
   }
   std::size_t pos() const { return pos_; }
+  std::size_t left() const { return text_.size() - pos_; }
+  std::string_view text() const { return text_; }
   int lineno() const { return lineno_; }
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -64,7 +69,8 @@ class Lines {
 };
 
 // Reads the numbers of one line into `out` (cleared first); false on a token that is not a number.
-bool read_reals(std::string_view line, std::vector<double>& out) {
+template <class T>
+bool read_numbers(std::string_view line, std::vector<T>& out) {
   out.clear();
   const char* p = line.data();
   const char* end = p + line.size();
@@ -72,18 +78,11 @@ bool read_reals(std::string_view line, std::vector<double>& out) {
     while (p < end && is_blank(*p)) ++p;
     if (p == end) break;
     if (*p == '+') ++p;
-    double v = 0.0;
+    T v{};
     const auto r = std::from_chars(p, end, v);
     if (r.ec != std::errc() || (r.ptr != end && !is_blank(*r.ptr))) return false;
     out.push_back(v);
     p = r.ptr;
-  }
-  return true;
-}
-
-bool increasing(const std::vector<double>& v) {
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    if (!(v[i] > v[i - 1])) return false;
   }
   return true;
 }
@@ -106,143 +105,296 @@ double edge_line(double t, double tl, double th, double yl, double yh) {
 
 }  // namespace
 
-Grid Grid::parse(std::string_view text, std::string file) {
-  Grid g;
-  g.file_ = std::move(file);
-  Lines lines(text, g.file_);
-  std::string_view l;
+// The member file's parts in the order they come: the settings header, then
+// blocks of x knots, Q knots, parton ids and rows, each closed by "---".
+class Grid::Parser {
+ public:
+  Parser(Grid& g, std::string_view text, const std::string& file) : g_(g), lines_(text, file) {}
 
-  // Header: settings up to the first "---".
-  std::size_t header_end = std::string_view::npos;
-  while (lines.next(l)) {
-    if (l == "---") {
-      header_end = lines.pos();
-      break;
+  void run() {
+    header();
+    while (!lines_.at_end()) {
+      ++block_;
+      bname_ = "block " + number_text(block_);
+      x_knots();
+      q_knots();
+      flavours();
+      rows();
+      close_block();
     }
+    if (block_ == 0) lines_.fail_at_end("no grid block after the header");
   }
-  if (header_end == std::string_view::npos) lines.fail_at_end("no '---' line ends the header");
-  {
-    std::string_view head = text.substr(0, header_end);
+
+ private:
+  // Settings up to the first "---".
+  void header() {
+    std::string_view l;
+    std::size_t end = std::string_view::npos;
+    while (lines_.next(l)) {
+      if (l == "---") {
+        end = lines_.pos();
+        break;
+      }
+    }
+    if (end == std::string_view::npos) lines_.fail_at_end("no '---' line ends the header");
+    std::string_view head = lines_.text().substr(0, end);
     head = head.substr(0, head.rfind("---"));
-    g.header_ = parse_settings(head, g.file_);
+    g_.header_ = parse_settings(head, g_.file_);
   }
 
-  std::vector<double> xs, qs, row;
-  std::vector<long long> ids;
-  std::vector<int> columns;  // stored parton index of each column, -1 for dropped ones
-  int block = 0;
-  while (!lines.at_end()) {
-    ++block;
-    const std::string bname = "block " + number_text(block);
-    // x knots
-    lines.next(l);
-    if (!read_reals(l, xs) || xs.size() < 2) lines.fail(bname + ": expected a line of at least 2 x knots");
-    if (!increasing(xs) || !(xs.front() > 0.0) || !(xs.back() <= 1.0)) {
-      lines.fail(bname + ": the x knots must increase within (0, 1]");
+  // A knot line: at least two finite positive numbers that increase strictly.
+  void knots(std::vector<double>& v, const char* name) {
+    std::string_view l;
+    if (!lines_.next(l)) lines_.fail_at_end("truncated in " + bname_ + ": no " + name + " knots");
+    if (!read_numbers(l, v) || v.size() < 2) {
+      lines_.fail(bname_ + ": expected a line of at least 2 " + name + " knots");
     }
-    if (block == 1) {
-      g.xs_ = xs;
-    } else if (xs != g.xs_) {
-      lines.fail(bname + ": the x knots differ from those of block 1");
-    }
-    // Q knots
-    if (!lines.next(l)) lines.fail_at_end("truncated in " + bname + ": no Q knots");
-    if (!read_reals(l, qs) || qs.size() < 2) lines.fail(bname + ": expected a line of at least 2 Q knots");
-    if (!increasing(qs) || !(qs.front() > 0.0) || !std::isfinite(qs.back())) {
-      lines.fail(bname + ": the Q knots must be positive and increase");
-    }
-    if (!g.q2s_.empty() && qs.front() * qs.front() < g.q2s_.back()) {
-      lines.fail(bname + ": the first Q knot " + number_text(qs.front()) +
-                 " lies below the last Q knot of the block before");
-    }
-    // parton ids
-    if (!lines.next(l)) lines.fail_at_end("truncated in " + bname + ": no parton ids");
-    {
-      std::vector<long long> these;
-      const char* p = l.data();
-      const char* end = p + l.size();
-      while (p < end) {
-        while (p < end && is_blank(*p)) ++p;
-        if (p == end) break;
-        if (*p == '+') ++p;
-        long long id = 0;
-        const auto r = std::from_chars(p, end, id);
-        if (r.ec != std::errc() || (r.ptr != end && !is_blank(*r.ptr))) {
-          lines.fail(bname + ": the parton id line holds '" + std::string(l) + "'");
-        }
-        these.push_back(id);
-        p = r.ptr;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (!(v[i] > 0.0) || !std::isfinite(v[i])) {
+        lines_.fail(bname_ + ": " + name + " knot " + number_text(v[i]) + " is not a positive finite number");
       }
-      if (these.empty()) lines.fail(bname + ": empty parton id line");
-      if (block == 1) {
-        ids = these;
-        columns.assign(ids.size(), -1);
-        for (std::size_t c = 0; c < ids.size(); ++c) {
-          const int slot = slot_of_id(ids[c]);
-          if (slot < 0) continue;
-          if (std::find(g.slots_.begin(), g.slots_.end(), slot) != g.slots_.end()) {
-            lines.fail(bname + ": parton id " + number_text(ids[c]) + " appears twice");
-          }
-          columns[c] = static_cast<int>(g.slots_.size());
-          g.slots_.push_back(slot);
-        }
-        g.nfl_ = g.slots_.size();
-      } else if (these != ids) {
-        lines.fail(bname + ": the parton ids differ from those of block 1");
+      if (i > 0 && !(v[i] > v[i - 1])) {
+        lines_.fail(bname_ + ": the " + name + " knots must increase strictly, but " + number_text(v[i - 1]) +
+                    " is followed by " + number_text(v[i]));
       }
     }
-    // rows: x slowest, Q fastest
-    const std::size_t nx = xs.size();
-    const std::size_t nq = qs.size();
-    const std::size_t iq0 = g.q2s_.size();
+  }
+
+  void x_knots() {
+    knots(xs_, "x");
+    if (!(xs_.back() <= 1.0)) {
+      lines_.fail(bname_ + ": the x knots must lie within (0, 1], but the last is " + number_text(xs_.back()));
+    }
+    if (block_ == 1) {
+      g_.xs_ = xs_;
+    } else if (xs_ != g_.xs_) {
+      lines_.fail(bname_ + ": the x knots differ from those of block 1");
+    }
+  }
+
+  void q_knots() {
+    knots(qs_, "Q");
+    if (!g_.q2s_.empty() && qs_.front() * qs_.front() < g_.q2s_.back()) {
+      lines_.fail(bname_ + ": the first Q knot " + number_text(qs_.front()) +
+                  " lies below the last Q knot of the block before");
+    }
+  }
+
+  // The parton ids of the columns; block 1 fixes them and their array slots.
+  void flavours() {
+    std::string_view l;
+    if (!lines_.next(l)) lines_.fail_at_end("truncated in " + bname_ + ": no parton ids");
+    std::vector<long long> these;
+    if (!read_numbers(l, these)) lines_.fail(bname_ + ": the parton id line holds '" + std::string(l) + "'");
+    if (these.empty()) lines_.fail(bname_ + ": empty parton id line");
+    if (block_ > 1) {
+      if (these != ids_) lines_.fail(bname_ + ": the parton ids differ from those of block 1");
+      return;
+    }
+    ids_ = std::move(these);
+    columns_.assign(ids_.size(), -1);
+    for (std::size_t c = 0; c < ids_.size(); ++c) {
+      const int slot = slot_of_id(ids_[c]);
+      if (slot < 0) continue;
+      if (std::find(g_.slots_.begin(), g_.slots_.end(), slot) != g_.slots_.end()) {
+        lines_.fail(bname_ + ": parton id " + number_text(ids_[c]) + " appears twice");
+      }
+      columns_[c] = static_cast<int>(g_.slots_.size());
+      g_.slots_.push_back(slot);
+    }
+    g_.nfl_ = g_.slots_.size();
+  }
+
+  // One row per (x, Q), x slowest, of finite values of sensible size.
+  void rows() {
+    const std::size_t nx = xs_.size();
+    const std::size_t nq = qs_.size();
+    const std::size_t iq0 = g_.q2s_.size();
     // A row holds one number per parton id, each followed by a blank or the
     // line end, so the rest of the file bounds the rows it can hold. Checked
     // before the values are allocated: a short or corrupt file must not ask
     // for memory its knot lines merely announce.
-    const std::size_t rows_left = (text.size() - lines.pos()) / (2 * ids.size());
+    const std::size_t rows_left = lines_.left() / (2 * ids_.size());
     if (nq > rows_left / nx) {
-      lines.fail(bname + ": " + number_text(nx) + " x knots and " + number_text(nq) + " Q knots call for " +
-                 number_text(nx * nq) + " rows of " + number_text(ids.size()) +
-                 " numbers, more than the rest of the file holds (truncated or corrupt)");
+      lines_.fail(bname_ + ": " + number_text(nx) + " x knots and " + number_text(nq) + " Q knots call for " +
+                  number_text(nx * nq) + " rows of " + number_text(ids_.size()) +
+                  " numbers, more than the rest of the file holds (truncated or corrupt)");
     }
-    if (block == 1) g.q_first_ = qs.front();
-    g.q_last_ = qs.back();
-    for (double q : qs) {
-      g.q2s_.push_back(q * q);
-      g.lnq2s_.push_back(std::log(q * q));
+    if (block_ == 1) g_.q_first_ = qs_.front();
+    g_.q_last_ = qs_.back();
+    for (double q : qs_) {
+      g_.q2s_.push_back(q * q);
+      g_.lnq2s_.push_back(std::log(q * q));
     }
-    g.values_.resize(g.q2s_.size() * nx * g.nfl_);
+    g_.values_.resize(g_.q2s_.size() * nx * g_.nfl_);
+    std::string_view l;
     for (std::size_t ix = 0; ix < nx; ++ix) {
       for (std::size_t iq = 0; iq < nq; ++iq) {
-        if (!lines.next(l)) {
-          lines.fail_at_end("truncated in " + bname + ": " + number_text(ix * nq + iq) + " of " +
-                            number_text(nx * nq) + " rows and no closing '---'");
+        const std::size_t done = ix * nq + iq;
+        if (!lines_.next(l)) {
+          lines_.fail_at_end("truncated in " + bname_ + ": " + number_text(done) + " of " + number_text(nx * nq) +
+                             " rows and no closing '---'");
         }
         if (l == "---") {
-          lines.fail(bname + ": '---' after " + number_text(ix * nq + iq) + " of " + number_text(nx * nq) +
-                     " rows");
+          lines_.fail(bname_ + ": '---' after " + number_text(done) + " of " + number_text(nx * nq) + " rows");
         }
-        if (!read_reals(l, row)) lines.fail(bname + ": a row holds text that is not a number");
-        if (row.size() != ids.size()) {
-          lines.fail(bname + ": " + number_text(row.size()) + " columns, expected one per parton id (" +
-                     number_text(ids.size()) + ")");
+        if (!read_numbers(l, row_)) lines_.fail(bname_ + ": a row holds text that is not a number");
+        if (row_.size() != ids_.size()) {
+          lines_.fail(bname_ + ": " + number_text(row_.size()) + " columns, expected one per parton id (" +
+                      number_text(ids_.size()) + ")");
         }
-        for (std::size_t c = 0; c < row.size(); ++c) {
-          if (columns[c] < 0) continue;
-          g.values_[((iq0 + iq) * nx + ix) * g.nfl_ + static_cast<std::size_t>(columns[c])] = row[c];
+        for (std::size_t c = 0; c < row_.size(); ++c) {
+          check_value(row_[c], c);
+          if (columns_[c] < 0) continue;
+          g_.values_[((iq0 + iq) * nx + ix) * g_.nfl_ + static_cast<std::size_t>(columns_[c])] = row_[c];
         }
       }
     }
-    if (!lines.next(l)) lines.fail_at_end("truncated in " + bname + ": no closing '---' after the rows");
+  }
+
+  // x*f is a momentum density: never infinite, and far below 1e10 in any
+  // physical set; a larger value is a corrupt file, not a density.
+  void check_value(double v, std::size_t column) const {
+    if (std::isfinite(v) && std::abs(v) <= kMaxDensity) return;
+    const std::string where = " in column " + number_text(column + 1) + " (parton id " + number_text(ids_[column]) + ")";
+    if (!std::isfinite(v)) lines_.fail(bname_ + ": x*f = " + number_text(v) + where + " is not a finite number");
+    lines_.fail(bname_ + ": x*f = " + number_text(v) + where + " exceeds the bound |x*f| <= 1e10");
+  }
+
+  void close_block() {
+    std::string_view l;
+    if (!lines_.next(l)) lines_.fail_at_end("truncated in " + bname_ + ": no closing '---' after the rows");
     if (l != "---") {
-      lines.fail(bname + ": expected '---' after " + number_text(nx * nq) + " rows, found more data");
+      lines_.fail(bname_ + ": expected '---' after " + number_text(xs_.size() * qs_.size()) +
+                  " rows, found more data");
     }
   }
-  if (block == 0) lines.fail_at_end("no grid block after the header");
 
-  for (double x : g.xs_) g.lnxs_.push_back(std::log(x));
-  g.build_coefficients();
+  Grid& g_;
+  Lines lines_;
+  int block_ = 0;
+  std::string bname_;
+  std::vector<double> xs_, qs_, row_;
+  std::vector<long long> ids_;
+  std::vector<int> columns_;  // stored parton index of each column, -1 for dropped ones
+};
+
+Grid Grid::parse(std::string_view text, std::string file) {
+  Grid g;
+  g.file_ = std::move(file);
+  try {
+    Parser(g, text, g.file_).run();
+    for (double x : g.xs_) g.lnxs_.push_back(std::log(x));
+    g.build_coefficients();
+  } catch (const std::bad_alloc&) {
+    throw PdfError("LHAPDF member file " + g.file_ + ": not enough memory for its grid");
+  }
   return g;
+}
+
+namespace {
+
+// The most bytes a member file may hold given the structure read so far: the
+// header and each block's three knot lines get a fixed allowance, the rows
+// what their declared count of numbers needs at kMaxFieldBytes each.
+class SizeBudget {
+ public:
+  static constexpr std::uintmax_t kAllowance = 1u << 20;  // header, one knot line
+  static constexpr std::uintmax_t kMaxFieldBytes = 64;    // one number with its blanks
+
+  std::uintmax_t budget() const { return budget_; }
+
+  void line(std::string_view raw) {
+    const std::string_view l = trim(raw);
+    if (l.empty()) return;
+    switch (state_) {
+      case State::header:
+        if (l == "---") open_block();
+        break;
+      case State::x:
+        nx_ = count_fields(l);
+        state_ = State::q;
+        break;
+      case State::q:
+        nq_ = count_fields(l);
+        state_ = State::ids;
+        break;
+      case State::ids: {
+        const std::uintmax_t nid = count_fields(l);
+        rows_ = nx_ * nq_;
+        budget_ += rows_ * (nid * kMaxFieldBytes + 2);
+        state_ = rows_ == 0 ? State::close : State::rows;
+        break;
+      }
+      case State::rows:
+        if (--rows_ == 0) state_ = State::close;
+        break;
+      case State::close:
+        if (l == "---") open_block();
+        break;
+    }
+  }
+
+ private:
+  enum class State { header, x, q, ids, rows, close };
+
+  static std::uintmax_t count_fields(std::string_view l) {
+    std::uintmax_t n = 0;
+    bool in = false;
+    for (const char c : l) {
+      const bool b = is_blank(c);
+      if (!b && !in) ++n;
+      in = !b;
+    }
+    return n;
+  }
+  void open_block() {
+    budget_ += 3 * kAllowance;
+    state_ = State::x;
+  }
+
+  State state_ = State::header;
+  std::uintmax_t budget_ = kAllowance;
+  std::uintmax_t nx_ = 0, nq_ = 0, rows_ = 0;
+};
+
+}  // namespace
+
+Grid Grid::read(const std::filesystem::path& path) {
+  const std::string file = path.string();
+  const std::string kind = file_kind(path);
+  if (kind == "missing") throw PdfError("LHAPDF member file " + file + " is missing");
+  if (!kind.empty()) throw PdfError("LHAPDF member file " + file + " is " + kind + ", not a regular file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PdfError("cannot open the LHAPDF member file " + file);
+  std::string text;
+  try {
+    // Read in chunks, following the structure, so that a file far larger
+    // than its knots declare is refused before all of it is in memory.
+    constexpr std::size_t kChunk = 1u << 22;
+    SizeBudget budget;
+    std::size_t scanned = 0;  // start of the first line not yet fed to the budget
+    for (;;) {
+      const std::size_t old = text.size();
+      text.resize(old + kChunk);
+      in.read(text.data() + old, static_cast<std::streamsize>(kChunk));
+      text.resize(old + static_cast<std::size_t>(in.gcount()));
+      if (in.bad()) throw PdfError("cannot read the LHAPDF member file " + file);
+      for (std::size_t nl; (nl = text.find('\n', scanned)) != std::string::npos; scanned = nl + 1) {
+        budget.line(std::string_view(text).substr(scanned, nl - scanned));
+      }
+      if (text.size() > budget.budget() + kChunk) {
+        throw PdfError("LHAPDF member file " + file + " is larger than its declared grid needs: more than " +
+                       number_text(text.size()) + " bytes where its knots allow at most " +
+                       number_text(budget.budget()) + " (corrupt, or data after the last block)");
+      }
+      if (static_cast<std::size_t>(in.gcount()) < kChunk) break;
+    }
+  } catch (const std::bad_alloc&) {
+    throw PdfError("not enough memory to read the LHAPDF member file " + file + " (" +
+                   number_text(text.size()) + " bytes read)");
+  }
+  return parse(text, file);
 }
 
 // The cubic in ln x of every interval at every Q knot, with the slopes at the

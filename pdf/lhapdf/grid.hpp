@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +21,23 @@
 
 namespace ruxa::lhagrid {
 
+// The largest |x f| a member file may hold: far above any physical density,
+// far below what would make a cross section meaningless.
+inline constexpr double kMaxDensity = 1e10;
+
 // What happens to a point outside the grid.
 enum class Extrapolation { continuation, nearest, error };
 
 class Grid {
  public:
   // Reads the member file content `text`; `file` names it in messages.
-  // Throws PdfError on a malformed or truncated file.
+  // Throws PdfError on a malformed or truncated file, knots that do not
+  // increase strictly, and values that are not finite or exceed kMaxDensity.
   static Grid parse(std::string_view text, std::string file);
+  // Reads and parses the member file `path`: only a regular file, read no
+  // further than its declared knots need (so a corrupt or hostile file cannot
+  // exhaust memory); running out of memory is a PdfError too.
+  static Grid read(const std::filesystem::path& path);
 
   // The settings of the member's header.
   const Settings& header() const { return header_; }
@@ -54,6 +64,7 @@ class Grid {
   // Values per stored parton k (0..nfl-1).
   using Values = std::array<double, 13>;
 
+  class Parser;
   Grid() = default;
   void build_coefficients();
 

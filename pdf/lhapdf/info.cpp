@@ -1,6 +1,10 @@
 #include "pdf/lhapdf/info.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
+
+#include <yaml-cpp/yaml.h>
 
 #include "common/error.hpp"
 #include "pdf/lhapdf/number_text.hpp"
@@ -9,191 +13,97 @@ namespace ruxa::lhagrid {
 
 namespace {
 
-// The position of a comment ('#' at the start or after a blank), outside quotes
-// of a value that starts unquoted; npos if none.
-std::size_t comment_start(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '#' && (i == 0 || is_blank(s[i - 1]))) return i;
-  }
-  return std::string_view::npos;
+[[noreturn]] void fail(std::string_view file, long line, const std::string& what) {
+  throw PdfError("LHAPDF settings file " + std::string(file) + " line " + number_text(line) + ": " + what);
 }
 
-std::string_view strip_comment(std::string_view s) {
-  const std::size_t c = comment_start(s);
-  return trim(c == std::string_view::npos ? s : s.substr(0, c));
+// The 1-based line of a node in the file.
+long line_of(const YAML::Mark& m, int first_line) { return first_line + std::max(0, m.line); }
+
+// Whether a list item must be quoted to survive list_items' split.
+bool needs_quotes(const std::string& s) {
+  if (s.empty() || is_blank(s.front()) || is_blank(s.back())) return true;
+  return s.find_first_of(",[]{}\"'") != std::string::npos;
 }
 
-std::string where_text(std::string_view file, int line) {
-  return std::string(file) + " line " + number_text(line);
-}
-
-[[noreturn]] void fail(std::string_view file, int line, const std::string& what) {
-  throw PdfError("LHAPDF settings file " + where_text(file, line) + ": " + what);
-}
-
-// Reads the lines of one file and turns them into entries.
-class SettingsParser {
- public:
-  SettingsParser(std::string_view text, std::string_view file, int first_line)
-      : file_(file), first_line_(first_line) {
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-      const std::size_t nl = text.find('\n', pos);
-      const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-      std::string_view line = text.substr(pos, end - pos);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines_.push_back(line);
-      if (nl == std::string_view::npos) break;
-      pos = nl + 1;
+// The value text of a node: a scalar as written (quotes removed), a sequence
+// as "[a, b, c]", a mapping as "{k: v, ...}", nothing for an empty value.
+// `budget` bounds the text: aliases can make a small file name a huge value.
+void render(const YAML::Node& n, std::string& out, std::size_t& budget, std::string_view file, int first_line) {
+  auto add = [&](std::string_view t) {
+    if (t.size() > budget) fail(file, line_of(n.Mark(), first_line), "the value is larger than a settings file may hold");
+    budget -= t.size();
+    out += t;
+  };
+  switch (n.Type()) {
+    case YAML::NodeType::Null:
+    case YAML::NodeType::Undefined:
+      return;
+    case YAML::NodeType::Scalar:
+      add(n.Scalar());
+      return;
+    case YAML::NodeType::Sequence: {
+      add("[");
+      bool first = true;
+      for (const YAML::Node& item : n) {
+        if (!first) add(", ");
+        first = false;
+        if (item.IsScalar() && needs_quotes(item.Scalar())) {
+          const char q = item.Scalar().find('"') == std::string::npos ? '"' : '\'';
+          add(std::string_view(&q, 1));
+          add(item.Scalar());
+          add(std::string_view(&q, 1));
+        } else {
+          render(item, out, budget, file, first_line);
+        }
+      }
+      add("]");
+      return;
+    }
+    case YAML::NodeType::Map: {
+      add("{");
+      bool first = true;
+      for (const auto& kv : n) {
+        if (!first) add(", ");
+        first = false;
+        render(kv.first, out, budget, file, first_line);
+        add(": ");
+        render(kv.second, out, budget, file, first_line);
+      }
+      add("}");
+      return;
     }
   }
+}
 
-  Settings run() {
-    Settings out;
-    std::string key;
-    std::string value;
-    std::string origin;
-    bool plain = false;  // the open entry is a plain value that indented lines may continue
-    auto flush = [&] {
-      if (!key.empty()) out.set(std::move(key), std::move(value), std::move(origin));
-      key.clear();
-      value.clear();
-      plain = false;
-    };
-    for (line_ = 0; line_ < lines_.size(); ++line_) {
-      const std::string_view raw = lines_[line_];
-      const std::string_view body = trim(raw);
-      if (body.empty() || body.front() == '#') continue;
-      if (body == "---" || body == "...") continue;  // YAML document markers
-      if (is_blank(raw.front()) && plain) {
-        const std::string_view more = strip_comment(body);
-        if (!more.empty()) {
-          if (!value.empty()) value += ' ';
-          value += more;
-        }
-        continue;
-      }
-      flush();
-      const std::size_t colon = key_colon(raw);
-      if (colon == std::string_view::npos) {
-        fail(file_, lineno(), "expected 'key: value', found '" + std::string(body) + "'");
-      }
-      const std::string_view k = trim(raw.substr(0, colon));
-      if (k.empty()) fail(file_, lineno(), "empty key in '" + std::string(body) + "'");
-      key = std::string(k);
-      origin = where_text(file_, lineno());
-      const std::string_view rest = trim(raw.substr(colon + 1));
-      if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
-        value = read_quoted(rest);
-      } else if (!rest.empty() && rest.front() == '[') {
-        value = read_list(rest);
+// yaml-cpp takes a line without a colon after a mapping as a key with an
+// empty value, and a quoted scalar left open as running to the end of the
+// file; both are mistakes in a settings file, so they are looked for in the
+// text at the node's position.
+bool key_has_colon(std::string_view text, const YAML::Mark& m) {
+  if (m.pos < 0 || static_cast<std::size_t>(m.pos) >= text.size()) return true;
+  const std::string_view rest = text.substr(static_cast<std::size_t>(m.pos));
+  return rest.substr(0, rest.find('\n')).find(':') != std::string_view::npos;
+}
+
+bool quote_closed(std::string_view text, const YAML::Mark& m) {
+  if (m.pos < 0 || static_cast<std::size_t>(m.pos) >= text.size()) return true;
+  std::size_t i = static_cast<std::size_t>(m.pos);
+  const char q = text[i];
+  if (q != '"' && q != '\'') return true;
+  for (++i; i < text.size(); ++i) {
+    if (q == '"' && text[i] == '\\') {
+      ++i;
+    } else if (text[i] == q) {
+      if (q == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
+        ++i;
       } else {
-        value = std::string(strip_comment(rest));
-        plain = true;
+        return true;
       }
     }
-    flush();
-    return out;
   }
-
- private:
-  int lineno() const { return first_line_ + static_cast<int>(line_); }
-
-  // The colon that ends the key: the first one followed by a blank or the line end.
-  static std::size_t key_colon(std::string_view raw) {
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == ':' && (i + 1 == raw.size() || is_blank(raw[i + 1]))) return i;
-    }
-    return std::string_view::npos;
-  }
-
-  // After a closing quote or bracket only a comment may follow.
-  void expect_end(std::string_view tail, const char* after) {
-    const std::string_view t = trim(tail);
-    if (!t.empty() && t.front() != '#') {
-      fail(file_, lineno(), std::string("unexpected text '") + std::string(t) + "' after " + after);
-    }
-  }
-
-  // A quoted string starting at s[0], continued over following lines (each
-  // line break folds to one blank). Double quotes know the escapes \" \\ \n \t.
-  std::string read_quoted(std::string_view s) {
-    const char q = s.front();
-    const int start = lineno();
-    std::string out;
-    std::size_t i = 1;
-    for (;;) {
-      while (i < s.size()) {
-        const char c = s[i];
-        if (q == '"' && c == '\\' && i + 1 < s.size()) {
-          const char e = s[i + 1];
-          out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-          i += 2;
-          continue;
-        }
-        if (c == q) {
-          if (q == '\'' && i + 1 < s.size() && s[i + 1] == '\'') {  // '' is one quote
-            out += '\'';
-            i += 2;
-            continue;
-          }
-          expect_end(s.substr(i + 1), "a closing quote");
-          return out;
-        }
-        out += c;
-        ++i;
-      }
-      if (line_ + 1 >= lines_.size()) fail(file_, start, "quoted text is not closed");
-      ++line_;
-      s = trim(lines_[line_]);
-      out += ' ';
-      i = 0;
-    }
-  }
-
-  // A bracket list starting at s[0], possibly over several lines; returns the
-  // list text from '[' to the matching ']', comments removed, lines joined by a blank.
-  std::string read_list(std::string_view s) {
-    const int start = lineno();
-    std::string out;
-    int depth = 0;
-    char quote = 0;
-    std::size_t i = 0;
-    for (;;) {
-      while (i < s.size()) {
-        const char c = s[i];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '#' && (i == 0 || is_blank(s[i - 1]))) {
-          break;  // comment to the line end
-        } else if (c == '[') {
-          ++depth;
-        } else if (c == ']') {
-          --depth;
-          if (depth == 0) {
-            out += c;
-            expect_end(s.substr(i + 1), "the closing ']'");
-            return out;
-          }
-        }
-        out += c;
-        ++i;
-      }
-      if (line_ + 1 >= lines_.size()) fail(file_, start, "list '[' is not closed");
-      ++line_;
-      s = trim(lines_[line_]);
-      out += ' ';
-      i = 0;
-    }
-  }
-
-  std::vector<std::string_view> lines_;
-  std::string_view file_;
-  int first_line_;
-  std::size_t line_ = 0;
-};
+  return false;
+}
 
 }  // namespace
 
@@ -232,7 +142,36 @@ std::string Settings::origin(std::string_view key) const {
 }
 
 Settings parse_settings(std::string_view text, std::string_view file, int first_line) {
-  return SettingsParser(text, file, first_line).run();
+  YAML::Node root;
+  try {
+    root = YAML::Load(std::string(text));
+  } catch (const YAML::Exception& e) {
+    fail(file, line_of(e.mark, first_line), e.msg);
+  } catch (const std::bad_alloc&) {
+    throw PdfError("LHAPDF settings file " + std::string(file) + ": not enough memory to read it");
+  }
+  Settings out;
+  if (root.IsNull()) return out;
+  if (!root.IsMap()) {
+    fail(file, line_of(root.Mark(), first_line), "expected 'key: value' entries, found no key");
+  }
+  std::size_t budget = kMaxValueText;
+  for (const auto& kv : root) {
+    const long line = line_of(kv.first.Mark(), first_line);
+    if (!kv.first.IsScalar()) fail(file, line, "a key must be plain text");
+    const std::string& key = kv.first.Scalar();
+    if (key.empty()) fail(file, line, "empty key");
+    if (kv.second.IsNull() && !key_has_colon(text, kv.first.Mark())) {
+      fail(file, line, "expected 'key: value', found '" + key + "'");
+    }
+    if (kv.second.IsScalar() && !quote_closed(text, kv.second.Mark())) {
+      fail(file, line_of(kv.second.Mark(), first_line), "quoted text is not closed");
+    }
+    std::string value;
+    render(kv.second, value, budget, file, first_line);
+    out.set(key, std::move(value), std::string(file) + " line " + number_text(line));
+  }
+  return out;
 }
 
 std::vector<std::string> list_items(std::string_view value, std::string_view where) {

@@ -1,11 +1,10 @@
 // Settings of LHAPDF 6 sets: the `key: value` files lhapdf.conf and NAME.info,
 // and the header of every member file.
 //
-// These files use a small subset of YAML: one `key: value` per line, values
-// that are plain text, quoted strings ('...' or "...") or flat lists in
-// brackets, and `#` comments. A quoted string or a list may run over several
-// lines, and an indented line continues the plain value above it. Settings of
-// several files form a cascade: `merge` lets the later file win.
+// These files are YAML mappings, read with yaml-cpp: every entry's value is
+// kept as text (a scalar as written, quotes removed; a list as "[a, b, c]")
+// and converted where it is used, so numbers keep every digit the file gives.
+// Settings of several files form a cascade: `merge` lets the later file win.
 #pragma once
 
 #include <map>
@@ -40,9 +39,12 @@ class Settings {
   std::map<std::string, Entry, std::less<>> entries_;
 };
 
+// The most text the values of one settings file may expand to.
+inline constexpr std::size_t kMaxValueText = 1u << 20;
+
 // Parses `text`, the content of `file`; the first line of `text` is line
-// `first_line` of the file. Throws PdfError naming file and line on a line
-// that is not `key: value`, an unclosed quote or list, or text after a closing quote.
+// `first_line` of the file. Throws PdfError naming file and line on text that
+// is not YAML, a document that is not a mapping, or a key that is not plain text.
 Settings parse_settings(std::string_view text, std::string_view file, int first_line = 1);
 
 // The items of a bracket list "[a, 'b c', 3]" with quotes removed; throws

@@ -19,8 +19,16 @@ class Lhapdf {
   virtual void initpdf(int member) = 0;
   // x*f(x, Q) in the layout of PartonArray for the initialised set and member.
   virtual void evolvepdf(double x, double q, PartonArray& f) const = 0;
+  // Which source computes the densities: kLibraryBackend, kReaderBackend, or
+  // "other" for a source of the caller's own (a test double, for instance).
+  virtual std::string_view backend() const { return "other"; }
 };
 
+inline constexpr std::string_view kLibraryBackend = "LHAPDF library";
+inline constexpr std::string_view kReaderBackend = "own reader";
+
+// The source the build chose (RUXA_LHAPDF_BACKEND names it): the LHAPDF
+// library where it was found, otherwise the own reader.
 std::unique_ptr<Lhapdf> make_lhapdf();
 
 }  // namespace ruxa

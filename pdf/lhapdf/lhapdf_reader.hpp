@@ -13,26 +13,29 @@
 #include "pdf/lhapdf/grid.hpp"
 #include "pdf/lhapdf/info.hpp"
 #include "pdf/lhapdf/lhapdf.hpp"
+#include "pdf/lhapdf/set_files.hpp"
 
 namespace ruxa {
 
 class LhapdfReader final : public Lhapdf {
  public:
-  // The data folders are `path` (when not blank) followed by the folders of
-  // LHAPDF_DATA_PATH (colon separated), searched in this order.
+  // A non-blank `path` is the one folder sets are looked up in; a blank one
+  // searches LHAPDF_DATA_PATH (or LHAPATH), see set_files.hpp.
   void setpdfpath(std::string_view path) override;
-  // Finds NAME/NAME.info in the first data folder that has it and reads the
-  // settings: built-in defaults, then lhapdf.conf (first data folder holding
-  // one), then the .info. On failure the previous set and member stay.
+  // Finds NAME/NAME.info and reads the settings: built-in defaults, then
+  // lhapdf.conf (first data folder holding one), then the .info. LHAPDF 5
+  // names are understood (see canonical_set_name). On failure the previous
+  // set and member stay.
   void initpdfsetbyname(std::string_view name) override;
   // Reads NAME/NAME_MMMM.dat (member 0 ... NumMembers-1); its header settings
   // override the set's. On failure the previous member stays.
   void initpdf(int member) override;
   void evolvepdf(double x, double q, PartonArray& f) const override;
+  std::string_view backend() const override { return kReaderBackend; }
 
-  const std::vector<std::filesystem::path>& data_folders() const { return folders_; }
+  const std::vector<std::filesystem::path>& data_folders() const { return path_.folders; }
   // The folder of the set chosen by initpdfsetbyname.
-  const std::filesystem::path& set_folder() const { return set_dir_; }
+  const std::filesystem::path& set_folder() const { return set_.folder; }
   // Defaults, lhapdf.conf and .info; after initpdf also the member's header.
   const lhagrid::Settings& settings() const { return settings_; }
   // The member read by initpdf; null before.
@@ -40,11 +43,9 @@ class LhapdfReader final : public Lhapdf {
 
  private:
   bool path_set_ = false;
-  std::vector<std::filesystem::path> folders_;
-  std::string name_;
-  std::filesystem::path set_dir_;
-  lhagrid::Settings set_settings_;  // defaults, conf, .info
-  lhagrid::Settings settings_;      // the same plus the member header after initpdf
+  lhagrid::DataPath path_;
+  lhagrid::SetFiles set_;      // defaults, conf, .info
+  lhagrid::Settings settings_;  // the same plus the member header after initpdf
   std::optional<lhagrid::Grid> grid_;
 };
 

@@ -294,6 +294,39 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{.name = "ReportCannotBeWritten", .message = "cannot write the report", .options = {.file_size_limit = 600}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// ---------------------------------------------------------------- threads
+
+TEST(Threads, ABadThreadCountStopsBeforeAnythingIsTouched) {
+  for (const char* value : {"0", "-1", "abc", "", "4x", " 2", "99999999999"}) {
+    SCOPED_TRACE(std::string("RUXA_THREADS='") + value + "'");
+    RunFolder run;
+    run.card(quick_card());
+    run.previous_report();
+    const auto r = run_program_in(kExe, run.path(), {.environment = {std::string("RUXA_THREADS=") + value}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(std::string("RUXA_THREADS='") + value + "' is not a positive integer"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(run.report_text(), kPrevious);
+    EXPECT_EQ(run.stray_files(), std::vector<std::string>{});
+  }
+}
+
+TEST(Threads, TheReportAndProgressAreTheSameForEveryThreadCount) {
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  auto lines = quick_card();
+  lines[22] = number_line("NPRN", "10");
+  const auto one = run_card_lines(kExe, lines, pdfdata, {.environment = {"RUXA_THREADS=1"}});
+  ASSERT_EQ(one.program.status, 0) << one.program.err;
+  for (const char* n : {"2", "3", "8"}) {
+    const auto many = run_card_lines(kExe, lines, pdfdata, {.environment = {std::string("RUXA_THREADS=") + n}});
+    EXPECT_EQ(many.program.status, 0) << n;
+    EXPECT_EQ(many.program.err, one.program.err) << n;
+    EXPECT_EQ(many.program.out, one.program.out) << n;
+    EXPECT_EQ(many.report.blocks, one.report.blocks) << n;
+  }
+}
+
 // ---------------------------------------------------------------- interruption
 
 TEST(Run, KilledMidScanLeavesCompleteReadableBlocks) {

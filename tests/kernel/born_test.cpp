@@ -10,15 +10,14 @@ namespace {
 
 constexpr double kPiTest = 3.141592653589793;
 
-Param electroweak(std::int32_t iproc, double amh) {
-  Param p;
-  p.gf = 1.1663787e-5;
-  p.amz = 91.1876;
-  p.amw = 80.379;
-  p.sw2 = 0.2312;
-  p.iproc = iproc;
-  p.amh = amh;
-  return p;
+Collision electroweak(std::int32_t iproc) {
+  Collision c;
+  c.ew.gf = 1.1663787e-5;
+  c.ew.amz = 91.1876;
+  c.ew.amw = 80.379;
+  c.ew.sw2 = 0.2312;
+  c.iproc = iproc;
+  return c;
 }
 
 // The textbook form with lambda written as the product of its two roots in s,
@@ -50,38 +49,38 @@ TEST(Sig0, VanishesAtThresholdForEveryMass) {
   // never a NaN. The same holds one ulp above the threshold.
   for (const std::int32_t iproc : {1, 2}) {
     for (double mh = 60.0; mh < 1000.0; mh += 0.37) {
-      const Param p = electroweak(iproc, mh);
-      const double mv = vector_boson_mass(p);
+      const Collision c = electroweak(iproc);
+      const double mv = vector_boson_mass(c);
       const double s = (mh + mv) * (mh + mv);
-      const double scale = sig0(1.5 * s, p);
+      const double scale = sig0(1.5 * s, c, mh);
       for (const double at : {s, std::nextafter(s, 2.0 * s)}) {
-        const double value = sig0(at, p);
+        const double value = sig0(at, c, mh);
         ASSERT_GE(value, 0.0) << "iproc " << iproc << " MH " << mh;
         ASSERT_LT(value, 1e-6 * scale) << "iproc " << iproc << " MH " << mh;
       }
     }
   }
   // Masses whose threshold lambda is exactly 0 give exactly 0.
-  Param p = electroweak(1, 125.0);
-  p.amz = 75.0;
-  EXPECT_EQ(sig0(200.0 * 200.0, p), 0.0);
+  Collision c = electroweak(1);
+  c.ew.amz = 75.0;
+  EXPECT_EQ(sig0(200.0 * 200.0, c, 125.0), 0.0);
 }
 
 TEST(Sig0, BelowThresholdIsNotANumber) {
-  const Param p = electroweak(1, 125.0);
-  EXPECT_TRUE(std::isnan(sig0(0.9 * std::pow(125.0 + p.amz, 2), p)));
+  const Collision c = electroweak(1);
+  EXPECT_TRUE(std::isnan(sig0(0.9 * std::pow(125.0 + c.ew.amz, 2), c, 125.0)));
 }
 
 TEST(Sig0, AgreesWithTheTextbookFormulaAndTakesTheBosonOfTheProcess) {
   // iproc 1 is H Z; every other value is H W.
   for (const std::int32_t iproc : {1, 0, 2, 3, -1}) {
     for (const double mh : {115.0, 125.0, 300.0, 800.0}) {
-      const Param p = electroweak(iproc, mh);
-      const double mv = iproc == 1 ? p.amz : p.amw;
+      const Collision c = electroweak(iproc);
+      const double mv = iproc == 1 ? c.ew.amz : c.ew.amw;
       const double sth = (mh + mv) * (mh + mv);
       for (const double f : {1.0001, 1.01, 1.3, 2.0, 10.0, 1.0e3}) {
         const double s = f * sth;
-        EXPECT_NEAR(sig0(s, p) / born_factorised(s, mh, mv, p.gf), 1.0, 1e-11)
+        EXPECT_NEAR(sig0(s, c, mh) / born_factorised(s, mh, mv, c.ew.gf), 1.0, 1e-11)
             << "iproc " << iproc << " MH " << mh << " s/sth " << f;
       }
     }
@@ -90,13 +89,13 @@ TEST(Sig0, AgreesWithTheTextbookFormulaAndTakesTheBosonOfTheProcess) {
 
 TEST(Sig0, FallsLikeOneOverSAtHighEnergy) {
   for (const std::int32_t iproc : {1, 2}) {
-    const Param p = electroweak(iproc, 125.0);
-    const double mv = vector_boson_mass(p);
-    const double asymptote = p.gf * p.gf * std::pow(mv, 4) / (288.0 * kPiTest);
+    const Collision c = electroweak(iproc);
+    const double mv = vector_boson_mass(c);
+    const double asymptote = c.ew.gf * c.ew.gf * std::pow(mv, 4) / (288.0 * kPiTest);
     double previous = 1.0;
     for (double s = 1.0e6; s <= 1.0e16; s *= 10.0) {
       // s sigma0 reaches its limit with a relative deviation of order (MH^2 + MV^2)/s.
-      const double deviation = std::abs(s * sig0(s, p) / asymptote - 1.0);
+      const double deviation = std::abs(s * sig0(s, c, 125.0) / asymptote - 1.0);
       EXPECT_LT(deviation, 20.0 * (125.0 * 125.0 + mv * mv) / s + 1e-14) << "s " << s;
       EXPECT_LE(deviation, previous) << "s " << s;
       previous = deviation;

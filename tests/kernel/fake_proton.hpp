@@ -9,7 +9,7 @@
 
 #include "pdf/density_access.hpp"
 #include "pdf/parton_array.hpp"
-#include "run/records.hpp"
+#include "model/records.hpp"
 
 namespace ruxa::test {
 
@@ -120,12 +120,13 @@ inline Densities densities(double tau, double y, double q, int collider, const D
 }
 
 // q qbar luminosity over f(x1) f(x2): each quark flavour with its own antiquark (Z),
-// or the d-u and s-c pairs in both charge states (W, factor 4).
-inline double reference_qq(double tau, double y, double q, const Param& p, int collider, const DensityAccess& pdf) {
-  const Densities d = densities(tau, y, q, collider, pdf);
+// or the d-u and s-c pairs in both charge states (W, factor 4); hadron 2 as the
+// collider of the collision has it.
+inline double reference_qq(double tau, double y, double q, const Collision& c, const DensityAccess& pdf) {
+  const Densities d = densities(tau, y, q, c.collider.c, pdf);
   double sum = 0.0;
-  if (p.iproc == 1) {
-    for (int k = 1; k <= 5; ++k) sum += z_coupling(k, p.sw2) * (d.q1(k) * d.q2(-k) + d.q1(-k) * d.q2(k));
+  if (c.iproc == 1) {
+    for (int k = 1; k <= 5; ++k) sum += z_coupling(k, c.ew.sw2) * (d.q1(k) * d.q2(-k) + d.q1(-k) * d.q2(k));
   } else {
     for (const auto& [dn, up] : {std::pair{1, 2}, std::pair{3, 4}}) {
       sum += 4.0 * (d.q1(dn) * d.q2(-up) + d.q1(-up) * d.q2(dn) + d.q1(up) * d.q2(-dn) + d.q1(-dn) * d.q2(up));
@@ -136,13 +137,13 @@ inline double reference_qq(double tau, double y, double q, const Param& p, int c
 
 // g q luminosity: quark plus antiquark of each flavour with the gluon of the other
 // hadron; the Z couples d, u, s, c, b, the W (factor 4) d, u, s, c.
-inline double reference_gq(double tau, double y, double q, const Param& p, int collider, const DensityAccess& pdf) {
-  const Densities d = densities(tau, y, q, collider, pdf);
+inline double reference_gq(double tau, double y, double q, const Collision& c, const DensityAccess& pdf) {
+  const Densities d = densities(tau, y, q, c.collider.c, pdf);
   double sum = 0.0;
-  const int nf = p.iproc == 1 ? 5 : 4;
+  const int nf = c.iproc == 1 ? 5 : 4;
   for (int k = 1; k <= nf; ++k) {
-    const double c = p.iproc == 1 ? z_coupling(k, p.sw2) : 4.0;
-    sum += c * (d.q1(0) * (d.q2(k) + d.q2(-k)) + d.q2(0) * (d.q1(k) + d.q1(-k)));
+    const double v = c.iproc == 1 ? z_coupling(k, c.ew.sw2) : 4.0;
+    sum += v * (d.q1(0) * (d.q2(k) + d.q2(-k)) + d.q2(0) * (d.q1(k) + d.q1(-k)));
   }
   return sum / tau;
 }

@@ -27,11 +27,11 @@ using test::Rule;
 class IntegrandVsReference : public ::testing::TestWithParam<Case> {
  protected:
   IntegrandVsReference()
-      : param_(test::param_of(GetParam())),
-        collider_{GetParam().collider},
+      : collision_(test::collision_of(GetParam())),
+        point_(test::point_of(GetParam())),
         as_(test::coupling()),
-        kernel_(param_, collider_, pdf_, as_),
-        reference_(param_, collider_.c, pdf_, as_) {}
+        kernel_(collision_, pdf_, as_),
+        reference_(collision_, point_, pdf_, as_) {}
 
   // The reference at two refinements must agree to `stable`; the kernel's
   // integrand over the cube, with the same rule for tau and z as the coarse
@@ -41,15 +41,15 @@ class IntegrandVsReference : public ::testing::TestWithParam<Case> {
     const Rule coarse(4, 12), fine(5, 16);
     const double r1 = ref(coarse);
     const double r2 = ref(fine);
-    const double k = over_cube<D>(coarse, param_.eps, integrand);
+    const double k = over_cube<D>(coarse, collision_.eps, integrand);
     ASSERT_TRUE(std::isfinite(r1));
     ASSERT_GT(std::abs(r1), 0.0);
     EXPECT_NEAR(r1 / r2, 1.0, stable) << "reference not stable under refinement: " << r1 << " vs " << r2;
     EXPECT_NEAR(k / r1, 1.0, 1e-10) << "integrand " << k << " vs reference " << r1;
   }
 
-  Param param_;
-  Collider collider_;
+  Collision collision_;
+  Point point_;
   FakeProton pdf_;
   StrongCoupling as_;
   Kernel kernel_;
@@ -57,26 +57,29 @@ class IntegrandVsReference : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(IntegrandVsReference, LeadingOrder) {
-  check<2>([&](const Rule& r) { return reference_.lo(r); }, [&](std::span<const double> r) { return kernel_.sig(r); },
+  check<2>([&](const Rule& r) { return reference_.lo(r); }, [&](std::span<const double> r) { return kernel_.sig(point_, r); },
            1e-8);
 }
 
 TEST_P(IntegrandVsReference, QuarkAntiquarkCorrection) {
   check<3>([&](const Rule& r) { return reference_.qq(r); },
-           [&](std::span<const double> x) { return kernel_.dsigqq(x); }, 1e-7);
+           [&](std::span<const double> x) { return kernel_.dsigqq(point_, x); }, 1e-7);
 }
 
 TEST_P(IntegrandVsReference, GluonQuarkCorrection) {
   check<3>([&](const Rule& r) { return reference_.gq(r); },
-           [&](std::span<const double> x) { return kernel_.dsiggq(x); }, 5e-7);
+           [&](std::span<const double> x) { return kernel_.dsiggq(point_, x); }, 5e-7);
 }
 
+// The last two cases separate the renormalisation from the factorisation scale.
 INSTANTIATE_TEST_SUITE_P(Colliders, IntegrandVsReference,
-                         ::testing::Values(Case{"LhcHz", 13600.0, 1, 1, 1.0, 125.0, 1e-6},
-                                           Case{"TevatronHw", 1960.0, 2, -1, 2.0, 125.0, 1e-6},
-                                           Case{"LhcHwHeavy", 13600.0, 2, 1, 0.5, 300.0, 1e-6},
-                                           Case{"TevatronHzNoCut", 1960.0, 1, -1, 1.0, 150.0, 0.0},
-                                           Case{"LhcHzWideCut", 13600.0, 1, 1, 1.5, 125.0, 1e-3}),
+                         ::testing::Values(Case{"LhcHz", 13600.0, 1, 1, 1.0, 1.0, 125.0, 1e-6},
+                                           Case{"TevatronHw", 1960.0, 2, -1, 2.0, 2.0, 125.0, 1e-6},
+                                           Case{"LhcHwHeavy", 13600.0, 2, 1, 0.5, 0.5, 300.0, 1e-6},
+                                           Case{"TevatronHzNoCut", 1960.0, 1, -1, 1.0, 1.0, 150.0, 0.0},
+                                           Case{"LhcHzWideCut", 13600.0, 1, 1, 1.5, 1.5, 125.0, 1e-3},
+                                           Case{"LhcHwSplitScales", 13600.0, 2, 1, 2.0, 0.5, 125.0, 1e-6},
+                                           Case{"TevatronHzSplitScales", 1960.0, 1, -1, 0.5, 2.0, 200.0, 1e-6}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

@@ -13,36 +13,38 @@ namespace {
 
 using test::FakeProton;
 
-Param process(std::int32_t iproc, double sw2 = 0.2312) {
-  Param p;
-  p.iproc = iproc;
-  p.sw2 = sw2;
-  return p;
-}
-
-// Points (tau, y) with y inside [0, -ln tau], including both edges' neighbourhoods.
-struct Point {
-  double tau, y, q;
-};
-constexpr Point kPoints[] = {{2.5e-4, 4.1, 216.0}, {2.5e-4, 0.3, 91.0}, {0.012, 2.2, 500.0},
-                             {0.3, 0.05, 1300.0},  {0.3, 1.15, 40.0},  {0.9, 0.1, 216.0}};
-
 constexpr Collider kPp{1};
 constexpr Collider kPpbar{-1};
+
+Collision process(std::int32_t iproc, Collider collider = kPp, double sw2 = 0.2312) {
+  Collision c;
+  c.iproc = iproc;
+  c.ew.sw2 = sw2;
+  c.collider = collider;
+  return c;
+}
+
+// Points (tau, y) with y inside [0, -ln tau], including both edges' neighbourhoods,
+// and a factorisation scale q.
+struct Sample {
+  double tau, y, q;
+};
+constexpr Sample kSamples[] = {{2.5e-4, 4.1, 216.0}, {2.5e-4, 0.3, 91.0}, {0.012, 2.2, 500.0},
+                               {0.3, 0.05, 1300.0},  {0.3, 1.15, 40.0},  {0.9, 0.1, 216.0}};
 
 TEST(Luminosity, EqualsTheFlavourByFlavourSum) {
   const FakeProton pdf;
   for (const std::int32_t iproc : {1, 2}) {
     for (const Collider col : {kPp, kPpbar}) {
-      const Param p = process(iproc);
-      for (const Point& pt : kPoints) {
-        const double qq = dlumqq(pt.tau, pt.y, pt.q, p, col, pdf);
-        const double gq = dlumgq(pt.tau, pt.y, pt.q, p, pdf);
-        EXPECT_NEAR(qq / test::reference_qq(pt.tau, pt.y, pt.q, p, col.c, pdf), 1.0, 1e-14)
+      const Collision c = process(iproc, col);
+      for (const Sample& pt : kSamples) {
+        const double qq = dlumqq(pt.tau, pt.y, pt.q, c, pdf);
+        const double gq = dlumgq(pt.tau, pt.y, pt.q, c, pdf);
+        EXPECT_NEAR(qq / test::reference_qq(pt.tau, pt.y, pt.q, c, pdf), 1.0, 1e-14)
             << "iproc " << iproc << " collider " << col.c << " tau " << pt.tau << " y " << pt.y;
-        EXPECT_NEAR(gq / test::reference_gq(pt.tau, pt.y, pt.q, p, col.c, pdf), 1.0, 1e-14)
+        EXPECT_NEAR(gq / test::reference_gq(pt.tau, pt.y, pt.q, c, pdf), 1.0, 1e-14)
             << "iproc " << iproc << " collider " << col.c << " tau " << pt.tau << " y " << pt.y;
-        EXPECT_EQ(dlumgq(pt.tau, pt.y, pt.q, p, col, pdf), gq);
+        EXPECT_EQ(dlumgq(pt.tau, pt.y, pt.q, process(iproc, kPp), pdf), gq);
       }
     }
   }
@@ -51,12 +53,13 @@ TEST(Luminosity, EqualsTheFlavourByFlavourSum) {
 TEST(Luminosity, AntiprotonChangesOnlyTheQuarkAntiquarkLuminosity) {
   const FakeProton pdf;
   for (const std::int32_t iproc : {1, 2}) {
-    const Param p = process(iproc);
-    for (const Point& pt : kPoints) {
-      const double pp = dlumqq(pt.tau, pt.y, pt.q, p, kPp, pdf);
-      const double ppbar = dlumqq(pt.tau, pt.y, pt.q, p, kPpbar, pdf);
+    const Collision pp_c = process(iproc, kPp);
+    const Collision ppbar_c = process(iproc, kPpbar);
+    for (const Sample& pt : kSamples) {
+      const double pp = dlumqq(pt.tau, pt.y, pt.q, pp_c, pdf);
+      const double ppbar = dlumqq(pt.tau, pt.y, pt.q, ppbar_c, pdf);
       EXPECT_GT(std::abs(ppbar - pp), 0.01 * pp) << "iproc " << iproc << " tau " << pt.tau << " y " << pt.y;
-      EXPECT_EQ(dlumgq(pt.tau, pt.y, pt.q, p, kPp, pdf), dlumgq(pt.tau, pt.y, pt.q, p, kPpbar, pdf));
+      EXPECT_EQ(dlumgq(pt.tau, pt.y, pt.q, pp_c, pdf), dlumgq(pt.tau, pt.y, pt.q, ppbar_c, pdf));
     }
   }
 }
@@ -64,12 +67,12 @@ TEST(Luminosity, AntiprotonChangesOnlyTheQuarkAntiquarkLuminosity) {
 TEST(Luminosity, ProtonProtonIsSymmetricUnderExchangeOfTheHadrons) {
   const FakeProton pdf;
   for (const std::int32_t iproc : {1, 2}) {
-    const Param p = process(iproc);
-    for (const Point& pt : kPoints) {
+    const Collision c = process(iproc, kPp);
+    for (const Sample& pt : kSamples) {
       // y -> -ln(tau) - y exchanges x1 and x2.
       const double mirrored = -std::log(pt.tau) - pt.y;
-      EXPECT_NEAR(dlumqq(pt.tau, mirrored, pt.q, p, kPp, pdf) / dlumqq(pt.tau, pt.y, pt.q, p, kPp, pdf), 1.0, 1e-12);
-      EXPECT_NEAR(dlumgq(pt.tau, mirrored, pt.q, p, pdf) / dlumgq(pt.tau, pt.y, pt.q, p, pdf), 1.0, 1e-12);
+      EXPECT_NEAR(dlumqq(pt.tau, mirrored, pt.q, c, pdf) / dlumqq(pt.tau, pt.y, pt.q, c, pdf), 1.0, 1e-12);
+      EXPECT_NEAR(dlumgq(pt.tau, mirrored, pt.q, c, pdf) / dlumgq(pt.tau, pt.y, pt.q, c, pdf), 1.0, 1e-12);
     }
   }
 }
@@ -92,16 +95,16 @@ TEST(Luminosity, CouplingFactorsPerFlavour) {
   };
   for (const auto& c : cases) {
     const FakeProton pdf = FakeProton::only(c.flavour, -c.flavour, 0);
-    const Param p = process(c.iproc, c.sw2);
     for (const Collider col : {kPp, kPpbar}) {
-      for (const Point& pt : kPoints) {
+      const Collision p = process(c.iproc, col, c.sw2);
+      for (const Sample& pt : kSamples) {
         const test::Densities d = test::densities(pt.tau, pt.y, pt.q, col.c, pdf);
         const int k = c.flavour;
         const double bare_qq = (d.q1(k) * d.q2(-k) + d.q1(-k) * d.q2(k)) / pt.tau;
         const double bare_gq = (d.q1(0) * (d.q2(k) + d.q2(-k)) + d.q2(0) * (d.q1(k) + d.q1(-k))) / pt.tau;
         const std::string where = "iproc " + std::to_string(c.iproc) + " sw2 " + std::to_string(c.sw2) +
                                   " flavour " + std::to_string(k) + " collider " + std::to_string(col.c);
-        EXPECT_NEAR(dlumqq(pt.tau, pt.y, pt.q, p, col, pdf), c.qq_factor * bare_qq, 1e-14 * bare_qq) << where;
+        EXPECT_NEAR(dlumqq(pt.tau, pt.y, pt.q, p, pdf), c.qq_factor * bare_qq, 1e-14 * bare_qq) << where;
         EXPECT_NEAR(dlumgq(pt.tau, pt.y, pt.q, p, pdf), c.gq_factor * bare_gq, 1e-14 * bare_gq) << where;
       }
     }
@@ -109,18 +112,18 @@ TEST(Luminosity, CouplingFactorsPerFlavour) {
 }
 
 TEST(Luminosity, WCouplesDownToUpAndStrangeToCharmOnly) {
-  const Param w = process(2);
-  for (const Point& pt : kPoints) {
+  const Collision w = process(2, kPp);
+  for (const Sample& pt : kSamples) {
     // d with cbar or c with dbar would be generation mixing; s with ubar likewise.
-    EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, w, kPp, FakeProton::only(1, -1, 4, -4)), 0.0);
-    EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, w, kPp, FakeProton::only(2, -2, 3, -3)), 0.0);
+    EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, w, FakeProton::only(1, -1, 4, -4)), 0.0);
+    EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, w, FakeProton::only(2, -2, 3, -3)), 0.0);
     // A Z needs a quark and the antiquark of the same flavour.
-    EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, process(1), kPp, FakeProton::only(1, -2, 3, -4)), 0.0);
+    EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, process(1, kPp), FakeProton::only(1, -2, 3, -4)), 0.0);
     // d ubar gives a W-.
     const FakeProton du = FakeProton::only(1, -2);
     const test::Densities d = test::densities(pt.tau, pt.y, pt.q, 1, du);
     const double expected = 4.0 * (d.q1(1) * d.q2(-2) + d.q1(-2) * d.q2(1)) / pt.tau;
-    EXPECT_NEAR(dlumqq(pt.tau, pt.y, pt.q, w, kPp, du), expected, 1e-14 * expected);
+    EXPECT_NEAR(dlumqq(pt.tau, pt.y, pt.q, w, du), expected, 1e-14 * expected);
   }
 }
 
@@ -130,13 +133,13 @@ TEST(Luminosity, TopEntriesNeverEnter) {
   const FakeProton clean(test::default_shapes(), 0.0);
   const FakeProton huge(test::default_shapes(), 1.0e300);
   for (const std::int32_t iproc : {1, 2}) {
-    const Param p = process(iproc);
     for (const Collider col : {kPp, kPpbar}) {
-      for (const Point& pt : kPoints) {
-        const double qq = dlumqq(pt.tau, pt.y, pt.q, p, col, clean);
+      const Collision p = process(iproc, col);
+      for (const Sample& pt : kSamples) {
+        const double qq = dlumqq(pt.tau, pt.y, pt.q, p, clean);
         const double gq = dlumgq(pt.tau, pt.y, pt.q, p, clean);
-        EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, p, col, poisoned), qq);
-        EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, p, col, huge), qq);
+        EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, p, poisoned), qq);
+        EXPECT_EQ(dlumqq(pt.tau, pt.y, pt.q, p, huge), qq);
         EXPECT_EQ(dlumgq(pt.tau, pt.y, pt.q, p, poisoned), gq);
         EXPECT_EQ(dlumgq(pt.tau, pt.y, pt.q, p, huge), gq);
       }
@@ -146,12 +149,12 @@ TEST(Luminosity, TopEntriesNeverEnter) {
 
 TEST(Luminosity, AsksHadronOneAtExpMinusYThenHadronTwoAtTheRest) {
   for (const std::int32_t iproc : {1, 2}) {
-    const Param p = process(iproc);
-    for (const Point& pt : kPoints) {
+    const Collision p = process(iproc, kPpbar);
+    for (const Sample& pt : kSamples) {
       for (const bool qq : {true, false}) {
         const test::RecordingProton rec;
         if (qq) {
-          dlumqq(pt.tau, pt.y, pt.q, p, kPpbar, rec);
+          dlumqq(pt.tau, pt.y, pt.q, p, rec);
         } else {
           dlumgq(pt.tau, pt.y, pt.q, p, rec);
         }

@@ -13,7 +13,7 @@
 
 #include "alphas/strong_coupling.hpp"
 #include "pdf/density_access.hpp"
-#include "run/records.hpp"
+#include "model/records.hpp"
 #include "tests/kernel/fake_proton.hpp"
 #include "tests/kernel/quadrature.hpp"
 
@@ -37,59 +37,64 @@ struct Case {
   double ecm;
   std::int32_t iproc;
   std::int32_t collider;
-  double xi;
+  double xi_r;  // renormalisation scale factor
+  double xi_f;  // factorisation scale factor
   double amh;
   double eps;
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-inline Param param_of(const Case& c) {
-  Param p;
-  p.ecm2 = c.ecm * c.ecm;
-  p.amh = c.amh;
-  p.scalefac = c.xi;
-  p.eps = c.eps;
-  p.gf = 1.1663787e-5;
-  p.amw = 80.379;
-  p.amz = 91.1876;
-  p.sw2 = 0.2312;
-  p.iproc = c.iproc;
-  return p;
+inline Collision collision_of(const Case& c) {
+  Collision col;
+  col.ecm2 = c.ecm * c.ecm;
+  col.eps = c.eps;
+  col.ew.gf = 1.1663787e-5;
+  col.ew.amw = 80.379;
+  col.ew.amz = 91.1876;
+  col.ew.sw2 = 0.2312;
+  col.iproc = c.iproc;
+  col.collider.c = c.collider;
+  return col;
 }
+
+inline Point point_of(const Case& c) { return Point{c.amh, 1.0, c.xi_r, c.xi_f}; }
 
 // The cross sections written in tau = x1 x2, y = -ln x1 and z = Q^2/shat, over
 // the region the kernel's cut [eps, 1 - eps] of every unit coordinate leaves.
+// The renormalisation scale xi_R M(HV) enters only through alpha_s (the Born
+// cross section has no coupling to run), the factorisation scale xi_F M(HV)
+// through the densities and the collinear logarithms.
 class Reference {
  public:
-  Reference(const Param& p, int collider, const DensityAccess& pdf, const StrongCoupling& as)
-      : p_(p), collider_(collider), pdf_(pdf), as_(as) {
-    mv_ = p.iproc == 1 ? p.amz : p.amw;
-    tau0_ = (p.amh + mv_) * (p.amh + mv_) / p.ecm2;
-    t_lo_ = p.eps > 0.0 ? smooth_step_inverse(p.eps) : 0.0;
+  Reference(const Collision& c, Point pt, const DensityAccess& pdf, const StrongCoupling& as)
+      : c_(c), pt_(pt), pdf_(pdf), as_(as) {
+    mv_ = c.iproc == 1 ? c.ew.amz : c.ew.amw;
+    tau0_ = (pt.amh + mv_) * (pt.amh + mv_) / c.ecm2;
+    t_lo_ = c.eps > 0.0 ? smooth_step_inverse(c.eps) : 0.0;
     t_hi_ = 1.0 - t_lo_;
   }
 
   double lo(const Rule& rule) const {
-    const double q = p_.scalefac * (p_.amh + mv_) / 2.0;
-    return p_.gev2pb * over_tau_y(rule, [&](double tau, double y) {
-             return born(tau * p_.ecm2) * reference_qq(tau, y, q, p_, collider_, pdf_);
+    const double q = pt_.xi_f * (pt_.amh + mv_) / 2.0;
+    return c_.gev2pb * over_tau_y(rule, [&](double tau, double y) {
+             return born(tau * c_.ecm2) * reference_qq(tau, y, q, c_, pdf_);
            });
   }
 
   // MS-bar Drell-Yan coefficient of the q qbar channel in units of alpha_s/pi,
-  // with coupling and densities at xi * M(HV) of each z, acting on
-  // G(z) = sigma0(z shat) alpha_s/pi L_qq:
-  //   CF { delta(1-z) [pi^2/3 - 4 - 3/2 ln xi^2] + 2 (1+z^2) [ln(1-z)/(1-z)]+
-  //        - (1+z^2)/(1-z) ln z - ln xi^2 [(1+z^2)/(1-z)]+ },
+  // with the coupling at xi_R M(HV) and the densities at xi_F M(HV) of each z,
+  // acting on G(z) = sigma0(z shat) alpha_s/pi L_qq:
+  //   CF { delta(1-z) [pi^2/3 - 4 - 3/2 ln xi_F^2] + 2 (1+z^2) [ln(1-z)/(1-z)]+
+  //        - (1+z^2)/(1-z) ln z - ln xi_F^2 [(1+z^2)/(1-z)]+ },
   // the plus distributions acting on (1+z^2) G(z) with the subtraction 2 G(1).
   double qq(const Rule& rule) const {
-    const double lx = std::log(p_.scalefac * p_.scalefac);
-    return p_.gev2pb * over_tau_y(rule, [&](double tau, double y) {
-             const double shat = tau * p_.ecm2;
+    const double lx = std::log(pt_.xi_f * pt_.xi_f);
+    return c_.gev2pb * over_tau_y(rule, [&](double tau, double y) {
+             const double shat = tau * c_.ecm2;
              const auto g = [&](double z) {
-               const double mu = p_.scalefac * std::sqrt(z * shat);
-               return born(z * shat) * alpha(mu) * reference_qq(tau, y, mu, p_, collider_, pdf_);
+               const double m = std::sqrt(z * shat);
+               return born(z * shat) * alpha(pt_.xi_r * m) * reference_qq(tau, y, pt_.xi_f * m, c_, pdf_);
              };
              const double g1 = g(1.0);
              const double z0 = tau0_ / tau;
@@ -105,23 +110,25 @@ class Reference {
                return kCf * ((2.0 * pz * gz - 4.0 * g1) * std::log(omz) / omz - pz * std::log(z) * gz / omz -
                              lx * (pz * gz - 2.0 * g1) / omz);
              });
-             return (1.0 - 2.0 * p_.eps) * at_one + spread;
+             return (1.0 - 2.0 * c_.eps) * at_one + spread;
            });
   }
 
   // MS-bar Drell-Yan coefficient of the g q channel in units of alpha_s/pi:
-  //   (z^2 + (1-z)^2)/4 ln((1-z)^2 Q^2 / (z mu^2)) + (1 + 6 z - 7 z^2)/8.
+  //   (z^2 + (1-z)^2)/4 ln((1-z)^2 Q^2 / (z mu_F^2)) + (1 + 6 z - 7 z^2)/8,
+  // with alpha_s at mu_R = xi_R Q.
   double gq(const Rule& rule) const {
-    return p_.gev2pb * over_tau_y(rule, [&](double tau, double y) {
-             const double shat = tau * p_.ecm2;
+    return c_.gev2pb * over_tau_y(rule, [&](double tau, double y) {
+             const double shat = tau * c_.ecm2;
              const double z0 = tau0_ / tau;
              return integrate_smooth(rule, z0, 1.0, t_lo_, t_hi_, [&](double z) {
                const double q2 = z * shat;
-               const double mu = p_.scalefac * std::sqrt(q2);
+               const double mu_r = pt_.xi_r * std::sqrt(q2);
+               const double mu_f = pt_.xi_f * std::sqrt(q2);
                const double c = (z * z + (1.0 - z) * (1.0 - z)) / 4.0 *
-                                    std::log((1.0 - z) * (1.0 - z) * q2 / (z * mu * mu)) +
+                                    std::log((1.0 - z) * (1.0 - z) * q2 / (z * mu_f * mu_f)) +
                                 (1.0 + 6.0 * z - 7.0 * z * z) / 8.0;
-               return born(q2) * alpha(mu) * reference_gq(tau, y, mu, p_, collider_, pdf_) * c;
+               return born(q2) * alpha(mu_r) * reference_gq(tau, y, mu_f, c_, pdf_) * c;
              });
            });
   }
@@ -129,10 +136,10 @@ class Reference {
  private:
   // Born cross section with lambda as the product of its roots.
   double born(double s) const {
-    const double mh = p_.amh;
+    const double mh = pt_.amh;
     const double lam = (1.0 - (mh + mv_) * (mh + mv_) / s) * (1.0 - (mh - mv_) * (mh - mv_) / s);
     const double r = mv_ * mv_ / s;
-    return p_.gf * p_.gf * std::pow(mv_, 4) / (288.0 * kPiTest * s) * std::sqrt(lam) * (lam + 12.0 * r) /
+    return c_.ew.gf * c_.ew.gf * std::pow(mv_, 4) / (288.0 * kPiTest * s) * std::sqrt(lam) * (lam + 12.0 * r) /
            ((1.0 - r) * (1.0 - r));
   }
 
@@ -145,13 +152,13 @@ class Reference {
     const double lt0 = std::log(tau0_);
     return integrate_smooth(rule, lt0, 0.0, t_lo_, t_hi_, [&](double lt) {
       const double tau = std::exp(lt);
-      return tau * integrate_linear(rule, -p_.eps * lt, -(1.0 - p_.eps) * lt,
+      return tau * integrate_linear(rule, -c_.eps * lt, -(1.0 - c_.eps) * lt,
                                           [&](double y) { return h(tau, y); });
     });
   }
 
-  const Param& p_;
-  int collider_;
+  Collision c_;
+  Point pt_;
   const DensityAccess& pdf_;
   const StrongCoupling& as_;
   double mv_ = 0.0;

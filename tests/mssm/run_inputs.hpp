@@ -4,7 +4,7 @@
 #pragma once
 
 #include "alphas/strong_coupling.hpp"
-#include "run/records.hpp"
+#include "model/records.hpp"
 
 namespace ruxa::test {
 

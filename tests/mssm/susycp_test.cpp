@@ -31,29 +31,26 @@ constexpr SoftTerms typical{1000.0, 1000.0, 2000.0, 2000.0, 300.0};
 class MssmFixture : public ::testing::Test {
  protected:
   MssmFixture() : as_(make_als(0.118), 1e-10) {
-    param_.gf = 1.16637e-5;
-    param_.amw = 80.41;
-    param_.amz = 91.187;
+    ew_.gf = 1.16637e-5;
+    ew_.amw = 80.41;
+    ew_.amz = 91.187;
   }
 
   Als make_als(double alsmz) const { return test::run_als(masses_, alsmz); }
 
   SubhResult run(double ama, double tgbeta, const SoftTerms& s, const StrongCoupling* as = nullptr) const {
-    return subh(ama, tgbeta, s.mql, s.mur, masses_.amt, s.at, s.ab, s.mu, param_, masses_, strange_,
+    return subh(ama, tgbeta, s.mql, s.mur, masses_.amt, s.at, s.ab, s.mu, ew_, masses_, strange_,
                 as ? *as : as_);
   }
 
-  MssmHiggs higgs(const SoftTerms& s) const {
-    Break b;
-    b.mql = s.mql;
-    b.mur = s.mur;
-    b.atop = s.at;
-    b.abot = s.ab;
-    b.amu = s.mu;
-    return MssmHiggs(param_, masses_, b, strange_, as_);
+  MssmInputs inputs(const SoftTerms& s) const {
+    return MssmInputs{ew_, masses_, SoftBreaking{s.mql, s.mur, s.at, s.ab, s.mu}, strange_};
+  }
+  MssmHiggs higgs(double ama, double tgbeta, const SoftTerms& s) const {
+    return susycp(ama, tgbeta, inputs(s), as_);
   }
 
-  Param param_;
+  Electroweak ew_;
   Masses masses_ = test::run_masses();
   Strange strange_{0.19};
   StrongCoupling as_;
@@ -65,11 +62,11 @@ struct TreeCase {
 };
 
 TEST_F(MssmFixture, TreeLevelLimit) {
-  const double v = std::pow(2.0 * std::sqrt(2.0) * param_.gf, -0.5);
-  const double g2sq = 2.0 * param_.amw * param_.amw / (v * v);
-  const double cw2 = param_.amw * param_.amw / (param_.amz * param_.amz);
+  const double v = std::pow(2.0 * std::sqrt(2.0) * ew_.gf, -0.5);
+  const double g2sq = 2.0 * ew_.amw * ew_.amw / (v * v);
+  const double cw2 = ew_.amw * ew_.amw / (ew_.amz * ew_.amz);
   const double g1sq = g2sq * (1.0 - cw2) / cw2;
-  const double mz2 = param_.amz * param_.amz;
+  const double mz2 = ew_.amz * ew_.amz;
 
   // A coupling with a different alpha_s (so different running masses) must not matter.
   const StrongCoupling other(make_als(0.130), 1e-10);
@@ -158,23 +155,20 @@ TEST_F(MssmFixture, SquarkMassesEnterSymmetrically) {
 }
 
 TEST_F(MssmFixture, DecouplingAsMaGrows) {
-  MssmHiggs h = higgs(typical);
+  MssmHiggs h;
   double last_gap = 1.0;
   double last_light = 0.0;
   for (double ama : {200.0, 500.0, 1000.0, 3000.0, 10000.0}) {
-    h.set_ama(ama);
-    h.susycp(10.0);
+    h = higgs(ama, 10.0, typical);
     ASSERT_TRUE(h.finite()) << ama;
-    const double gap = 1.0 - h.coup().gvlight;
+    const double gap = 1.0 - h.coup.gvlight;
     EXPECT_LT(gap, last_gap) << ama;
     last_gap = gap;
-    last_light = h.hmass().amlight;
+    last_light = h.hmass.amlight;
   }
-  EXPECT_LT(rel(h.hmass().amheavy, 10000.0), 1e-4);
+  EXPECT_LT(rel(h.hmass.amheavy, 10000.0), 1e-4);
   EXPECT_LT(last_gap, 1e-6);
-  h.set_ama(3000.0);
-  h.susycp(10.0);
-  EXPECT_NEAR(h.hmass().amlight, last_light, 0.05);
+  EXPECT_NEAR(higgs(3000.0, 10.0, typical).hmass.amlight, last_light, 0.05);
 }
 
 TEST_F(MssmFixture, TypicalInputsGiveLightHiggsNear125) {
@@ -189,13 +183,11 @@ TEST_F(MssmFixture, TypicalInputsGiveLightHiggsNear125) {
   }
 }
 
-TEST_F(MssmFixture, SusycpFillsRecordsWithoutMemory) {
-  MssmHiggs h = higgs(typical);
-  h.set_ama(400.0);
-  h.susycp(5.0);
-  const HMass m5 = h.hmass();
-  const Coup c5 = h.coup();
-  const HSelf l5 = h.hself();
+TEST_F(MssmFixture, SusycpIsAPureFunctionOfItsArguments) {
+  const MssmHiggs h5 = higgs(400.0, 5.0, typical);
+  const HMass m5 = h5.hmass;
+  const Coup c5 = h5.coup;
+  const HSelf l5 = h5.hself;
   EXPECT_EQ(m5.ama, 400.0);
 
   const SubhResult r = run(400.0, 5.0, typical);
@@ -208,13 +200,14 @@ TEST_F(MssmFixture, SusycpFillsRecordsWithoutMemory) {
   EXPECT_NEAR(c5.gvheavy, std::cos(beta - alpha), 1e-14);
   EXPECT_NEAR(c5.gvlight * c5.gvlight + c5.gvheavy * c5.gvheavy, 1.0, 1e-14);
 
-  h.susycp(30.0);
-  EXPECT_NE(h.hmass().amlight, m5.amlight);
-  EXPECT_EQ(h.hmass().ama, 400.0);
-  h.susycp(5.0);
-  EXPECT_EQ(h.hmass().amlight, m5.amlight);
-  EXPECT_EQ(h.coup().gvlight, c5.gvlight);
-  EXPECT_EQ(h.hself().lambda6, l5.lambda6);
+  const MssmHiggs h30 = higgs(400.0, 30.0, typical);
+  EXPECT_NE(h30.hmass.amlight, m5.amlight);
+  EXPECT_EQ(h30.hmass.ama, 400.0);
+  // Another point in between leaves no trace.
+  const MssmHiggs again = higgs(400.0, 5.0, typical);
+  EXPECT_EQ(again.hmass.amlight, m5.amlight);
+  EXPECT_EQ(again.coup.gvlight, c5.gvlight);
+  EXPECT_EQ(again.hself.lambda6, l5.lambda6);
 }
 
 struct MixingCase {
@@ -264,10 +257,7 @@ TEST(CpEvenMixing, GeneralMatrixGivesDoubleAngles) {
 
 // tan(beta) = 0 has an infinite top Yukawa coupling: the point is reported non-finite.
 TEST_F(MssmFixture, ZeroTanBetaIsNonFinite) {
-  MssmHiggs h = higgs(typical);
-  h.set_ama(300.0);
-  h.susycp(0.0);
-  EXPECT_FALSE(h.finite());
+  EXPECT_FALSE(higgs(300.0, 0.0, typical).finite());
 }
 
 TEST_F(MssmFixture, NegativeLightMassSquaredIsReportedNonFinite) {
@@ -276,11 +266,9 @@ TEST_F(MssmFixture, NegativeLightMassSquaredIsReportedNonFinite) {
   const SubhResult r = run(500.0, 50.0, wild);
   EXPECT_TRUE(std::isnan(r.amlight));
   EXPECT_FALSE(r.finite());
-  MssmHiggs h = higgs(wild);
-  h.set_ama(500.0);
-  h.susycp(50.0);
+  const MssmHiggs h = higgs(500.0, 50.0, wild);
   EXPECT_FALSE(h.finite());
-  EXPECT_TRUE(std::isnan(h.hmass().amlight));
+  EXPECT_TRUE(std::isnan(h.hmass.amlight));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(StrucCteq6, UpAndDownAreExchangedAndXTimesTheDensityIsReturned) {
   RUXA_REQUIRE_PDFDATA(dir);
   Cteq6 cteq(messages_, pause_, dir / "cteq6");
   cteq.setctq6(1);
-  const Pdflib pdflib{1, 1};
+  const DensitySource pdflib{1, 1, "", ""};
   const PartonDensities densities(pdflib, &cteq, nullptr);
   for (double x : {2e-5, 0.013, 0.27, 0.9}) {
     for (double q : {3.0, 91.1876, 1200.0}) {
@@ -68,7 +68,7 @@ TEST_F(StrucCteq6, Cteq6l1AgreesWithTheLhapdfGridOfTheSameSet) {
   RUXA_REQUIRE_PDFDATA(dir);
   Cteq6 cteq(messages_, pause_, dir / "cteq6");
   cteq.setctq6(4);
-  const Pdflib pdflib{1, 4};
+  const DensitySource pdflib{1, 4, "", ""};
   const PartonDensities densities(pdflib, &cteq, nullptr);
   std::ifstream in(dir / "reference" / "cteq6l1_0.txt");
   ASSERT_TRUE(in.is_open());
@@ -96,14 +96,14 @@ TEST_F(StrucCteq6, Cteq6l1AgreesWithTheLhapdfGridOfTheSameSet) {
 
 TEST_F(StrucCteq6, TheTableMustBeLoadedFirst) {
   const Cteq6 cteq(messages_, pause_);
-  const PartonDensities densities(Pdflib{1, 1}, &cteq, nullptr);
+  const PartonDensities densities(DensitySource{1, 1, "", ""}, &cteq, nullptr);
   PartonArray f{};
   EXPECT_THROW(densities.struc(0.1, 100.0, f), PdfError);
 }
 
 TEST(StrucLhapdf, TopEntriesAreZeroedAndTheRestPassedOn) {
   FakeLhapdf lhapdf;
-  const PartonDensities densities(Pdflib{0, 3}, nullptr, &lhapdf);
+  const PartonDensities densities(DensitySource{0, 3, "", ""}, nullptr, &lhapdf);
   PartonArray f{};
   densities.struc(0.5, 10.0, f);
   EXPECT_EQ(f[parton_slot(6)], 0.0);
@@ -112,17 +112,15 @@ TEST(StrucLhapdf, TopEntriesAreZeroedAndTheRestPassedOn) {
 }
 
 TEST(StrucLhapdf, PdfsetPreparesLhapdfOnlyForNgroupZero) {
-  const std::string path = "/data/pdfsets" + std::string(87, ' ');
-  const std::string name = "CT10nlo" + std::string(93, ' ');
   {
     FakeLhapdf lhapdf;
-    pdfset(Pdflib{0, 2}, path, name, lhapdf);
+    pdfset(DensitySource{0, 2, "/data/pdfsets", "CT10nlo"}, lhapdf);
     const std::vector<std::string> expected = {"setpdfpath(/data/pdfsets)", "initpdfsetbyname(CT10nlo)", "initpdf(2)"};
     EXPECT_EQ(lhapdf.calls, expected);
   }
   {
     FakeLhapdf lhapdf;
-    pdfset(Pdflib{1, 2}, path, name, lhapdf);
+    pdfset(DensitySource{1, 2, "/data/pdfsets", "CT10nlo"}, lhapdf);
     EXPECT_TRUE(lhapdf.calls.empty());
   }
 }
@@ -133,11 +131,11 @@ TEST(StrucSources, TheSelectedSourceMustBeGiven) {
   std::ostringstream err, messages;
   const Pause pause(in, err);
   const Cteq6 cteq(messages, pause);
-  EXPECT_THROW(PartonDensities(Pdflib{1, 1}, nullptr, &lhapdf), PdfError);
-  EXPECT_THROW(PartonDensities(Pdflib{0, 1}, &cteq, nullptr), PdfError);
-  EXPECT_THROW(PartonDensities(Pdflib{2, 1}, &cteq, nullptr), PdfError);
-  EXPECT_NO_THROW(PartonDensities(Pdflib{1, 1}, &cteq, nullptr));
-  EXPECT_NO_THROW(PartonDensities(Pdflib{0, 1}, nullptr, &lhapdf));
+  EXPECT_THROW(PartonDensities(DensitySource{1, 1, "", ""}, nullptr, &lhapdf), PdfError);
+  EXPECT_THROW(PartonDensities(DensitySource{0, 1, "", ""}, &cteq, nullptr), PdfError);
+  EXPECT_THROW(PartonDensities(DensitySource{2, 1, "", ""}, &cteq, nullptr), PdfError);
+  EXPECT_NO_THROW(PartonDensities(DensitySource{1, 1, "", ""}, &cteq, nullptr));
+  EXPECT_NO_THROW(PartonDensities(DensitySource{0, 1, "", ""}, nullptr, &lhapdf));
 }
 
 }  // namespace

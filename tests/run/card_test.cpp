@@ -1,5 +1,7 @@
 #include "run/card.hpp"
 
+#include "run/classic_run.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -105,62 +107,82 @@ Card read(const std::vector<std::string>& lines, std::string* warnings = nullptr
   return card;
 }
 
-TEST(Card, FillsEveryRecordInLineOrder) {
+TEST(Card, FillsEveryFieldInLineOrder) {
   std::string warnings;
   const Card c = read(test::standard_card_lines(), &warnings);
   EXPECT_EQ(warnings, "");
-  EXPECT_EQ(c.settings.isusy, 0);
-  EXPECT_EQ(c.settings.tgbeta, 10.0);
-  EXPECT_EQ(c.settings.ihiggs, 2);  // replaced in SM runs
-  EXPECT_EQ(c.settings.ammin, 125.0);
-  EXPECT_EQ(c.brk.ammax, 200.0);
-  EXPECT_EQ(c.settings.nmass, 1);
-  EXPECT_EQ(c.param.iproc, 1);
-  EXPECT_EQ(c.settings.ecm, 13600.0);
-  EXPECT_EQ(c.param.ecm2, 13600.0 * 13600.0);
-  EXPECT_EQ(c.collider.c, 1);
-  EXPECT_EQ(c.settings.scmin, 1.0);
-  EXPECT_EQ(c.settings.scmax, 1.0);
-  EXPECT_EQ(c.settings.nscale, 1);
-  EXPECT_EQ(c.param.eps, 1e-8);
-  EXPECT_EQ(c.pdflib.ngroup, 1);
-  EXPECT_EQ(c.pdflib.nset, 1);
-  EXPECT_EQ(c.settings.pdfpath, std::string(100, ' '));
-  EXPECT_EQ(c.settings.pdfname.substr(0, 8), "cteq6l1 ");
-  EXPECT_EQ(c.settings.ncall, 20000);
-  EXPECT_EQ(c.settings.itmx, 5);
-  EXPECT_EQ(c.settings.nprn, 0);
-  EXPECT_EQ(c.masses.amc, 1.3);
-  EXPECT_EQ(c.masses.amb, 4.5);
-  EXPECT_EQ(c.masses.amt, 172.5);
-  EXPECT_EQ(c.masses.ams, 0.19);
-  EXPECT_EQ(c.settings.alsmz, 0.118);
-  EXPECT_EQ(c.settings.loop, 2);
-  EXPECT_EQ(c.param.amw, 80.379);
-  EXPECT_EQ(c.param.amz, 91.1876);
-  EXPECT_EQ(c.param.sw2, 0.2312);
-  EXPECT_EQ(c.param.gf, 1.1663787e-5);
-  EXPECT_EQ(c.brk.mql, 1000.0);
-  EXPECT_EQ(c.brk.mur, 1000.0);
-  EXPECT_EQ(c.brk.atop, 2000.0);
-  EXPECT_EQ(c.brk.abot, 2000.0);
-  EXPECT_EQ(c.brk.amu, 200.0);
-  EXPECT_EQ(c.param.gev2pb, 389379660.0);
+  EXPECT_EQ(c.file, "ruxa.in");
+  EXPECT_EQ(c.isusy, 0);
+  EXPECT_EQ(c.tgbeta, 10.0);
+  EXPECT_EQ(c.ihiggs, 1);  // as written; Standard-Model runs replace it
+  EXPECT_EQ(c.ammin, 125.0);
+  EXPECT_EQ(c.ammax, 200.0);
+  EXPECT_EQ(c.nmass, 1);
+  EXPECT_EQ(c.iproc, 1);
+  EXPECT_EQ(c.ecm, 13600.0);
+  EXPECT_EQ(c.ippbar, 0);
+  EXPECT_EQ(c.scmin, 1.0);
+  EXPECT_EQ(c.scmax, 1.0);
+  EXPECT_EQ(c.nscale, 1);
+  EXPECT_EQ(c.eps, 1e-8);
+  EXPECT_EQ(c.ngroup, 1);
+  EXPECT_EQ(c.nset, 1);
+  EXPECT_EQ(c.pdfpath, std::string(100, ' '));
+  EXPECT_EQ(c.pdfname.substr(0, 8), "cteq6l1 ");
+  EXPECT_EQ(c.ncall, 20000);
+  EXPECT_EQ(c.itmx, 5);
+  EXPECT_EQ(c.nprn, 0);
+  EXPECT_EQ(c.amc, 1.3);
+  EXPECT_EQ(c.amb, 4.5);
+  EXPECT_EQ(c.amt, 172.5);
+  EXPECT_EQ(c.alsmz, 0.118);
+  EXPECT_EQ(c.loop, 2);
+  EXPECT_EQ(c.amw, 80.379);
+  EXPECT_EQ(c.amz, 91.1876);
+  EXPECT_EQ(c.sw2, 0.2312);
+  EXPECT_EQ(c.gf, 1.1663787e-5);
+  EXPECT_EQ(c.mql, 1000.0);
+  EXPECT_EQ(c.mur, 1000.0);
+  EXPECT_EQ(c.atop, 2000.0);
+  EXPECT_EQ(c.abot, 2000.0);
+  EXPECT_EQ(c.amu, 200.0);
+}
+
+ClassicRun build(const std::vector<std::string>& lines) { return build_run(read(lines)); }
+
+TEST(ClassicRunFromCard, DerivedValues) {
+  const ClassicRun r = build(test::standard_card_lines());
+  EXPECT_EQ(r.collision.ecm2, 13600.0 * 13600.0);
+  EXPECT_EQ(r.collision.gev2pb, 389379660.0);
+  EXPECT_EQ(r.collision.eps, 1e-8);
+  EXPECT_EQ(r.collision.iproc, 1);
+  EXPECT_EQ(r.collision.ew.amz, 91.1876);
+  EXPECT_EQ(r.collision.ew.gf, 1.1663787e-5);
+  EXPECT_EQ(r.density.name, "cteq6l1");  // trailing blanks of the text field dropped
+  EXPECT_EQ(r.density.path, "");
+  EXPECT_EQ(r.mssm_inputs.strange.ams, 0.19);
+  EXPECT_EQ(r.mssm_inputs.soft.amu, 200.0);
+  EXPECT_EQ(r.mssm_inputs.masses.amt, 172.5);
+  EXPECT_EQ(r.coupling.als().thb, 4.5);
+  EXPECT_EQ(r.coupling.als().tht, 1e8 * 172.5);
+  EXPECT_NEAR(r.coupling.als().lam, 0.226, 0.005);
+  EXPECT_EQ(r.scan.ammax, 200.0);
+  EXPECT_EQ(r.ncall, 20000);
 }
 
 TEST(Card, DerivedSwitches) {
   auto lines = test::standard_card_lines();
   for (const auto& [ippbar, collider] : {std::pair{"1", -1}, {"0", 1}, {"2", 1}, {"-1", 1}}) {
     lines[8] = number_line("IPPBAR", ippbar);
-    EXPECT_EQ(read(lines).collider.c, collider) << ippbar;
+    EXPECT_EQ(build(lines).collision.collider.c, collider) << ippbar;
   }
   lines = test::standard_card_lines();
   lines[0] = number_line("ISUSY", "1");
   lines[2] = number_line("IHIGGS", "1");
-  EXPECT_EQ(read(lines).settings.ihiggs, 1);  // kept in MSSM runs
+  EXPECT_EQ(build(lines).scan.ihiggs, 1);  // kept in MSSM runs
   lines[0] = number_line("ISUSY", "0");
   lines[2] = number_line("IHIGGS", "1");
-  EXPECT_EQ(read(lines).settings.ihiggs, 2);
+  EXPECT_EQ(build(lines).scan.ihiggs, 2);
 }
 
 TEST(Card, IgnoresEverythingAfterLine39AndTheContentOfSkippedLines) {
@@ -171,8 +193,8 @@ TEST(Card, IgnoresEverythingAfterLine39AndTheContentOfSkippedLines) {
   lines.push_back("garbage after the card: 1.0.0");
   lines.push_back(number_line("ISUSY", "7"));
   const Card extended = read(lines);
-  EXPECT_EQ(extended.settings.isusy, plain.settings.isusy);
-  EXPECT_EQ(extended.param.eps, plain.param.eps);
+  EXPECT_EQ(extended.isusy, plain.isusy);
+  EXPECT_EQ(extended.eps, plain.eps);
 }
 
 TEST(Card, AcceptsWindowsLineEnds) {
@@ -181,7 +203,7 @@ TEST(Card, AcceptsWindowsLineEnds) {
   std::istringstream in(text);
   std::ostringstream warn;
   const Card c = read_card(in, "ruxa.in", warn);
-  EXPECT_EQ(c.brk.amu, 200.0);
+  EXPECT_EQ(c.amu, 200.0);
 }
 
 TEST(Card, WarnsAboutARealWithoutDecimalPoint) {
@@ -189,7 +211,7 @@ TEST(Card, WarnsAboutARealWithoutDecimalPoint) {
   lines[3] = number_line("MASS MIN", "125");
   std::string warnings;
   const Card c = read(lines, &warnings);
-  EXPECT_EQ(c.settings.ammin, 1.25e-18);
+  EXPECT_EQ(c.ammin, 1.25e-18);
   EXPECT_NE(warnings.find("line 4 (ammin)"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find("'125'"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find("1.25e-18"), std::string::npos) << warnings;
@@ -239,7 +261,7 @@ TEST(Card, RejectsValuesTheProgramCannotRunWith) {
     auto lines = test::standard_card_lines();
     lines[c.line - 1] = c.text;
     try {
-      read(lines);
+      build(lines);
       ADD_FAILURE() << "accepted " << c.text;
     } catch (const CardError& e) {
       EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
@@ -247,7 +269,7 @@ TEST(Card, RejectsValuesTheProgramCannotRunWith) {
   }
   auto lines = test::standard_card_lines();
   lines[20] = number_line("NCALL", "20");
-  EXPECT_EQ(read(lines).settings.ncall, 20);
+  EXPECT_EQ(build(lines).ncall, 20);
 }
 
 TEST(CardFile, MissingCardIsAnErrorAndIsNotCreated) {

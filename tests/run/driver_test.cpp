@@ -11,21 +11,18 @@ namespace {
 // Hands out fixed estimates per channel and records the grid point of every call.
 class FedIntegrator : public PointIntegrator {
  public:
-  FedIntegrator(const Param& param, Estimate lo, Estimate qq, Estimate gq)
-      : param_(param), lo_(lo), qq_(qq), gq_(gq) {}
-  Estimate integrate(Channel c) override {
-    calls.push_back({c, param_.amh, param_.scalefac});
+  FedIntegrator(Estimate lo, Estimate qq, Estimate gq) : lo_(lo), qq_(qq), gq_(gq) {}
+  Estimate integrate(Channel c, Point p) override {
+    calls.push_back({c, p});
     return c == Channel::lo ? lo_ : c == Channel::qq ? qq_ : gq_;
   }
   struct Call {
     Channel channel;
-    double amh;
-    double scalefac;
+    Point point;
   };
   std::vector<Call> calls;
 
  private:
-  const Param& param_;
   Estimate lo_, qq_, gq_;
 };
 
@@ -44,9 +41,10 @@ class FixedHiggs : public HiggsSector {
   std::vector<double> asked;
 };
 
-Settings grid(std::int32_t nmass, std::int32_t nscale, std::int32_t loop) {
-  Settings s;
+ScanSpec grid(std::int32_t nmass, std::int32_t nscale, std::int32_t loop, double ammax = 200.0) {
+  ScanSpec s;
   s.ammin = 100.0;
+  s.ammax = ammax;
   s.nmass = nmass;
   s.scmin = 0.5;
   s.scmax = 2.0;
@@ -90,10 +88,9 @@ TEST(Combine, ZeroLoResultGivesNonFiniteKFactors) {
 }
 
 TEST(RunScan, VisitsTheGridInOrderWithTheThreeChannels) {
-  Param param;
-  FedIntegrator integ(param, {2.0, 0.1}, {0.4, 0.01}, {0.2, 0.01});
+  FedIntegrator integ({2.0, 0.1}, {0.4, 0.01}, {0.2, 0.01});
   Blocks sink;
-  run_scan(grid(2, 3, 2), 200.0, param, integ, nullptr, sink);
+  run_scan(grid(2, 3, 2), integ, nullptr, sink);
   ASSERT_EQ(sink.list.size(), 6u);
   ASSERT_EQ(integ.calls.size(), 18u);
   const double masses[] = {100.0, 200.0};
@@ -107,18 +104,20 @@ TEST(RunScan, VisitsTheGridInOrderWithTheThreeChannels) {
       for (int k = 0; k < 3; ++k) {
         const auto& call = integ.calls[static_cast<std::size_t>((i * 3 + j) * 3 + k)];
         EXPECT_EQ(call.channel, k == 0 ? Channel::lo : k == 1 ? Channel::qq : Channel::gq);
-        EXPECT_EQ(call.amh, masses[i]);
-        EXPECT_EQ(call.scalefac, scales[j]);
+        EXPECT_EQ(call.point.amh, masses[i]);
+        EXPECT_EQ(call.point.gv2, 1.0);
+        // The classic scan has one scale factor for renormalisation and factorisation.
+        EXPECT_EQ(call.point.xi_r, scales[j]);
+        EXPECT_EQ(call.point.xi_f, scales[j]);
       }
     }
   }
 }
 
 TEST(RunScan, LoOnlyRunsOneIntegrationPerPoint) {
-  Param param;
-  FedIntegrator integ(param, {2.0, 0.1}, {}, {});
+  FedIntegrator integ({2.0, 0.1}, {}, {});
   Blocks sink;
-  run_scan(grid(1, 2, 1), 0.0, param, integ, nullptr, sink);
+  run_scan(grid(1, 2, 1, 0.0), integ, nullptr, sink);
   ASSERT_EQ(integ.calls.size(), 2u);
   EXPECT_EQ(integ.calls[1].channel, Channel::lo);
   EXPECT_EQ(sink.list[0].loop, 1);
@@ -126,32 +125,31 @@ TEST(RunScan, LoOnlyRunsOneIntegrationPerPoint) {
 }
 
 TEST(RunScan, EmptyScansWriteNoBlock) {
-  Param param;
-  FedIntegrator integ(param, {1.0, 0.1}, {}, {});
+  FedIntegrator integ({1.0, 0.1}, {}, {});
   Blocks sink;
   for (auto [nm, ns] : {std::pair{0, 3}, {3, 0}, {-1, 1}, {1, -5}}) {
-    run_scan(grid(nm, ns, 2), 200.0, param, integ, nullptr, sink);
+    run_scan(grid(nm, ns, 2), integ, nullptr, sink);
   }
   EXPECT_TRUE(sink.list.empty());
   EXPECT_TRUE(integ.calls.empty());
 }
 
 TEST(RunScan, MssmUsesTheChosenBosonAndScalesEveryCrossSection) {
-  Param param;
-  FedIntegrator integ(param, {2.0, 0.2}, {0.4, 0.04}, {0.2, 0.02});
+  FedIntegrator integ({2.0, 0.2}, {0.4, 0.04}, {0.2, 0.02});
   Blocks sink;
   FixedHiggs higgs;
-  Settings s = grid(2, 2, 2);
+  ScanSpec s = grid(2, 2, 2, 300.0);
   s.isusy = 1;
   s.ihiggs = 1;
   s.tgbeta = 10.0;
-  run_scan(s, 300.0, param, integ, &higgs, sink);
+  run_scan(s, integ, &higgs, sink);
   EXPECT_EQ(higgs.asked, (std::vector<double>{100.0, 300.0}));  // once per scan mass
   ASSERT_EQ(sink.list.size(), 4u);
   const auto& b = sink.list[2];
   EXPECT_EQ(b.ama, 300.0);
   EXPECT_EQ(b.amh, 150.0);
-  EXPECT_EQ(integ.calls[6].amh, 150.0);
+  EXPECT_EQ(integ.calls[6].point.amh, 150.0);
+  EXPECT_EQ(integ.calls[6].point.gv2, 0.25);
   EXPECT_EQ(b.gv2, 0.25);
   EXPECT_EQ(b.siglo, 0.5);
   EXPECT_EQ(b.dsiglo, 0.05);

@@ -14,13 +14,14 @@ TEST(ExitStatus, EachErrorTypeHasItsStatusAndStream) {
   };
   const Error generic("x");
   const CardError card("x");
+  const SettingError setting("x");
   const IoError io("x");
   const StopError stop("x");
   const PdfError pdf("x");
   const Cteq6Error cteq6("x");
   const IntegrationError integration("x");
   const ConvergenceError convergence("x");
-  const Case cases[] = {{generic, 1, false}, {card, 2, false},        {io, 3, false},
+  const Case cases[] = {{generic, 1, false}, {card, 2, false}, {setting, 2, false},        {io, 3, false},
                         {stop, 4, false},    {pdf, 5, false},         {cteq6, 5, true},
                         {integration, 6, false}, {convergence, 7, false}};
   for (const Case& c : cases) {

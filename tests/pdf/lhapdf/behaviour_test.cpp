@@ -219,7 +219,7 @@ TEST(LhapdfReader, SearchPathOrder) {
       none.initpdfsetbyname("tiny");
       ADD_FAILURE() << "no error";
     } catch (const PdfError& e) {
-      EXPECT_NE(std::string(e.what()).find("LHAPDF_DATA_PATH is not set"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("neither LHAPDF_DATA_PATH nor LHAPATH is set"), std::string::npos) << e.what();
     }
   }
 }

@@ -115,11 +115,29 @@ std::vector<Case> cases() {
   c.push_back({.what = "text in a row", .members = {edit_line(ok, 8, "1 2 abc 4")},
                .expect = {"@/tiny_0000.dat line 8", "not a number"}});
   c.push_back({.what = "Q knots not increasing", .members = {edit_line(ok, 5, "1 2 2 10")},
-               .expect = {"@/tiny_0000.dat line 5", "Q knots must be positive and increase"}});
+               .expect = {"@/tiny_0000.dat line 5", "the Q knots must increase strictly, but 2 is followed by 2"}});
   c.push_back({.what = "x knot above 1", .members = {edit_line(ok, 4, "0.001 0.01 0.1 0.5 1.5")},
-               .expect = {"@/tiny_0000.dat line 4", "x knots must increase within (0, 1]"}});
+               .expect = {"@/tiny_0000.dat line 4", "the x knots must lie within (0, 1], but the last is 1.5"}});
   c.push_back({.what = "header line without a key", .members = {edit_line(ok, 2, "Format lhagrid1")},
-               .expect = {"@/tiny_0000.dat line 2", "expected 'key: value'"}});
+               .expect = {"@/tiny_0000.dat line 2", "expected 'key: value', found 'Format lhagrid1'"}});
+  // hostile values and knots
+  for (auto [v, shown] : {std::pair{"nan", "nan in column 3 (parton id 1) is not a finite number"}, {"inf", "inf in column 3"},
+                           {"-inf", "-inf in column 3"}, {"2e10", "2e+10 in column 3 (parton id 1) exceeds"},
+                           {"-1e300", "-1e+300 in column 3 (parton id 1) exceeds the bound |x*f| <= 1e10"}}) {
+    c.push_back({.what = "value not finite or absurd", .members = {edit_line(ok, 9, (std::string("1 2 ") + v + " 4").c_str())},
+                 .expect = {"@/tiny_0000.dat line 9", std::string("x*f = ") + shown}});
+  }
+  c.push_back({.what = "x knots repeat", .members = {edit_line(ok, 4, "0.001 0.01 0.1 0.1 1")},
+               .expect = {"@/tiny_0000.dat line 4", "the x knots must increase strictly, but 0.1 is followed by 0.1"}});
+  c.push_back({.what = "Q knots decrease", .members = {edit_line(ok, 5, "1 5 2 10")},
+               .expect = {"@/tiny_0000.dat line 5", "the Q knots must increase strictly, but 5 is followed by 2"}});
+  c.push_back({.what = "x knot not a number", .members = {edit_line(ok, 4, "nan 0.01 0.1 0.5 1")},
+               .expect = {"@/tiny_0000.dat line 4", "x knot nan is not a positive finite number"}});
+  c.push_back({.what = "data after the grid beyond what the knots allow",
+               .members = {ok + std::string(12u << 20, '\n') + "1 2 3\n"},
+               .expect = {"@/tiny_0000.dat is larger than its declared grid needs"}});
+  c.push_back({.what = "info file above a megabyte", .info = test::small_info("SetDesc2: '" + std::string(1u << 20, 'a') + "'\n"),
+               .expect = {"@/tiny.info holds", "more than the 1048576"}});
   // settings the reader cannot honour
   c.push_back({.what = "format", .members = {edit_line(ok, 2, "Format: lhagrid2")},
                .expect = {"format 'lhagrid2'", "@/tiny_0000.dat line 2"}});

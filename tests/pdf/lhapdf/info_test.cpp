@@ -1,5 +1,5 @@
-// The settings parser on a table of the YAML forms the LHAPDF files use, and on
-// the malformed lines it must refuse with file and line.
+// The settings reader on a table of the YAML forms the LHAPDF files use, and on
+// the malformed text it must refuse with file and line.
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +18,7 @@ struct Parsed {
   std::vector<std::pair<const char*, const char*>> entries;  // every entry expected, in key order
 };
 
-TEST(LhapdfSettings, ParsesTheYamlSubset) {
+TEST(LhapdfSettings, ParsesTheYamlFormsOfSetFiles) {
   const std::vector<Parsed> cases = {
       {"plain values", "Format: lhagrid1\nNumMembers: 101\n", {{"Format", "lhagrid1"}, {"NumMembers", "101"}}},
       {"comments and blank lines", "# head\n\nA: 1   # trailing\n  # indented comment\nB: x#y\n",
@@ -28,11 +28,15 @@ TEST(LhapdfSettings, ParsesTheYamlSubset) {
        {{"SetDesc", "a \"b\" # c"}}},
       {"single quotes", "SetDesc: 'it''s: fine'\n", {{"SetDesc", "it's: fine"}}},
       {"quoted text over lines", "SetDesc: \"one\n    two\"\nN: 1\n", {{"N", "1"}, {"SetDesc", "one two"}}},
-      {"plain value continued by indented lines", "SetDesc: one\n  two  # c\n  three\nN: 2\n",
+      {"plain value continued by indented lines", "SetDesc: one\n  two\n  three  # c\nN: 2\n",
        {{"N", "2"}, {"SetDesc", "one two three"}}},
+      {"block lists, folded text and a flow map",
+       "Flavors:   # partons\n  - -5\n  - 21   # gluon\n  - 'a, b'\nSetDesc: >\n  folded\n  text\nM: {a: 1, b: [2]}\n",
+       {{"Flavors", "[-5, 21, \"a, b\"]"}, {"M", "{a: 1, b: [2]}"}, {"SetDesc", "folded text\n"}}},
+      {"an alias repeats its anchor's value", "A: &q [1, 2]\nB: *q\n", {{"A", "[1, 2]"}, {"B", "[1, 2]"}}},
       {"list on one line", "Flavors: [-5, -4, 21]  # partons\n", {{"Flavors", "[-5, -4, 21]"}}},
       {"list over lines with comments", "AlphaS_Qs: [1.0, # first\n   2.0,\n   3.0]\nX: y\n",
-       {{"AlphaS_Qs", "[1.0,  2.0, 3.0]"}, {"X", "y"}}},
+       {{"AlphaS_Qs", "[1.0, 2.0, 3.0]"}, {"X", "y"}}},
       {"empty value and document markers", "---\nEmpty:\nK: v\n...\n", {{"Empty", ""}, {"K", "v"}}},
       {"Windows line ends", "A: 1\r\nB: 'q'\r\n", {{"A", "1"}, {"B", "q"}}},
       {"a repeated key keeps the last value", "A: 1\nA: 2\n", {{"A", "2"}}},
@@ -52,13 +56,16 @@ TEST(LhapdfSettings, ParsesTheYamlSubset) {
 
 TEST(LhapdfSettings, RefusesMalformedLinesNamingFileAndLine) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"A: 1\nno colon here\n", "test.info line 2: expected 'key: value'"},
-      {"A: 1\n: value\n", "test.info line 2: empty key"},
+      {"A: 1\nno colon here\n", "test.info line 2: expected 'key: value', found 'no colon here'"},
+      {"A: 1\n: value\n", "test.info line 2: a key must be plain text"},
       {"A: 1\nB: 'open\n\n", "test.info line 2: quoted text is not closed"},
-      {"A: [1, 2\n  3\n", "test.info line 1: list '[' is not closed"},
-      {"A: 'x' y\n", "test.info line 1: unexpected text 'y' after a closing quote"},
-      {"A: [1] 2\n", "test.info line 1: unexpected text '2' after the closing ']'"},
-      {"key:value\n", "test.info line 1: expected 'key: value'"},
+      {"A: 1\nB: \"open\nC: 2\n", "test.info line 2: quoted text is not closed"},
+      {"A: [1, 2\n  3\n", "test.info line 3: end of sequence flow not found"},
+      {"A: 'x' y\n", "test.info line 1: end of map not found"},
+      {"A: [1] 2\n", "test.info line 1: end of map not found"},
+      {"key:value\n", "test.info line 1: expected 'key: value' entries"},
+      {"A: 1\n B: 2\n", "test.info line 2: illegal map value"},
+      {"A: 1\n[B]: 2\n", "test.info line 2: a key must be plain text"},
   };
   for (const auto& [text, want] : cases) {
     SCOPED_TRACE(text);

@@ -131,20 +131,22 @@ TEST(LhapdfReference, EveryReferenceFileIsReproduced) {
 }
 
 // The implementation make_lhapdf() picks (the LHAPDF library where the build
-// found it) on a set with ForcePositive 1 and on one with negative values kept.
+// found it) on every reference file, as the own reader above.
 TEST(LhapdfReference, ChosenImplementationReproducesReferences) {
   RUXA_REQUIRE_PDFDATA(data);
 #ifndef RUXA_HAVE_LHAPDF
   EXPECT_NE(dynamic_cast<LhapdfReader*>(make_lhapdf().get()), nullptr);
 #endif
-  for (const char* name : {"CT14nlo_1.txt", "NNPDF30_nlo_as_0118_0.txt"}) {
-    SCOPED_TRACE(name);
-    const Reference ref = read_reference(data / "reference" / name);
+  for (const auto& file : reference_files(data)) {
+    SCOPED_TRACE(file.string());
+    const Reference ref = read_reference(file);
     auto pdf = make_lhapdf();
     pdf->setpdfpath((data / "lhapdf").string());
     pdf->initpdfsetbyname(ref.set);
     pdf->initpdf(ref.member);
-    compare(*pdf, ref);
+    const long exact = compare(*pdf, ref);
+    std::cout << pdf->backend() << ", " << ref.set << " member " << ref.member << ": " << exact << " of "
+              << ref.rows.size() << " points bit for bit\n";
   }
 }
 
