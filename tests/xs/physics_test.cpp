@@ -69,13 +69,12 @@ class XsPhysics : public testing::Test {
 TEST_F(XsPhysics, UnitCkmReproducesTheClassicLuminosities) {
   const DensityAccess& f = pdf_->densities();
   for (int c : {1, -1}) {
-    Collider col;
-    col.c = c;
     for (int iproc : {1, 2}) {
-      Param p;
+      Collision p;
+      p.collider.c = c;
       p.iproc = iproc;
-      p.sw2 = 0.2312;
-      const Weights w = weights(iproc == 1 ? Process::z : Process::wsum, Ckm::unit(), p.sw2);
+      p.ew.sw2 = 0.2312;
+      const Weights w = weights(iproc == 1 ? Process::z : Process::wsum, Ckm::unit(), p.ew.sw2);
       for (const double tau : {3e-4, 0.01, 0.2}) {
         for (const double frac : {0.1, 0.5, 0.9}) {
           const double y = -frac * std::log(tau);
@@ -84,7 +83,7 @@ TEST_F(XsPhysics, UnitCkmReproducesTheClassicLuminosities) {
           f.struc(std::exp(-y), q, a);
           f.struc(tau / std::exp(-y), q, b);
           if (c == -1) b = conjugate(b);
-          const double classic_qq = dlumqq(tau, y, q, p, col, f);
+          const double classic_qq = dlumqq(tau, y, q, p, f);
           const double classic_gq = dlumgq(tau, y, q, p, f);
           EXPECT_NEAR(w.lum_qq(a, b) / tau, classic_qq, 1e-13 * classic_qq) << iproc << " " << c << " " << tau;
           EXPECT_NEAR(w.lum_gq(a, b) / tau, classic_gq, 1e-13 * classic_gq) << iproc << " " << c << " " << tau;
@@ -111,30 +110,30 @@ TEST_F(XsPhysics, ClassicConventionEqualsTheClassicKernel) {
     const PointModel m(s, pdf_->densities(), running_);
     const PointResult r = integrate_adaptive(m, 1e-4);
 
-    Param p;
+    Collision p;
     p.ecm2 = 13000.0 * 13000.0;
-    p.amh = 125.0;
-    p.scalefac = 1.0;
     p.eps = 0.0;
-    p.gf = s.ew.gf;
-    p.amw = s.ew.mw;
-    p.amz = s.ew.mz;
-    p.sw2 = s.ew.sw2;
+    p.ew.gf = s.ew.gf;
+    p.ew.amw = s.ew.mw;
+    p.ew.amz = s.ew.mz;
+    p.ew.sw2 = s.ew.sw2;
     p.iproc = proc == Process::z ? 1 : 2;
-    const Collider col;
-    const Kernel k(p, col, pdf_->densities(), sc);
+    Point pt;
+    pt.amh = 125.0;
+    const Kernel k(p, pdf_->densities(), sc);
     struct Job {
       const Kernel* k;
+      Point pt;
       Channel c;
     };
     auto f = [](unsigned ndim, const double* x, void* data, unsigned, double* out) {
       const auto& j = *static_cast<Job*>(data);
-      const std::span<const double> pt(x, ndim);
-      out[0] = j.c == kLo ? j.k->sig(pt) : j.c == kQq ? j.k->dsigqq(pt) : j.k->dsiggq(pt);
+      const std::span<const double> r(x, ndim);
+      out[0] = j.c == kLo ? j.k->sig(j.pt, r) : j.c == kQq ? j.k->dsigqq(j.pt, r) : j.k->dsiggq(j.pt, r);
       return 0;
     };
     for (Channel c : {kLo, kQq, kGq}) {
-      Job job{&k, c};
+      Job job{&k, pt, c};
       const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
       double v = 0.0, e = 0.0;
       ASSERT_EQ(hcubature(1, f, &job, c == kLo ? 2 : 3, lo, hi, 400000, 0, 2e-4, ERROR_INDIVIDUAL, &v, &e), 0);
