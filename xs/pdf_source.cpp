@@ -185,9 +185,9 @@ void PdfSource::open_lhapdf(const fs::path& folder, const std::string& name, int
                    " is outside 0.." + number_text(n - 1) + " (NumMembers " + number_text(n) + " in " +
                    info_file.string() + ")");
   }
-  std::array<char, 8> digits{};
-  std::snprintf(digits.data(), digits.size(), "%04d", member);
-  const fs::path member_file = folder / name / (name + "_" + digits.data() + ".dat");
+  std::string digits = std::to_string(member);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  const fs::path member_file = folder / name / (name + "_" + digits + ".dat");
   if (!is_file(member_file)) {
     throw PdfError("--pdf " + name + "/" + number_text(member) + ": the member file " + member_file.string() +
                    " does not exist");

@@ -128,8 +128,8 @@ TEST_F(XsPhysics, ClassicConventionEqualsTheClassicKernel) {
     };
     auto f = [](unsigned ndim, const double* x, void* data, unsigned, double* out) {
       const auto& j = *static_cast<Job*>(data);
-      const std::span<const double> r(x, ndim);
-      out[0] = j.c == kLo ? j.k->sig(j.pt, r) : j.c == kQq ? j.k->dsigqq(j.pt, r) : j.k->dsiggq(j.pt, r);
+      const std::span<const double> u(x, ndim);
+      out[0] = j.c == kLo ? j.k->sig(j.pt, u) : j.c == kQq ? j.k->dsigqq(j.pt, u) : j.k->dsiggq(j.pt, u);
       return 0;
     };
     for (Channel c : {kLo, kQq, kGq}) {
@@ -210,8 +210,11 @@ TEST_F(XsPhysics, NloScaleEnvelopeIsNarrowerThanLo) {
     lo_max = std::max(lo_max, at(m, r, 0, k, kLo).v);
     nlo_min = std::min(nlo_min, at(m, r, 0, k, kNlo).v);
     nlo_max = std::max(nlo_max, at(m, r, 0, k, kNlo).v);
-    for (std::size_t j = 0; j < s.scales.size(); ++j)
-      if (s.scales[j].xi_f == s.scales[k].xi_f) EXPECT_EQ(at(m, r, 0, k, kLo).v, at(m, r, 0, j, kLo).v);
+    for (std::size_t j = 0; j < s.scales.size(); ++j) {
+      if (s.scales[j].xi_f == s.scales[k].xi_f) {
+        EXPECT_EQ(at(m, r, 0, k, kLo).v, at(m, r, 0, j, kLo).v);
+      }
+    }
   }
   EXPECT_LT(nlo_max - nlo_min, 0.5 * (lo_max - lo_min));
 }
