@@ -1,0 +1,87 @@
+// The compiled core of the Python module ruxa: one call runs ruxa-xs's own
+// pieces (its option checks, density set-up, parallel run and output forms)
+// on a list of options written as on the command line, with the interpreter
+// free to run other Python threads meanwhile.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/number_text.hpp"
+#include "xs/config.hpp"
+#include "xs/output.hpp"
+#include "xs/pdf_source.hpp"
+#include "xs/run.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+struct Texts {
+  std::string json, table, csv, warning;
+};
+
+// The options in command-line form ("--mh=120,125", ...), checked and run as
+// ruxa-xs runs them. A text holding a NUL would be cut short in argv form.
+Texts compute(const std::vector<std::string>& options) {
+  std::vector<const char*> argv{"ruxa-xs"};
+  for (const std::string& o : options) {
+    if (o.find('\0') != std::string::npos) throw ruxa::xs::UsageError("an option text holds a NUL character");
+    argv.push_back(o.c_str());
+  }
+  const ruxa::xs::ParsedArgs args = ruxa::xs::parse_args(static_cast<int>(argv.size()), argv.data());
+  if (args.action != ruxa::xs::ParsedArgs::Action::run) return {{}, args.text, {}, {}};
+  const ruxa::xs::RunConfig& c = args.config;
+  const ruxa::xs::PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
+  const ruxa::xs::RunResults r = ruxa::xs::run(c, pdf, nullptr);
+  Texts t{ruxa::xs::json_text(c, pdf.info(), r), ruxa::xs::table_text(c, pdf.info(), r),
+          ruxa::xs::csv_text(c, r), {}};
+  if (!r.converged) {
+    t.warning = "the precision " + ruxa::number_text(c.precision) + " was not reached everywhere (achieved " +
+                ruxa::number_text(r.achieved_precision) + ")";
+  }
+  return t;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_ruxa, m) {
+  m.doc() = "The compiled core of ruxa: ruxa-xs's option checks, run and output forms.";
+
+  // Errors: a bad option is a ValueError; the rest keep the library's kinds.
+  auto error = py::register_exception<ruxa::Error>(m, "Error", PyExc_RuntimeError);
+  py::register_exception<ruxa::PdfError>(m, "PdfError", error.ptr());
+  py::register_exception<ruxa::IntegrationError>(m, "IntegrationError", error.ptr());
+  py::register_exception<ruxa::ConvergenceError>(m, "ConvergenceError", error.ptr());
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const ruxa::xs::UsageError& e) {
+      PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const ruxa::IoError& e) {
+      PyErr_SetString(PyExc_OSError, e.what());
+    }
+  });
+
+  m.def(
+      "compute",
+      [](const std::vector<std::string>& options) {
+        Texts t;
+        {
+          py::gil_scoped_release free_interpreter;
+          t = compute(options);
+        }
+        py::dict d;
+        d["json"] = t.json;
+        d["table"] = t.table;
+        d["csv"] = t.csv;
+        d["warning"] = t.warning.empty() ? py::object(py::none()) : py::object(py::str(t.warning));
+        return d;
+      },
+      py::arg("options"),
+      "Runs ruxa-xs on options in command-line form; returns its JSON, table and CSV texts "
+      "and the warning it would print (None when there is none).");
+  m.def("version", &ruxa::xs::version_text, "The program's version text.");
+}

@@ -1,0 +1,232 @@
+"""ruxa: hadronic cross sections of Higgs-strahlung, p p(bar) -> W+H, W-H, ZH + X,
+at LO and NLO QCD, from Python.
+
+    >>> import ruxa
+    >>> r = ruxa.cross_section(process=["W+H", "W-H"], sqrts=13000, mh=[120, 125, 130])
+    >>> r.sigma_nlo          # one entry per row: by mass, then in the order of `process`
+    >>> r.to_dict()          # the document `ruxa-xs --json` writes for the same inputs
+
+The calculation is ruxa-xs's own: the same option checks, parton densities,
+integration and output. Cross sections in pb, masses and energies in GeV.
+"""
+
+import json as _json
+import numbers as _numbers
+import os as _os
+import warnings as _warnings
+
+import numpy as _np
+
+from ._ruxa import ConvergenceError, Error, IntegrationError, PdfError
+from ._ruxa import compute as _compute
+from ._ruxa import version as _version
+
+__all__ = ["cross_section", "Result", "Error", "PdfError", "IntegrationError", "ConvergenceError", "version"]
+
+
+def version():
+    """The version text of the calculation, as `ruxa-xs --version` prints it."""
+    return _version()
+
+
+# The keyword arguments of cross_section and the ruxa-xs option each one sets.
+_OPTIONS = {
+    "process": "process",
+    "collider": "collider",
+    "sqrts": "sqrts",
+    "mh": "mh",
+    "order": "order",
+    "pdf": "pdf",
+    "pdf_path": "pdf-path",
+    "scale": "scale",
+    "xi_r": "xi-r",
+    "xi_f": "xi-f",
+    "scales": "scales",
+    "alphas": "alphas",
+    "alphas_mz": "alphas-mz",
+    "alphas_loops": "alphas-loops",
+    "ckm": "ckm",
+    "mw": "mw",
+    "mz": "mz",
+    "gf": "gf",
+    "sw2": "sw2",
+    "integrator": "integrator",
+    "precision": "precision",
+    "calls": "calls",
+    "iterations": "iterations",
+    "seed": "seed",
+    "threads": "threads",
+}
+
+# Options whose value may be a list (a comma list on the command line).
+_LISTS = {"process", "mh"}
+
+
+def _number_text(option, value):
+    """A number in a form the option parser reads back to the same double."""
+    if isinstance(value, (bool, _np.bool_)):
+        raise TypeError("--%s: expected a number or a text, got the boolean %r" % (option, value))
+    if isinstance(value, _numbers.Integral):
+        return str(int(value))
+    if isinstance(value, _numbers.Real):
+        # The shortest text that reads back to the same double ("inf" and
+        # "nan" too, which the parser then refuses as the program does).
+        return repr(float(value))
+    raise TypeError("--%s: expected a number or a text, got %s" % (option, type(value).__name__))
+
+
+def _text(option, value):
+    if isinstance(value, str):
+        if "\0" in value:
+            raise ValueError("--%s: the text %r holds a NUL character" % (option, value))
+        return value
+    if isinstance(value, _os.PathLike):
+        return _text(option, _os.fspath(value))
+    if isinstance(value, bytes):
+        raise TypeError("--%s: expected a text, got bytes" % option)
+    return _number_text(option, value)
+
+
+def _option_text(option, value):
+    if option in _LISTS and not isinstance(value, (str, bytes)) and _np.ndim(value) > 0:
+        items = list(_np.ravel(value)) if isinstance(value, _np.ndarray) else list(value)
+        if not items:
+            raise ValueError("--%s: the list is empty" % option)
+        return ",".join(_text(option, v) for v in items)
+    return _text(option, value)
+
+
+def _arrays(rows, key, inner=None):
+    values = [row[key] if inner is None else row[key][inner] for row in rows]
+    if all(isinstance(v, str) for v in values):
+        return _np.array(values, dtype=object)
+    return _np.array([_np.nan if v is None else v for v in values], dtype=float)
+
+
+class Result:
+    """The results of one calculation, with every input and default it used.
+
+    The fields are those of the JSON document (`to_dict()`):
+
+    * `schema`, `program`, `inputs`, `pdf`, `alphas`, `ckm`, `integrator`,
+      `wall_time`: as in the JSON, dictionaries and plain numbers;
+    * per row (by Higgs mass, then in the order of `inputs["process"]`) a NumPy
+      array each: `process`, `collider`, `order` (text), `sqrts`, `mh`, `xi_r`,
+      `xi_f`, `sigma_lo`, `sigma_nlo`, `error` (of sigma_NLO; of sigma_LO in an
+      LO run), `error_lo`, `k_factor`; `channels` is a dictionary of arrays
+      (`qqbar`, `gq`: the two NLO corrections, and their errors). Values that an
+      LO run does not have are NaN.
+    * with a scale variation (`scales` 7 or 9): `scales`, a dictionary with
+      `xi_r`, `xi_f` (one entry per scale pair, central first) and `sigma_lo`,
+      `sigma_nlo` (rows x scale pairs); `envelope` and `envelope_lo`,
+      dictionaries of `up` and `down` arrays (highest and lowest over the pairs).
+      Without one these are None.
+
+    `results` holds the rows as the JSON has them; `table`, `csv` and `json`
+    are the texts ruxa-xs prints or writes; str(result) is the table.
+    """
+
+    _ROW_FIELDS = ("process", "collider", "sqrts", "mh", "order", "xi_r", "xi_f", "sigma_lo", "sigma_nlo",
+                   "error", "error_lo", "k_factor")
+
+    def __init__(self, json_text, table, csv):
+        self.json = json_text
+        self.table = table
+        self.csv = csv
+        doc = _json.loads(json_text)
+        self._doc = doc
+        for key, value in doc.items():
+            if key != "results":
+                setattr(self, key, value)
+        rows = doc["results"]
+        self.results = rows
+        for key in self._ROW_FIELDS:
+            setattr(self, key, _arrays(rows, key))
+        self.channels = {k: _arrays(rows, "channels", k) for k in ("qqbar", "gq", "error_qqbar", "error_gq")}
+        if rows and "scales" in rows[0]:
+            first = rows[0]["scales"]
+            self.scales = {
+                "xi_r": _np.array([s["xi_r"] for s in first], dtype=float),
+                "xi_f": _np.array([s["xi_f"] for s in first], dtype=float),
+                "sigma_lo": _np.array([[_nan(s["sigma_lo"]) for s in row["scales"]] for row in rows], dtype=float),
+                "sigma_nlo": _np.array([[_nan(s["sigma_nlo"]) for s in row["scales"]] for row in rows], dtype=float),
+            }
+            self.envelope = {k: _arrays(rows, "envelope", k) for k in ("up", "down")}
+            self.envelope_lo = {k: _arrays(rows, "envelope_lo", k) for k in ("up", "down")}
+        else:
+            self.scales = None
+            self.envelope = None
+            self.envelope_lo = None
+
+    def to_dict(self):
+        """The JSON document of these results (schema "ruxa-xs/1"), as a new dictionary."""
+        return _json.loads(self.json)
+
+    def __len__(self):
+        return len(self.results)
+
+    def __str__(self):
+        return self.table
+
+    def __repr__(self):
+        i = self.inputs
+        return "<ruxa.Result: %d rows of %s, %s at sqrt(s) = %s GeV, %s, %s>" % (
+            len(self.results), ",".join(i["process"]), i["collider"], _number_repr(i["sqrts"]), i["order"],
+            i["pdf"])
+
+
+def _nan(v):
+    return _np.nan if v is None else v
+
+
+def _number_repr(v):
+    return str(int(v)) if float(v).is_integer() else repr(v)
+
+
+def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=None, pdf=None, pdf_path=None,
+                  scale=None, xi_r=None, xi_f=None, scales=None, alphas=None, alphas_mz=None, alphas_loops=None,
+                  ckm=None, mw=None, mz=None, gf=None, sw2=None, integrator=None, precision=None, calls=None,
+                  iterations=None, seed=None, threads=None, run_file=None):
+    """Computes Higgs-strahlung cross sections as `ruxa-xs` does; returns a `Result`.
+
+    Every argument is the ruxa-xs option of that name (dashes as underscores);
+    one left out (None) takes the run file's value or the program's default,
+    and the defaults used are in `result.inputs`:
+
+    process      "W+H", "W-H", "WH" (= W+H + W-H), "ZH", or a list of them (W+H, W-H, ZH)
+    collider     "pp" or "ppbar" (pp)
+    sqrts        hadronic centre-of-mass energy, GeV (13600)
+    mh           Higgs mass in GeV: a number, a list or array, or "FROM:TO:COUNT" (125)
+    order        "LO" or "NLO" (NLO)
+    pdf          "SET[/MEMBER]": LHAPDF name or id, or a CTEQ6 table (CT14nlo)
+    pdf_path     folder searched before LHAPDF_DATA_PATH
+    scale        "dynamic" (M(HV)), "fixed" (MH + MV) or "classic" (dynamic)
+    xi_r, xi_f   renormalisation and factorisation scale factors (1, 1)
+    scales       1, 7 or 9 scale pairs around (xi_r, xi_f) (1)
+    alphas       "pdf" (the set's own) or "running"; alphas_mz, alphas_loops for running
+    ckm          "pdg" or "unit" (pdg); a run file's [ckm] table sets the moduli
+    mw, mz, gf, sw2    electroweak inputs (80.377, 91.1876, 1.1663788e-5, 1 - MW^2/MZ^2)
+    integrator   "adaptive" or "vegas"; precision (1e-4) for adaptive,
+                 calls, iterations, seed for vegas
+    threads      worker threads (all usable cores); the numbers do not depend on it
+    run_file     a TOML run file as ruxa-xs reads it; the arguments given override it
+
+    Raises ValueError for a bad input (the message ruxa-xs prints), PdfError
+    for a set or member that cannot be found or read (naming the folders
+    searched), OSError for a file that cannot be read, IntegrationError for a
+    result that is not finite; TypeError for an argument of the wrong type. A
+    precision not reached everywhere is a RuntimeWarning. The interpreter's
+    other threads run while the calculation does.
+    """
+    given = dict(locals())
+    options = []
+    for name, option in _OPTIONS.items():
+        value = given[name]
+        if value is not None:
+            options.append("--%s=%s" % (option, _option_text(option, value)))
+    if run_file is not None:
+        options += ["--", _text("run-file", run_file)]
+    out = _compute(options)
+    if out["warning"] is not None:
+        _warnings.warn(out["warning"], RuntimeWarning, stacklevel=2)
+    return Result(out["json"], out["table"], out["csv"])
