@@ -35,9 +35,15 @@ SAME_INPUTS = [
 ]
 
 
-@pytest.mark.parametrize("kwargs, args", SAME_INPUTS)
-def test_same_document_and_csv_as_the_program(ruxa_xs, kwargs, args):
-    r = ruxa.cross_section(**kwargs)
+@pytest.fixture(scope="module", params=[p.values for p in SAME_INPUTS], ids=[p.id for p in SAME_INPUTS])
+def same_inputs(request, lhapdf_sets):
+    """Keyword arguments, program options and the module's result, computed once for the tests below."""
+    kwargs, args = request.param
+    return kwargs, args, ruxa.cross_section(**kwargs)
+
+
+def test_same_document_and_csv_as_the_program(ruxa_xs, same_inputs):
+    kwargs, args, r = same_inputs
     program = ruxa_xs.json(*args)
     # Every input, default, set description and number, bit for bit; only the wall time differs.
     assert drop_time(r.to_dict()) == drop_time(program)
@@ -46,9 +52,8 @@ def test_same_document_and_csv_as_the_program(ruxa_xs, kwargs, args):
     assert r.csv == csv
 
 
-@pytest.mark.parametrize("kwargs, args", SAME_INPUTS)
-def test_arrays_follow_the_rows(lhapdf_sets, kwargs, args):
-    r = ruxa.cross_section(**kwargs)
+def test_arrays_follow_the_rows(same_inputs):
+    r = same_inputs[2]
     rows = r.to_dict()["results"]
     assert len(r) == len(rows) > 1
     nlo = r.inputs["order"] == "NLO"
