@@ -5,11 +5,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/error.hpp"
 #include "common/number_text.hpp"
+#include "xs/card_mode.hpp"
 #include "xs/config.hpp"
 #include "xs/output.hpp"
 #include "xs/pdf_source.hpp"
@@ -20,7 +22,7 @@ namespace py = pybind11;
 namespace {
 
 struct Texts {
-  std::string json, table, csv, warning;
+  std::string json, table, csv, warning, log;
 };
 
 // The options in command-line form ("--mh=120,125", ...), checked and run as
@@ -32,12 +34,18 @@ Texts compute(const std::vector<std::string>& options) {
     argv.push_back(o.c_str());
   }
   const ruxa::xs::ParsedArgs args = ruxa::xs::parse_args(static_cast<int>(argv.size()), argv.data());
-  if (args.action != ruxa::xs::ParsedArgs::Action::run) return {{}, args.text, {}, {}};
+  if (args.action != ruxa::xs::ParsedArgs::Action::run) return {{}, args.text, {}, {}, {}};
   const ruxa::xs::RunConfig& c = args.config;
+  if (!c.card.empty()) {
+    // A classic card, run as ruxa runs it; its warnings and VEGAS progress kept for the caller.
+    std::ostringstream log;
+    const ruxa::xs::CardResults r = ruxa::xs::run_card(c.card, ruxa::xs::usable_threads(c), log);
+    return {ruxa::xs::card_json_text(r), ruxa::xs::card_table_text(r), ruxa::xs::card_csv_text(r), {}, log.str()};
+  }
   const ruxa::xs::PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
   const ruxa::xs::RunResults r = ruxa::xs::run(c, pdf, nullptr);
   Texts t{ruxa::xs::json_text(c, pdf.info(), r), ruxa::xs::table_text(c, pdf.info(), r),
-          ruxa::xs::csv_text(c, r), {}};
+          ruxa::xs::csv_text(c, r), {}, {}};
   if (!r.converged) {
     t.warning = "the precision " + ruxa::number_text(c.precision) + " was not reached everywhere (achieved " +
                 ruxa::number_text(r.achieved_precision) + ")";
@@ -53,6 +61,10 @@ PYBIND11_MODULE(_ruxa, m) {
   // Errors: a bad option is a ValueError; the rest keep the library's kinds.
   auto error = py::register_exception<ruxa::Error>(m, "Error", PyExc_RuntimeError);
   py::register_exception<ruxa::PdfError>(m, "PdfError", error.ptr());
+  // A bad card or setting is bad input: both a ruxa error and a ValueError.
+  const py::tuple bad_input = py::make_tuple(error, py::handle(PyExc_ValueError));
+  py::register_exception<ruxa::CardError>(m, "CardError", bad_input.ptr());
+  py::register_exception<ruxa::SettingError>(m, "SettingError", bad_input.ptr());
   py::register_exception<ruxa::IntegrationError>(m, "IntegrationError", error.ptr());
   py::register_exception<ruxa::ConvergenceError>(m, "ConvergenceError", error.ptr());
   py::register_exception_translator([](std::exception_ptr p) {
@@ -78,10 +90,12 @@ PYBIND11_MODULE(_ruxa, m) {
         d["table"] = t.table;
         d["csv"] = t.csv;
         d["warning"] = t.warning.empty() ? py::object(py::none()) : py::object(py::str(t.warning));
+        d["log"] = t.log;
         return d;
       },
       py::arg("options"),
-      "Runs ruxa-xs on options in command-line form; returns its JSON, table and CSV texts "
-      "and the warning it would print (None when there is none).");
+      "Runs ruxa-xs on options in command-line form; returns its JSON, table and CSV texts, "
+      "the warning it would print (None when there is none) and, for a card, what ruxa writes to "
+      "standard error (card warnings, VEGAS progress).");
   m.def("version", &ruxa::xs::version_text, "The program's version text.");
 }

@@ -13,15 +13,20 @@ integration and output. Cross sections in pb, masses and energies in GeV.
 import json as _json
 import numbers as _numbers
 import os as _os
+import sys as _sys
 import warnings as _warnings
 
 import numpy as _np
 
-from ._ruxa import ConvergenceError, Error, IntegrationError, PdfError
+from ._ruxa import CardError, ConvergenceError, Error, IntegrationError, PdfError, SettingError
 from ._ruxa import compute as _compute
 from ._ruxa import version as _version
 
-__all__ = ["cross_section", "Result", "Error", "PdfError", "IntegrationError", "ConvergenceError", "version"]
+__all__ = ["cross_section", "Result", "Error", "PdfError", "CardError", "SettingError", "IntegrationError",
+           "ConvergenceError", "version"]
+
+for _kind in (Error, PdfError, CardError, SettingError, IntegrationError, ConvergenceError):
+    _kind.__module__ = __name__
 
 
 def version():
@@ -56,6 +61,7 @@ _OPTIONS = {
     "iterations": "iterations",
     "seed": "seed",
     "threads": "threads",
+    "card": "card",
 }
 
 # Options whose value may be a list (a comma list on the command line).
@@ -96,11 +102,19 @@ def _option_text(option, value):
     return _text(option, value)
 
 
-def _arrays(rows, key, inner=None):
-    values = [row[key] if inner is None else row[key][inner] for row in rows]
-    if all(isinstance(v, str) for v in values):
+def _column(values):
+    """One row field as an array: text as objects, numbers as floats with NaN for null."""
+    if values and all(isinstance(v, str) for v in values):
         return _np.array(values, dtype=object)
     return _np.array([_np.nan if v is None else v for v in values], dtype=float)
+
+
+def _columns(rows, key, inner=()):
+    """A dictionary field of the rows (channels, envelope, ...) as a dictionary of arrays."""
+    names = list(inner)
+    for row in rows:
+        names += [k for k in row.get(key) or {} if k not in names]
+    return {k: _column([(row.get(key) or {}).get(k) for row in rows]) for k in names}
 
 
 class Result:
@@ -122,12 +136,17 @@ class Result:
       dictionaries of `up` and `down` arrays (highest and lowest over the pairs).
       Without one these are None.
 
-    `results` holds the rows as the JSON has them; `table`, `csv` and `json`
-    are the texts ruxa-xs prints or writes; str(result) is the table.
+    Any further field of the rows (those of a card run: `k`, `sigma_lo_error`,
+    and for the MSSM `ma`, `gv2`, `tgbeta`) is an array or a dictionary of
+    arrays of its name too. `results` holds the rows as the JSON has them;
+    `table`, `csv` and `json` are the texts ruxa-xs prints or writes;
+    str(result) is the table.
     """
 
     _ROW_FIELDS = ("process", "collider", "sqrts", "mh", "order", "xi_r", "xi_f", "sigma_lo", "sigma_nlo",
                    "error", "error_lo", "k_factor")
+    _INNER = {"channels": ("qqbar", "gq", "error_qqbar", "error_gq")}
+    json = table = csv = results = None
 
     def __init__(self, json_text, table, csv):
         self.json = json_text
@@ -140,10 +159,21 @@ class Result:
                 setattr(self, key, value)
         rows = doc["results"]
         self.results = rows
-        for key in self._ROW_FIELDS:
-            setattr(self, key, _arrays(rows, key))
-        self.channels = {k: _arrays(rows, "channels", k) for k in ("qqbar", "gq", "error_qqbar", "error_gq")}
-        if rows and "scales" in rows[0]:
+        # Every field of the rows becomes an array (a dictionary of arrays for
+        # a dictionary field); the fields of every ruxa-xs document are always
+        # there, NaN where a document has no value.
+        fields = list(self._ROW_FIELDS) + ["channels"]
+        for row in rows:
+            fields += [k for k in row if k not in fields]
+        for key in fields:
+            if key in ("scales", "envelope", "envelope_lo") or hasattr(Result, key):
+                continue
+            if any(isinstance(row.get(key), dict) for row in rows) or key == "channels":
+                setattr(self, key, _columns(rows, key, self._INNER.get(key, ())))
+            else:
+                setattr(self, key, _column([row.get(key) for row in rows]))
+        self.scales = self.envelope = self.envelope_lo = None
+        if rows and all("scales" in row for row in rows):
             first = rows[0]["scales"]
             self.scales = {
                 "xi_r": _np.array([s["xi_r"] for s in first], dtype=float),
@@ -151,12 +181,8 @@ class Result:
                 "sigma_lo": _np.array([[_nan(s["sigma_lo"]) for s in row["scales"]] for row in rows], dtype=float),
                 "sigma_nlo": _np.array([[_nan(s["sigma_nlo"]) for s in row["scales"]] for row in rows], dtype=float),
             }
-            self.envelope = {k: _arrays(rows, "envelope", k) for k in ("up", "down")}
-            self.envelope_lo = {k: _arrays(rows, "envelope_lo", k) for k in ("up", "down")}
-        else:
-            self.scales = None
-            self.envelope = None
-            self.envelope_lo = None
+            self.envelope = _columns(rows, "envelope", ("up", "down"))
+            self.envelope_lo = _columns(rows, "envelope_lo", ("up", "down"))
 
     def to_dict(self):
         """The JSON document of these results (schema "ruxa-xs/1"), as a new dictionary."""
@@ -186,7 +212,7 @@ def _number_repr(v):
 def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=None, pdf=None, pdf_path=None,
                   scale=None, xi_r=None, xi_f=None, scales=None, alphas=None, alphas_mz=None, alphas_loops=None,
                   ckm=None, mw=None, mz=None, gf=None, sw2=None, integrator=None, precision=None, calls=None,
-                  iterations=None, seed=None, threads=None, run_file=None):
+                  iterations=None, seed=None, threads=None, card=None, run_file=None):
     """Computes Higgs-strahlung cross sections as `ruxa-xs` does; returns a `Result`.
 
     Every argument is the ruxa-xs option of that name (dashes as underscores);
@@ -209,9 +235,12 @@ def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=Non
     integrator   "adaptive" or "vegas"; precision (1e-4) for adaptive,
                  calls, iterations, seed for vegas
     threads      worker threads (all usable cores); the numbers do not depend on it
+    card         a classic ruxa card, run as ruxa runs it (only threads goes with it);
+                 its warnings and VEGAS progress go to sys.stderr
     run_file     a TOML run file as ruxa-xs reads it; the arguments given override it
 
-    Raises ValueError for a bad input (the message ruxa-xs prints), PdfError
+    Raises ValueError for a bad input (the message ruxa-xs prints; CardError for
+    a bad card, a ValueError too), PdfError
     for a set or member that cannot be found or read (naming the folders
     searched), OSError for a file that cannot be read, IntegrationError for a
     result that is not finite; TypeError for an argument of the wrong type. A
@@ -227,6 +256,8 @@ def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=Non
     if run_file is not None:
         options += ["--", _text("run-file", run_file)]
     out = _compute(options)
+    if out["log"]:
+        _sys.stderr.write(out["log"])
     if out["warning"] is not None:
         _warnings.warn(out["warning"], RuntimeWarning, stacklevel=2)
     return Result(out["json"], out["table"], out["csv"])
