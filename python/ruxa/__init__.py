@@ -22,8 +22,10 @@ from ._ruxa import CardError, ConvergenceError, Error, IntegrationError, PdfErro
 from ._ruxa import compute as _compute
 from ._ruxa import version as _version
 
-__all__ = ["cross_section", "Result", "Error", "PdfError", "CardError", "SettingError", "IntegrationError",
+__all__ = ["__version__", "cross_section", "Result", "Error", "PdfError", "CardError", "SettingError", "IntegrationError",
            "ConvergenceError", "version"]
+
+__version__ = _version().split()[1]
 
 for _kind in (Error, PdfError, CardError, SettingError, IntegrationError, ConvergenceError):
     _kind.__module__ = __name__
