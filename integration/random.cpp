@@ -35,21 +35,4 @@ void RandomGenerator::rstart(std::int32_t i, std::int32_t j, std::int32_t k, std
   set1_.cmod = 16777213.0f / 16777216.0f;
 }
 
-float RandomGenerator::univ() {
-  float& first = set1_.lagtab[static_cast<std::size_t>(set1_.ilag - 1)];
-  const float second = set1_.lagtab[static_cast<std::size_t>(set1_.jlag - 1)];
-  float u = first - second;
-  if (u < 0.0f) u = u + 1.0f;
-  first = u;
-  set1_.ilag = set1_.ilag - 1;
-  if (set1_.ilag == 0) set1_.ilag = 97;
-  set1_.jlag = set1_.jlag - 1;
-  if (set1_.jlag == 0) set1_.jlag = 97;
-  set1_.cseq = set1_.cseq - set1_.cdec;
-  if (set1_.cseq < 0.0f) set1_.cseq = set1_.cseq + set1_.cmod;
-  u = u - set1_.cseq;
-  if (u < 0.0f) u = u + 1.0f;
-  return u;
-}
-
 }  // namespace ruxa

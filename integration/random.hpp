@@ -35,6 +35,7 @@ class RandomGenerator {
   void rstart(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t l);
 
   // Advances by one step and returns the new value, a multiple of 2^-24 in [0, 1).
+  // Defined here so that the sampler's loop inlines it.
   float univ();
 
   // univ widened to double: the draw the integrator uses, one per axis.
@@ -45,5 +46,22 @@ class RandomGenerator {
  private:
   Set1 set1_;
 };
+
+inline float RandomGenerator::univ() {
+  float& first = set1_.lagtab[static_cast<std::size_t>(set1_.ilag - 1)];
+  const float second = set1_.lagtab[static_cast<std::size_t>(set1_.jlag - 1)];
+  float u = first - second;
+  if (u < 0.0f) u = u + 1.0f;
+  first = u;
+  set1_.ilag = set1_.ilag - 1;
+  if (set1_.ilag == 0) set1_.ilag = 97;
+  set1_.jlag = set1_.jlag - 1;
+  if (set1_.jlag == 0) set1_.jlag = 97;
+  set1_.cseq = set1_.cseq - set1_.cdec;
+  if (set1_.cseq < 0.0f) set1_.cseq = set1_.cseq + set1_.cmod;
+  u = u - set1_.cseq;
+  if (u < 0.0f) u = u + 1.0f;
+  return u;
+}
 
 }  // namespace ruxa

@@ -51,11 +51,12 @@ NloPoint nlo_point(std::span<const double> x, const Collision& c, double amh) {
 double f0_value(double s0, double lf, double as) { return -(8.0 / 3.0) * s0 * lf * as / kPi; }
 double f1_value(double s0, double as) { return (16.0 / 3.0) * s0 * as / kPi; }
 
-double d0_value(double w, double z, double gz, double g1) { return (gz - g1) / (1.0 - z) + g1 * std::log(w) / w; }
+// The plus distributions at z with their end-point terms, given lw = ln(w)
+// and l1z = ln(1 - z).
+double d0_value(double w, double lw, double z, double gz, double g1) { return (gz - g1) / (1.0 - z) + g1 * lw / w; }
 
-double d1_value(double w, double z, double gz, double g1) {
-  const double lw = std::log(w);
-  return (gz - g1) * std::log(1.0 - z) / (1.0 - z) + g1 * (lw * lw) / (2.0 * w);
+double d1_value(double w, double lw, double z, double l1z, double gz, double g1) {
+  return (gz - g1) * l1z / (1.0 - z) + g1 * (lw * lw) / (2.0 * w);
 }
 
 }  // namespace
@@ -106,12 +107,14 @@ double Kernel::dsigqq(Point pt, std::span<const double> x) const {
   const HardScale hz = hard_scale(pt, tau, z);
   const double lz = dlumqq(tau, y, hz.mu_f, c, pdf_);
   const double b2 = hz.s0 * (hz.as / kPi) * lz;
-  const double th = (4.0 / 3.0) * (-2.0 * (1.0 + z) * std::log(1.0 - z) + (1.0 + z) * hz.lf) * b2;
+  const double l1z = std::log(1.0 - z);
+  const double th = (4.0 / 3.0) * (-2.0 * (1.0 + z) * l1z + (1.0 + z) * hz.lf) * b2;
 
   // The plus distributions, from the same Born values, couplings and logarithms.
   const double w = 1.0 - tau0 / tau;
-  const double t0 = d0_value(w, z, f0_value(hz.s0, hz.lf, hz.as) * lz, f0_value(h1.s0, h1.lf, h1.as) * l1);
-  const double t1 = d1_value(w, z, f1_value(hz.s0, hz.as) * lz, f1_value(h1.s0, h1.as) * l1);
+  const double lw = std::log(w);
+  const double t0 = d0_value(w, lw, z, f0_value(hz.s0, hz.lf, hz.as) * lz, f0_value(h1.s0, h1.lf, h1.as) * l1);
+  const double t1 = d1_value(w, lw, z, l1z, f1_value(hz.s0, hz.as) * lz, f1_value(h1.s0, h1.as) * l1);
   return c.gev2pb * (tsv + th + (t0 + t1)) * jac;
 }
 
@@ -126,11 +129,13 @@ double Kernel::f1(Point pt, double tau, double z) const {
 }
 
 double Kernel::d0(Point pt, double tau0, double tau, double z, double lz, double l1) const {
-  return d0_value(1.0 - tau0 / tau, z, f0(pt, tau, z) * lz, f0(pt, tau, 1.0) * l1);
+  const double w = 1.0 - tau0 / tau;
+  return d0_value(w, std::log(w), z, f0(pt, tau, z) * lz, f0(pt, tau, 1.0) * l1);
 }
 
 double Kernel::d1(Point pt, double tau0, double tau, double z, double lz, double l1) const {
-  return d1_value(1.0 - tau0 / tau, z, f1(pt, tau, z) * lz, f1(pt, tau, 1.0) * l1);
+  const double w = 1.0 - tau0 / tau;
+  return d1_value(w, std::log(w), z, std::log(1.0 - z), f1(pt, tau, z) * lz, f1(pt, tau, 1.0) * l1);
 }
 
 double Kernel::dsiggq(Point pt, std::span<const double> x) const {

@@ -28,9 +28,8 @@ struct HadronPair {
 
   HadronPair(double tau, double y, double q, const DensityAccess& pdf) {
     const double x1 = std::exp(-y);
-    pdf.struc(x1, q, a);
     const double x2 = tau / x1;
-    pdf.struc(x2, q, b);
+    pdf.struc_pair(x1, x2, q, a, b);
   }
 
   double A(int k) const { return a[parton_slot(k)]; }

@@ -11,6 +11,14 @@ class DensityAccess {
  public:
   virtual ~DensityAccess() = default;
   virtual void struc(double x, double q, PartonArray& f) const = 0;
+
+  // struc at (x1, q) into f1, then at (x2, q) into f2: the two hadrons of a
+  // collision at one factorisation scale. Sources may share the work that
+  // depends on q alone; the values are those of the two calls.
+  virtual void struc_pair(double x1, double x2, double q, PartonArray& f1, PartonArray& f2) const {
+    struc(x1, q, f1);
+    struc(x2, q, f2);
+  }
 };
 
 }  // namespace ruxa

@@ -22,27 +22,47 @@ PartonDensities::PartonDensities(const DensitySource& source, const Cteq6* cteq,
   }
 }
 
+namespace {
+
+// CTEQ6 numbers up as 1 and down as 2, the array the other way round; the
+// table gives f itself, the array holds x*f. No top quark.
+void from_cteq6(double x, const std::array<double, 11>& g, PartonArray& f) {
+  f[parton_slot(6)] = 0.0;
+  f[parton_slot(-6)] = 0.0;
+  for (int i = -5; i <= 5; ++i) {
+    int k = i;
+    if (i == 1) k = 2;
+    else if (i == 2) k = 1;
+    else if (i == -1) k = -2;
+    else if (i == -2) k = -1;
+    f[parton_slot(k)] = g[static_cast<std::size_t>(i + 5)] * x;
+  }
+}
+
+}  // namespace
+
 void PartonDensities::struc(double x, double q, PartonArray& f) const {
   if (ngroup_ == 1) {
-    f[parton_slot(6)] = 0.0;
-    f[parton_slot(-6)] = 0.0;
-    // CTEQ6 numbers up as 1 and down as 2, the array the other way round;
-    // the table gives f itself, the array holds x*f.
     std::array<double, 11> g;
     cteq_->ctq6pdf_partons(x, q, g);
-    for (int i = -5; i <= 5; ++i) {
-      int k = i;
-      if (i == 1) k = 2;
-      else if (i == 2) k = 1;
-      else if (i == -1) k = -2;
-      else if (i == -2) k = -1;
-      f[parton_slot(k)] = g[static_cast<std::size_t>(i + 5)] * x;
-    }
+    from_cteq6(x, g, f);
   } else {
     lhapdf_->evolvepdf(x, q, f);
   }
   f[parton_slot(6)] = 0.0;
   f[parton_slot(-6)] = 0.0;
+}
+
+void PartonDensities::struc_pair(double x1, double x2, double q, PartonArray& f1, PartonArray& f2) const {
+  if (ngroup_ != 1) {
+    DensityAccess::struc_pair(x1, x2, q, f1, f2);
+    return;
+  }
+  std::array<double, 11> g1;
+  std::array<double, 11> g2;
+  cteq_->ctq6pdf_partons_pair(x1, x2, q, g1, g2);
+  from_cteq6(x1, g1, f1);
+  from_cteq6(x2, g2, f2);
 }
 
 void pdfset(const DensitySource& source, Lhapdf& lhapdf) {

@@ -18,6 +18,7 @@ class PartonDensities final : public DensityAccess {
   PartonDensities(const DensitySource& source, const Cteq6* cteq, const Lhapdf* lhapdf);
 
   void struc(double x, double q, PartonArray& f) const override;
+  void struc_pair(double x1, double x2, double q, PartonArray& f1, PartonArray& f2) const override;
 
  private:
   int ngroup_;

@@ -9,6 +9,7 @@ packages=(
   cmake g++ make pkg-config            # tool chain (CMake >= 3.25)
   libgtest-dev libgmock-dev            # GoogleTest, GoogleMock
   libbenchmark-dev                     # Google Benchmark (bench/)
+  libtbb-dev                           # ruxa-xs: its points on several threads
   libyaml-cpp-dev                      # LHAPDF .info and lhapdf.conf files
   libcli11-dev nlohmann-json3-dev libtomlplusplus-dev   # ruxa-xs: options, JSON, run files
   libcubature-dev libgsl-dev libboost-dev              # ruxa-xs: deterministic integration

@@ -201,12 +201,31 @@ double Cteq6::ctq6pdf(std::int32_t iparton, double x, double q) const {
   return value < 0.0 ? 0.0 : value;
 }
 
-void Cteq6::ctq6pdf_partons(double x, double q, std::span<double, 11> f) const {
-  require_table();
+void Cteq6::check_point(double x, double q) const {
   if (x < 0.0 || x > 1.0) throw Cteq6Error(free_line("X out of range in Ctq6Pdf: ", number_text(x)));
   if (q <= table_->qcdtable.qcdlam) {
     throw Cteq6Error(free_line("Q out of range in Ctq6Pdf: ", number_text(q)));
   }
+}
+
+void Cteq6::ctq6pdf_partons(double x, double q, std::span<double, 11> f) const {
+  require_table();
+  check_point(x, q);
+  partons_at(locate_q(q), x, q, f);
+}
+
+void Cteq6::ctq6pdf_partons_pair(double x1, double x2, double q, std::span<double, 11> f1,
+                                 std::span<double, 11> f2) const {
+  require_table();
+  check_point(x1, q);
+  // The Q bracket and its constants depend on q alone: found once for both.
+  const Cell at_q = locate_q(q);
+  partons_at(at_q, x1, q, f1);
+  check_point(x2, q);
+  partons_at(at_q, x2, q, f2);
+}
+
+void Cteq6::partons_at(const Cell& at_q, double x, double q, std::span<double, 11> f) const {
   // The table holds the partons -held..held of -5..5. The missing ones are
   // 0, and the first of them, -5, gives the one-time warning before the
   // grid is searched, as in eleven ctq6pdf calls.
@@ -215,7 +234,7 @@ void Cteq6::ctq6pdf_partons(double x, double q, std::span<double, 11> f) const {
     for (std::int32_t i = -5; i < -held; ++i) f[static_cast<std::size_t>(i + 5)] = ctq6pdf(i, x, q);
     for (std::int32_t i = held + 1; i <= 5; ++i) f[static_cast<std::size_t>(i + 5)] = 0.0;
   }
-  const Cell cell = locate(x, q);
+  const Cell cell = locate_x(at_q, x);
   auto clip = [](double v) { return v < 0.0 ? 0.0 : v; };
 
   if (edge_degenerate(cell)) {
@@ -247,15 +266,22 @@ double Cteq6::partonx6(std::int32_t iparton, double x, double q) const {
   return evaluate(locate(x, q), iparton);
 }
 
-Cteq6::Cell Cteq6::locate(double x, double q) const {
+Cteq6::Cell Cteq6::locate(double x, double q) const { return locate_x(locate_q(q), x); }
+
+Cteq6::Cell Cteq6::locate_q(double q) const {
   Cell cell{};
-  cell.x = x;
   cell.tt = std::log(std::log(q / table_->ctqpar1.lamtbl));
+  bracket_q(cell);
+  q_weights(cell);
+  return cell;
+}
+
+Cteq6::Cell Cteq6::locate_x(const Cell& at_q, double x) const {
+  Cell cell = at_q;
+  cell.x = x;
   bracket_x(cell);
   cell.ss = std::pow(x, xpow);
   x_weights(cell);
-  bracket_q(cell);
-  q_weights(cell);
   return cell;
 }
 
@@ -413,6 +439,7 @@ bool Cteq6::edge_degenerate(const Cell& cell) const {
   return false;
 }
 
+__attribute__((target_clones("avx2", "default")))
 void Cteq6::evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t count, std::span<double, 8> out) const {
   const Ctqpar1& p1 = table_->ctqpar1;
   const auto& xv = p1.xv;

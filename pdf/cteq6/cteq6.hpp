@@ -49,6 +49,12 @@ class Cteq6 {
   // position of (x, q) in the grid found once.
   void ctq6pdf_partons(double x, double q, std::span<double, 11> f) const;
 
+  // ctq6pdf_partons at (x1, q) into f1, then at (x2, q) into f2, with the
+  // position of q in the grid found once: the same values, messages and order
+  // of checks as the two calls.
+  void ctq6pdf_partons_pair(double x1, double x2, double q, std::span<double, 11> f1,
+                            std::span<double, 11> f2) const;
+
   // The interpolated grid value, which may be negative. Throws PdfError
   // (standard output) for x below the first x node or above the last one
   // (beyond a relative tolerance of 1e-5), and PdfError for a parton outside
@@ -79,8 +85,16 @@ class Cteq6 {
     double t12, t13, t23, t24, t34, ty2, ty3, tmp1, tmp2, tdet;
     std::int32_t jlx, jx, jlq, jq;
   };
+  // Throws PdfError (standard output) for x outside [0, 1] or q not above Lambda.
+  void check_point(double x, double q) const;
+  // The partons -5..5 at x, q from the Q part of the cell found for q.
+  void partons_at(const Cell& at_q, double x, double q, std::span<double, 11> f) const;
   // Throws PdfError (standard output) for x below the first or above the last x node.
   Cell locate(double x, double q) const;
+  // The Q part of the cell (tt, the Q bracket and its constants), then the x
+  // part added to a copy of it.
+  Cell locate_q(double q) const;
+  Cell locate_x(const Cell& at_q, double x) const;
   // The steps of locate: the x bracket (jlx, jx), the constants of the
   // interior x form, the Q bracket (jlq, jq) and the constants of the
   // interior Q form.

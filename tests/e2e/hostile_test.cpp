@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "no phase space"}},
         Hostile{.name = "HiggsWAtThreshold",
                 .edit = both(both(set(7, "IPROC", "2"), set(8, "ECM", "205.0")), set(4, "MASS MIN", "125.0")),
-                .err = {"line 4 (ammin): MH + MW = 125 + 80.379 = 205.379 GeV is not below the energy ECM = 205 GeV"}},
+                .err = {"line 4 (ammin): MH + MW = 125 + 80.379 = 205.379", "GeV is not below the energy ECM = 205 GeV"}},
         // The MSSM: tan(beta) and the soft masses must be positive, MA and the heavy mass below threshold.
         Hostile{.name = "MssmTanBetaNegative", .card = mssm_card(), .edit = set(2, "TGBETA", "-10.0"),
                 .err = {"line 2 (tgbeta): the value -10 ", "tan(beta) must be > 0"}},

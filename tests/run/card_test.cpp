@@ -312,8 +312,12 @@ TEST_P(ColumnWarning, WarnsAndReadsAsBefore) {
   } else {
     EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
   }
-  if (c.line == 4) EXPECT_EQ(card.ammin, c.value);
-  if (c.line == 21) EXPECT_EQ(card.ncall, static_cast<std::int32_t>(c.value));
+  if (c.line == 4) {
+    EXPECT_EQ(card.ammin, c.value);
+  }
+  if (c.line == 21) {
+    EXPECT_EQ(card.ncall, static_cast<std::int32_t>(c.value));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,52 @@
+// ruxa-xs speed: one NLO W+H point (13 TeV, CT14nlo, MH 125, central dynamic
+// scale) to relative precision 1e-6 on one thread, and the 7-point envelope of
+// one scan mass (a 21-mass scan runs 21 such W points and 21 Z points in parallel).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "xs/integrate.hpp"
+#include "xs/pdf_source.hpp"
+
+namespace {
+
+using namespace ruxa::xs;
+
+const PdfSource& pdf() {
+  static const PdfSource p("CT14nlo", std::string(RUXA_DEFAULT_PDFDATA) + "/lhapdf", 91.1876);
+  return p;
+}
+
+PointSpec wplus(int scales) {
+  PointSpec s;
+  s.sqrts = 13000.0;
+  s.mh = 125.0;
+  s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
+  s.mv = s.ew.mw;
+  s.processes = {Process::wplus};
+  if (scales == 7) {
+    s.scales.clear();
+    for (double a : {0.5, 1.0, 2.0})
+      for (double b : {0.5, 1.0, 2.0})
+        if (!((a == 0.5 && b == 2.0) || (a == 2.0 && b == 0.5))) s.scales.push_back({a, b});
+  }
+  return s;
+}
+
+void BM_NloWplusPoint(benchmark::State& state) {
+  const double precision = 1.0 / static_cast<double>(state.range(0));
+  const PointModel m(wplus(1), pdf().densities(), pdf().coupling());
+  for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, precision));
+}
+BENCHMARK(BM_NloWplusPoint)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SevenPointEnvelope(benchmark::State& state) {
+  const PointModel m(wplus(7), pdf().densities(), pdf().coupling());
+  for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, 1e-4));
+}
+BENCHMARK(BM_SevenPointEnvelope)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

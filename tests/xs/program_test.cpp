@@ -1,0 +1,163 @@
+// ruxa-xs as a user runs it: help and version, every bad input (one table),
+// the JSON schema, the CSV header, the run file and thread-count independence.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/run_program.hpp"
+#include "tests/support/pdfdata.hpp"
+#include "tests/support/scratch_dir.hpp"
+
+namespace ruxa::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A wrapper script runs ruxa-xs with the given arguments in the folder.
+ProgramRun xs(const ScratchDir& dir, const std::string& args, const fs::path& pdfdata) {
+  dir.write("run.sh", "#!/bin/sh\nexec '" RUXA_XS_EXE "' " + args + "\n");
+  fs::permissions(dir.path() / "run.sh", fs::perms::owner_all);
+  RunOptions o;
+  o.environment.push_back("LHAPDF_DATA_PATH=" + (pdfdata / "lhapdf").string());
+  return run_program_in(dir.path() / "run.sh", dir.path(), o);
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const char* kFast = "--precision 1e-2 --quiet";
+
+TEST(XsProgram, HelpListsEveryOptionWithItsDefaultAndVersion) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const ProgramRun h = xs(dir, "--help", data);
+  EXPECT_EQ(h.status, 0);
+  for (const char* o : {"--process", "--collider", "--sqrts", "--mh", "--order", "--pdf", "--pdf-path", "--scale",
+                        "--xi-r", "--xi-f", "--scales", "--alphas", "--alphas-mz", "--alphas-loops", "--ckm", "--mw",
+                        "--mz", "--gf", "--sw2", "--integrator", "--precision", "--calls", "--iterations", "--seed",
+                        "--threads", "--json", "--csv", "--quiet", "--help", "--version", "LHAPDF_DATA_PATH",
+                        "default: W+H,W-H,ZH", "default: 13600", "default: CT14nlo", "default: dynamic",
+                        "default: 1e-4", "default: adaptive", "GeV"}) {
+    EXPECT_NE(h.out.find(o), std::string::npos) << o;
+  }
+  const ProgramRun v = xs(dir, "--version", data);
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("ruxa-xs ", 0), 0u) << v.out;
+}
+
+// Every bad option or run-file entry: non-zero status, a message naming the
+// option (or file and line) and the value, and the output file neither
+// created nor truncated.
+TEST(XsProgram, BadInputIsRefusedWithoutTouchingOutputs) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"--process HH", "unknown process 'HH'"},
+      {"--bogus 1", "--bogus"},
+      {"--collider ep", "unknown collider 'ep'"},
+      {"--sqrts 200", "is not above MH + MV"},
+      {"--mh -3", "--mh: '-3' is not positive"},
+      {"--mh 0", "'0' is not positive"},
+      {"--mh 130:120:3", "is reversed"},
+      {"--mh 120:130:0", "is empty"},
+      {"--mh 120,,130", "empty entry"},
+      {"--xi-r 0", "--xi-r: '0' is not positive"},
+      {"--xi-f -1", "--xi-f: '-1' is not positive"},
+      {"--scales 5", "--scales: '5' is not one of 1, 7, 9"},
+      {"--pdf NoSuchSet", "no LHAPDF set 'NoSuchSet' (looked for NoSuchSet/NoSuchSet.info in"},
+      {"--pdf CT14nlo/99", "member 99 is outside 0..56"},
+      {"--pdf CT10nlo/40", "does not exist"},
+      {"--precision 0", "--precision: '0' is not positive"},
+      {"--precision 1e-14", "below what double precision can give"},
+      {"--integrator vegas --calls 10", "below VEGAS's minimum of 20"},
+      {"--calls 1000", "a VEGAS setting, but the integrator is adaptive"},
+      {"--integrator vegas --precision 1e-3", "steers the adaptive integrator"},
+      {"--alphas-mz 0.12", "applies to --alphas running only"},
+      {"--scale classic --xi-r 2", "--scale classic has one scale factor"},
+      {"--scale classic --scales 7", "--scale classic"},
+      {"--order NNLO", "unknown order 'NNLO'"},
+      {"--sw2 1.5", "outside (0, 1)"},
+      {"--threads 0", "--threads: 0 is outside"},
+      {"--csv out.json", "name the same destination"},
+      {"run.toml", "run file run.toml line 2, sqrts: 'high' is not a finite number"},
+      {"bad.toml", "run file bad.toml line 1"},
+      {"ckm.toml", "run file ckm.toml line 2, ckm.vtb: unknown CKM modulus"},
+      {"ckm2.toml --ckm unit", "contradicts the [ckm] table"},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir dir;
+    dir.write("run.toml", "process = [\"ZH\"]\nsqrts = \"high\"\n");
+    dir.write("bad.toml", "process = [\"ZH\"\n");
+    dir.write("ckm.toml", "[ckm]\nvtb = 1.0\n");
+    dir.write("ckm2.toml", "[ckm]\nvud = 1.0\n");
+    dir.write("old.json", "kept\n");
+    auto has = [&](const char* o) { return c.args.find(o) != std::string::npos; };
+    std::string args = c.args + " --json out.json --quiet";
+    if (!has("--csv")) args += " --csv old.json";
+    if (!has("--precision") && !has("vegas")) args += " --precision 1e-2";
+    const ProgramRun r = xs(dir, args, data);
+    EXPECT_NE(r.status, 0) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "out.json")) << c.args;
+    EXPECT_EQ(read(dir.path() / "old.json"), "kept\n") << c.args;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+}
+
+TEST(XsProgram, JsonFollowsItsSchemaAndCsvHasItsHeader) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const ProgramRun r = xs(dir, std::string("--process W+H,ZH --mh 120:130:2 --scales 7 --json out.json --csv out.csv ") + kFast, data);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string check = std::string(RUXA_PYTHON) +
+                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
+                            "json.load(open(sys.argv[2])))\" '" + (dir.path() / "out.json").string() + "' '" +
+                            RUXA_XS_SCHEMA + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  const std::string json = read(dir.path() / "out.json");
+  for (const char* k : {"\"envelope\"", "\"scales\"", "\"lhapdf_id\": 13100", "\"data_version\": 1", "\"qqbar\"",
+                        "\"git_revision\"", "\"wall_time\""}) {
+    EXPECT_NE(json.find(k), std::string::npos) << k;
+  }
+  std::istringstream csv(read(dir.path() / "out.csv"));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "process,collider,sqrts_GeV,mh_GeV,order,xi_r,xi_f,sigma_lo_pb,sigma_nlo_pb,error_pb,qqbar_pb,gq_pb");
+  int rows = 0;
+  while (std::getline(csv, line)) ++rows;
+  EXPECT_EQ(rows, 2 * 2 * 7);  // processes x masses x scale pairs
+  // The table is on standard output, with its inputs above it.
+  for (const char* k : {"CT14nlo member 0", "sigma_NLO[pb]", "scale+[%]", "W+H", "ZH", "CKM (pdg)"}) {
+    EXPECT_NE(r.out.find(k), std::string::npos) << k;
+  }
+  EXPECT_TRUE(r.err.empty()) << r.err;  // no progress bar when standard error is not a terminal
+}
+
+// The run file gives the inputs; options override it; results do not depend
+// on the thread count.
+TEST(XsProgram, RunFileOptionsOverrideAndThreadCountDoesNotMatter) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  dir.write("run.toml", "process = [\"W+H\", \"W-H\"]\nsqrts = 8000.0\nmh = \"120:130:3\"\norder = \"LO\"\n[ckm]\nvud = 1.0\n");
+  std::string out[2];
+  for (int i = 0; i < 2; ++i) {
+    const ProgramRun r = xs(dir, std::string("run.toml --order NLO --csv - --threads ") + (i == 0 ? "1" : "7") + " " + kFast, data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    out[i] = r.out;
+  }
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_NE(out[0].find("W-H,pp,8000,130,NLO"), std::string::npos) << out[0];
+}
+
+}  // namespace
+}  // namespace ruxa::test

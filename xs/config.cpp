@@ -1,0 +1,410 @@
+#include "xs/config.hpp"
+
+#include <CLI/CLI.hpp>
+#include <toml++/toml.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include "common/number_text.hpp"
+
+#ifndef RUXA_VERSION
+#define RUXA_VERSION "0.0.0"
+#endif
+#ifndef RUXA_GIT_REVISION
+#define RUXA_GIT_REVISION ""
+#endif
+
+namespace ruxa::xs {
+
+namespace {
+
+// The smallest relative precision a double computation of these integrals can honestly reach.
+constexpr double kMinPrecision = 1e-10;
+// VEGAS warms up with a tenth of the calls, and needs at least two points per iteration.
+constexpr int kMinCalls = 20;
+
+// Every option that takes a value, in the order --help lists them: name, default text, help.
+struct OptionSpec {
+  const char* name;
+  const char* fallback;
+  const char* help;
+};
+
+const OptionSpec kOptions[] = {
+    {"process", "W+H,W-H,ZH", "processes, a comma list of ZH, W+H, W-H, WH (WH = W+H + W-H)"},
+    {"collider", "pp", "pp or ppbar"},
+    {"sqrts", "13600", "hadronic centre-of-mass energy in GeV"},
+    {"mh", "125", "Higgs mass in GeV: one value, a comma list, or FROM:TO:COUNT"},
+    {"order", "NLO", "LO or NLO"},
+    {"pdf", "CT14nlo", "SET[/MEMBER]: LHAPDF set name or id, or CTEQ6 table (cteq6m, ...)"},
+    {"pdf-path", "", "folder of the density sets, searched before LHAPDF_DATA_PATH"},
+    {"scale", "dynamic", "central scale: dynamic (M(HV)), fixed (MH + MV) or classic"},
+    {"xi-r", "1", "renormalisation-scale factor xi_R"},
+    {"xi-f", "1", "factorisation-scale factor xi_F"},
+    {"scales", "1", "scale pairs: 1 (central), 7 or 9 (xi_R, xi_F over 1/2, 1, 2)"},
+    {"alphas", "pdf", "strong coupling: pdf (that of the set) or running"},
+    {"alphas-mz", "0.118", "alpha_s(MZ) of --alphas running"},
+    {"alphas-loops", "2", "loops (1-4) of --alphas running"},
+    {"ckm", "pdg", "CKM moduli: pdg or unit (or the run file's [ckm] table)"},
+    {"mw", "80.377", "W mass in GeV"},
+    {"mz", "91.1876", "Z mass in GeV"},
+    {"gf", "1.1663788e-5", "Fermi constant in GeV^-2"},
+    {"sw2", "1 - MW^2/MZ^2", "sin^2 theta_W of the Z couplings"},
+    {"integrator", "adaptive", "adaptive (nested Gauss-Kronrod) or vegas"},
+    {"precision", "1e-4", "relative precision of the adaptive integrator"},
+    {"calls", "100000", "VEGAS points per iteration"},
+    {"iterations", "10", "VEGAS iterations"},
+    {"seed", "0", "VEGAS random seed (0 = the classic program's stream)"},
+    {"threads", "all usable cores", "worker threads"},
+    {"json", "", "write JSON to FILE, or - for standard output"},
+    {"csv", "", "write CSV to FILE, or - for standard output"},
+};
+
+std::string shown(const std::string& v) { return "'" + v + "'"; }
+
+double real(const std::string& where, const std::string& v) {
+  double d = 0.0;
+  const char* b = v.data();
+  const char* e = b + v.size();
+  if (!v.empty() && *b == '+') ++b;
+  const auto r = std::from_chars(b, e, d);
+  if (v.empty() || r.ec != std::errc{} || r.ptr != e || !std::isfinite(d)) {
+    throw UsageError(where + ": " + shown(v) + " is not a finite number");
+  }
+  return d;
+}
+
+double positive(const std::string& where, const std::string& v, const char* what) {
+  const double d = real(where, v);
+  if (!(d > 0.0)) throw UsageError(where + ": " + shown(v) + " is not positive; " + what + " must be above 0");
+  return d;
+}
+
+int integer(const std::string& where, const std::string& v, int lo, int hi) {
+  int i = 0;
+  const auto r = std::from_chars(v.data(), v.data() + v.size(), i);
+  if (v.empty() || r.ec != std::errc{} || r.ptr != v.data() + v.size()) {
+    throw UsageError(where + ": " + shown(v) + " is not a whole number");
+  }
+  if (i < lo || i > hi) {
+    throw UsageError(where + ": " + number_text(i) + " is outside the allowed " + number_text(lo) + " ... " +
+                     number_text(hi));
+  }
+  return i;
+}
+
+std::vector<std::string> split(const std::string& v, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char ch : v) {
+    if (ch == sep) {
+      out.push_back(cur);
+      cur.clear();
+    } else if (ch != ' ') {
+      cur += ch;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+std::vector<double> masses(const std::string& where, const std::string& v) {
+  std::vector<double> m;
+  if (v.find(':') != std::string::npos) {
+    const auto parts = split(v, ':');
+    if (parts.size() != 3) throw UsageError(where + ": " + shown(v) + " is not a range FROM:TO:COUNT");
+    const double from = positive(where, parts[0], "a Higgs mass");
+    const double to = positive(where, parts[1], "a Higgs mass");
+    int count = 0;
+    const auto r = std::from_chars(parts[2].data(), parts[2].data() + parts[2].size(), count);
+    if (r.ec != std::errc{} || r.ptr != parts[2].data() + parts[2].size()) {
+      throw UsageError(where + ": the COUNT " + shown(parts[2]) + " of " + shown(v) + " is not a whole number");
+    }
+    if (count < 1) throw UsageError(where + ": the range " + shown(v) + " is empty; COUNT must be at least 1");
+    if (to < from) throw UsageError(where + ": the range " + shown(v) + " is reversed; TO must not be below FROM");
+    if (count == 1 && to != from) {
+      throw UsageError(where + ": the range " + shown(v) + " has COUNT 1 but FROM and TO differ; COUNT must be at least 2");
+    }
+    if (count > 10000) throw UsageError(where + ": COUNT " + number_text(count) + " is above the allowed 10000");
+    for (int i = 0; i < count; ++i) m.push_back(count == 1 ? from : from + (to - from) * i / (count - 1));
+    return m;
+  }
+  for (const auto& part : split(v, ',')) {
+    if (part.empty()) throw UsageError(where + ": " + shown(v) + " has an empty entry");
+    m.push_back(positive(where, part, "a Higgs mass"));
+  }
+  return m;
+}
+
+std::vector<Process> processes(const std::string& where, const std::string& v) {
+  std::vector<Process> out;
+  for (const auto& part : split(v, ',')) {
+    Process p{};
+    if (part == "ZH") p = Process::z;
+    else if (part == "W+H") p = Process::wplus;
+    else if (part == "W-H") p = Process::wminus;
+    else if (part == "WH") p = Process::wsum;
+    else throw UsageError(where + ": unknown process " + shown(part) + "; allowed are ZH, W+H, W-H, WH");
+    for (Process q : out)
+      if (q == p) throw UsageError(where + ": the process " + part + " is listed twice");
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Which options were given, and where, for the checks of contradictions.
+using Given = std::map<std::string, std::string>;
+
+void apply(RunConfig& c, Given& given, const std::string& key, const std::string& v, const std::string& where) {
+  given[key] = where;
+  if (key == "process") c.processes = processes(where, v);
+  else if (key == "collider") {
+    if (v != "pp" && v != "ppbar") throw UsageError(where + ": unknown collider " + shown(v) + "; allowed are pp, ppbar");
+    c.ppbar = v == "ppbar";
+  } else if (key == "sqrts") c.sqrts = positive(where, v, "the energy");
+  else if (key == "mh") {
+    c.masses = masses(where, v);
+    c.mh_text = v;
+  } else if (key == "order") {
+    if (v != "LO" && v != "NLO") throw UsageError(where + ": unknown order " + shown(v) + "; allowed are LO, NLO");
+    c.nlo = v == "NLO";
+  } else if (key == "pdf") {
+    if (v.empty()) throw UsageError(where + ": the set name is empty");
+    c.pdf = v;
+  } else if (key == "pdf-path") c.pdf_path = v;
+  else if (key == "scale") {
+    if (v == "fixed") c.scale = ScaleChoice::fixed;
+    else if (v == "dynamic") c.scale = ScaleChoice::dynamic;
+    else if (v == "classic") c.scale = ScaleChoice::classic;
+    else throw UsageError(where + ": unknown scale " + shown(v) + "; allowed are fixed, dynamic, classic");
+  } else if (key == "xi-r") c.xi_r = positive(where, v, "a scale factor");
+  else if (key == "xi-f") c.xi_f = positive(where, v, "a scale factor");
+  else if (key == "scales") {
+    if (v != "1" && v != "7" && v != "9") throw UsageError(where + ": " + shown(v) + " is not one of 1, 7, 9");
+    c.scales = v[0] - '0';
+  } else if (key == "alphas") {
+    if (v != "pdf" && v != "running") throw UsageError(where + ": unknown coupling " + shown(v) + "; allowed are pdf, running");
+    c.alphas_running = v == "running";
+  } else if (key == "alphas-mz") {
+    c.alphas_mz = positive(where, v, "alpha_s(MZ)");
+    if (c.alphas_mz >= 1.0) throw UsageError(where + ": alpha_s(MZ) = " + v + " is not below 1");
+  } else if (key == "alphas-loops") c.alphas_loops = integer(where, v, 1, 4);
+  else if (key == "ckm") {
+    if (v == "pdg") c.ckm = Ckm::pdg();
+    else if (v == "unit") c.ckm = Ckm::unit();
+    else throw UsageError(where + ": unknown CKM choice " + shown(v) + "; allowed are pdg, unit");
+    c.ckm_name = v;
+  } else if (key == "mw") c.ew.mw = positive(where, v, "the W mass");
+  else if (key == "mz") c.ew.mz = positive(where, v, "the Z mass");
+  else if (key == "gf") c.ew.gf = positive(where, v, "the Fermi constant");
+  else if (key == "sw2") {
+    c.ew.sw2 = real(where, v);
+    if (!(c.ew.sw2 > 0.0 && c.ew.sw2 < 1.0)) throw UsageError(where + ": sin^2 theta_W = " + v + " is outside (0, 1)");
+    c.sw2_given = true;
+  } else if (key == "integrator") {
+    if (v != "adaptive" && v != "vegas") throw UsageError(where + ": unknown integrator " + shown(v) + "; allowed are adaptive, vegas");
+    c.vegas = v == "vegas";
+  } else if (key == "precision") {
+    c.precision = positive(where, v, "the precision");
+    if (c.precision < kMinPrecision) {
+      throw UsageError(where + ": " + v + " is below what double precision can give; the smallest allowed is " +
+                       number_text(kMinPrecision));
+    }
+    if (c.precision >= 1.0) throw UsageError(where + ": a relative precision of " + v + " is not below 1");
+  } else if (key == "calls") {
+    c.calls = integer(where, v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (c.calls < kMinCalls) {
+      throw UsageError(where + ": " + v + " is below VEGAS's minimum of " + number_text(kMinCalls) + " points per iteration");
+    }
+  } else if (key == "iterations") c.iterations = integer(where, v, 1, 1000);
+  else if (key == "seed") c.seed = integer(where, v, 0, 1000000000);
+  else if (key == "threads") c.threads = integer(where, v, 1, 4096);
+  else if (key == "json") c.json = v;
+  else if (key == "csv") c.csv = v;
+  else if (key == "quiet") {
+    if (v != "true" && v != "false") throw UsageError(where + ": " + shown(v) + " is not true or false");
+    c.quiet = v == "true";
+  } else throw UsageError(where + ": unknown option " + shown(key));
+}
+
+std::string toml_text(const toml::node& n, const std::string& where) {
+  if (const auto* s = n.as_string()) return s->get();
+  if (const auto* i = n.as_integer()) return number_text(static_cast<long long>(i->get()));
+  if (const auto* f = n.as_floating_point()) return number_text(f->get());
+  if (const auto* b = n.as_boolean()) return b->get() ? "true" : "false";
+  if (const auto* a = n.as_array()) {
+    std::string out;
+    for (const auto& e : *a) {
+      if (e.is_array() || e.is_table()) throw UsageError(where + ": a list may hold only plain values");
+      out += (out.empty() ? "" : ",") + toml_text(e, where);
+    }
+    if (out.empty()) throw UsageError(where + ": the list is empty");
+    return out;
+  }
+  throw UsageError(where + ": the value is not a string, number, boolean or list");
+}
+
+void read_run_file(RunConfig& c, Given& given, const std::string& file) {
+  toml::table t;
+  try {
+    t = toml::parse_file(file);
+  } catch (const toml::parse_error& e) {
+    const auto& b = e.source().begin;
+    throw UsageError("run file " + file + (b.line ? " line " + number_text(static_cast<long long>(b.line)) : "") +
+                     ": " + std::string(e.description()));
+  }
+  for (const auto& [k, node] : t) {
+    const std::string key(k.str());
+    const std::string where =
+        "run file " + file + " line " + number_text(static_cast<long long>(node.source().begin.line)) + ", " + key;
+    if (key == "ckm" && node.is_table()) {
+      given["ckm-table"] = where;
+      Ckm v = Ckm::pdg();
+      for (const auto& [ek, en] : *node.as_table()) {
+        const std::string e(ek.str());
+        const std::string w = "run file " + file + " line " +
+                              number_text(static_cast<long long>(en.source().begin.line)) + ", ckm." + e;
+        double* target = nullptr;
+        if (e == "vud") target = &v.vud;
+        else if (e == "vus") target = &v.vus;
+        else if (e == "vub") target = &v.vub;
+        else if (e == "vcd") target = &v.vcd;
+        else if (e == "vcs") target = &v.vcs;
+        else if (e == "vcb") target = &v.vcb;
+        else throw UsageError(w + ": unknown CKM modulus; allowed are vud, vus, vub, vcd, vcs, vcb");
+        const double d = real(w, toml_text(en, w));
+        if (!(d >= 0.0 && d <= 1.0)) throw UsageError(w + ": modulus " + number_text(d) + " is outside 0 ... 1");
+        *target = d;
+      }
+      c.ckm = v;
+      c.ckm_name = "run file";
+      continue;
+    }
+    if (key == "run-file" || key == "help" || key == "version") throw UsageError(where + ": not allowed in a run file");
+    apply(c, given, key, toml_text(node, where), where);
+  }
+}
+
+void check(RunConfig& c, const Given& given) {
+  auto has = [&](const char* k) { return given.count(k) != 0; };
+  auto at = [&](const char* k) { return given.at(k); };
+  if (!c.sw2_given) c.ew.sw2 = 1.0 - (c.ew.mw * c.ew.mw) / (c.ew.mz * c.ew.mz);
+  if (!(c.ew.sw2 > 0.0 && c.ew.sw2 < 1.0)) {
+    throw UsageError("--mw " + number_text(c.ew.mw) + " and --mz " + number_text(c.ew.mz) +
+                     " give sin^2 theta_W = 1 - MW^2/MZ^2 = " + number_text(c.ew.sw2) + ", outside (0, 1)");
+  }
+  if (has("ckm-table") && has("ckm")) {
+    throw UsageError(at("ckm") + " contradicts the [ckm] table (" + at("ckm-table") + "); give one of them");
+  }
+  if (!c.alphas_running) {
+    for (const char* k : {"alphas-mz", "alphas-loops"})
+      if (has(k)) throw UsageError(at(k) + ": applies to --alphas running only, and the coupling is that of the PDF set");
+  }
+  if (!c.vegas) {
+    for (const char* k : {"calls", "iterations", "seed"})
+      if (has(k)) throw UsageError(at(k) + ": a VEGAS setting, but the integrator is adaptive (--integrator vegas)");
+  } else if (has("precision")) {
+    throw UsageError(at("precision") + ": steers the adaptive integrator; VEGAS runs --calls and --iterations");
+  }
+  if (c.scale == ScaleChoice::classic) {
+    if (c.xi_r != c.xi_f) {
+      throw UsageError("--scale classic has one scale factor, but --xi-r " + number_text(c.xi_r) + " and --xi-f " +
+                       number_text(c.xi_f) + " differ");
+    }
+    if (c.scales != 1) {
+      throw UsageError("--scales " + number_text(c.scales) +
+                       " varies xi_R and xi_F apart, which --scale classic (one factor) does not have");
+    }
+  }
+  if (!c.json.empty() && c.json == c.csv) {
+    throw UsageError("--json " + c.json + " and --csv " + c.csv + " name the same destination");
+  }
+  for (double m : c.masses) {
+    for (Process p : c.processes) {
+      const double mv = boson_mass(p, c.ew);
+      if (!(c.sqrts > m + mv)) {
+        throw UsageError("--sqrts " + number_text(c.sqrts) + " GeV is not above MH + MV = " + number_text(m) + " + " +
+                         number_text(mv) + " = " + number_text(m + mv) + " GeV of " + std::string(process_name(p)));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string version_text() {
+  std::string v = std::string("ruxa-xs ") + RUXA_VERSION;
+  if (std::string(RUXA_GIT_REVISION).size() > 0) v += " (git " + std::string(RUXA_GIT_REVISION) + ")";
+  return v;
+}
+
+std::vector<ScalePair> scale_pairs(const RunConfig& c) {
+  std::vector<ScalePair> out{{c.xi_r, c.xi_f}};
+  if (c.scales == 1) return out;
+  const double f[3] = {0.5, 1.0, 2.0};
+  for (double a : f) {
+    for (double b : f) {
+      if (a == 1.0 && b == 1.0) continue;
+      // The 7-point variation leaves out the opposite corners (1/2, 2) and (2, 1/2).
+      if (c.scales == 7 && ((a == 0.5 && b == 2.0) || (a == 2.0 && b == 0.5))) continue;
+      out.push_back({c.xi_r * a, c.xi_f * b});
+    }
+  }
+  return out;
+}
+
+ParsedArgs parse_args(int argc, const char* const* argv) {
+  CLI::App app{"ruxa-xs: hadronic cross sections of Higgs-strahlung, p p(bar) -> W+H, W-H, ZH + X, at LO and NLO QCD.\n"
+               "Cross sections in pb, masses and energies in GeV. Options override the run file.",
+               "ruxa-xs"};
+  app.get_formatter()->column_width(34);
+  std::string run_file;
+  app.add_option("RUNFILE", run_file, "TOML run file; keys are the long option names without dashes, plus a [ckm] table");
+  std::map<std::string, std::string> values;
+  for (const auto& o : kOptions) {
+    std::string desc = o.help;
+    if (*o.fallback) desc += " (default: " + std::string(o.fallback) + ")";
+    app.add_option(std::string("--") + o.name, values[o.name], desc);
+  }
+  bool quiet = false;
+  app.add_flag("--quiet", quiet, "no progress bar on standard error");
+  app.set_version_flag("--version", version_text(), "print the version and exit");
+  app.footer(
+      "Environment: LHAPDF_DATA_PATH (colon-separated folders of LHAPDF sets and CTEQ6 tables).\n"
+      "Defaults: PDG CKM moduli |Vud| 0.97373, |Vus| 0.2243, |Vub| 0.00382, |Vcd| 0.221, |Vcs| 0.975, |Vcb| 0.0408;\n"
+      "--alphas running uses thresholds mc = 1.3, mb = 4.5 GeV and five flavours above.");
+
+  ParsedArgs out;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out.action = ParsedArgs::Action::help;
+    out.text = app.help();
+    return out;
+  } catch (const CLI::CallForVersion&) {
+    out.action = ParsedArgs::Action::version;
+    out.text = version_text() + "\n";
+    return out;
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(std::string(e.what()) + " (see ruxa-xs --help)");
+  }
+  RunConfig& c = out.config;
+  Given given;
+  if (!run_file.empty()) {
+    c.run_file = run_file;
+    read_run_file(c, given, run_file);
+  }
+  for (const auto& o : kOptions) {
+    const CLI::Option* opt = app.get_option(std::string("--") + o.name);
+    if (opt->count() > 0) apply(c, given, o.name, values[o.name], std::string("--") + o.name);
+  }
+  if (quiet) c.quiet = true;
+  check(c, given);
+  return out;
+}
+
+}  // namespace ruxa::xs

@@ -1,0 +1,67 @@
+// The inputs of a ruxa-xs run: command-line options over an optional TOML
+// run file whose keys are the long option names without the dashes (plus a
+// [ckm] table of moduli), checked before anything is computed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xs/physics.hpp"
+#include "xs/point.hpp"
+
+namespace ruxa::xs {
+
+// A bad option or run-file entry; the message names it, the value and what is allowed.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RunConfig {
+  std::string run_file;  // empty: none
+  std::vector<Process> processes{Process::wplus, Process::wminus, Process::z};
+  bool ppbar = false;
+  double sqrts = 13600.0;
+  std::vector<double> masses{125.0};
+  std::string mh_text = "125";
+  bool nlo = true;
+  std::string pdf = "CT14nlo";
+  std::string pdf_path;
+  ScaleChoice scale = ScaleChoice::dynamic;
+  double xi_r = 1.0, xi_f = 1.0;
+  int scales = 1;
+  bool alphas_running = false;
+  double alphas_mz = 0.118;
+  int alphas_loops = 2;
+  std::string ckm_name = "pdg";  // pdg, unit or "run file"
+  Ckm ckm = Ckm::pdg();
+  Electroweak ew{};  // sw2 filled by finish()
+  bool sw2_given = false;
+  bool vegas = false;
+  double precision = 1e-4;
+  int calls = 100000, iterations = 10, seed = 0;
+  int threads = 0;  // resolved to the usable cores
+  std::string json, csv;
+  bool quiet = false;
+};
+
+// What the command line asked for.
+struct ParsedArgs {
+  enum class Action { run, help, version } action = Action::run;
+  std::string text;  // help or version text
+  RunConfig config;
+};
+
+// Parses argv (and the run file it names). Throws UsageError.
+ParsedArgs parse_args(int argc, const char* const* argv);
+
+// The scale pairs of --scales 1|7|9 around (xi_r, xi_f), central first.
+std::vector<ScalePair> scale_pairs(const RunConfig& c);
+
+// Threshold masses of the classic running: charm, bottom, top (GeV).
+inline constexpr double kRunningMc = 1.3, kRunningMb = 4.5, kRunningMt = 172.5;
+
+std::string version_text();
+
+}  // namespace ruxa::xs

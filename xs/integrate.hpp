@@ -1,0 +1,38 @@
+// Integration of one cross-section point: the deterministic nested adaptive
+// Gauss-Kronrod integration (cubature's h-adaptive rule in one dimension,
+// vector valued, per level) or VEGAS.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "xs/point.hpp"
+
+namespace ruxa::xs {
+
+struct PointResult {
+  std::vector<double> value;  // per component of the model, pb
+  std::vector<double> error;  // estimated integration error, pb
+  std::size_t evaluations = 0;  // inner integrand evaluations
+  bool converged = true;       // every level reached its tolerance
+};
+
+// Nested adaptive integration: s outside, u in the middle, t inside. The LO
+// and NLO components of every process and scale pair are held to the
+// relative `precision` (the outer level to half of it, each inner level to a
+// fifth of it, relative to its own value); the error of each level is its
+// Gauss-Kronrod estimate plus the integral of the inner levels' estimates.
+PointResult integrate_adaptive(const PointModel& model, double precision);
+
+struct VegasSettings {
+  std::int32_t calls = 100000;
+  std::int32_t iterations = 10;
+  std::int32_t seed = 1;
+};
+
+// VEGAS per component (LO over (s, u), each correction over (s, u, t)) with
+// one random stream started from the seed: warm-up then the final iterations.
+PointResult integrate_vegas(const PointModel& model, const VegasSettings& settings);
+
+}  // namespace ruxa::xs

@@ -1,0 +1,176 @@
+#include <cubature.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <vector>
+
+#include "common/error.hpp"
+#include "xs/integrate.hpp"
+
+namespace ruxa::xs {
+
+namespace {
+
+// The channels that only ride along (quark-antiquark and gluon-quark pieces,
+// the propagated inner errors) are scaled by 2^-300 inside the integrands, so
+// that they always pass the absolute tolerance and only the LO and NLO
+// components steer the refinement. A power of two: the scaling is exact.
+constexpr double kPassive = 0x1p-300;
+constexpr double kUnscale = 0x1p300;
+constexpr double kAbsTolerance = 1e-80;
+constexpr std::size_t kMaxEvalInner = 15 * 4000;
+constexpr std::size_t kMaxEvalOuter = 15 * 8000;
+
+bool passive(std::size_t i, std::size_t n) {
+  if (i >= n) return true;  // error components
+  const std::size_t c = i % kChannels;
+  return c == kQq || c == kGq;
+}
+
+struct Context {
+  const PointModel* model;
+  double rel_outer, rel_inner;
+  double abs_inner = kAbsTolerance;
+  std::size_t n;
+  std::size_t evaluations = 0;
+  bool converged = true;
+  std::exception_ptr failure;
+  // the current outer variable and shared data
+  double s = 0.0;
+  PointModel::Shared shared{};
+};
+
+int inner_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
+  auto& c = *static_cast<Context*>(data);
+  try {
+    c.model->inner(c.shared, x[0], fval);
+    ++c.evaluations;
+    for (unsigned i = 0; i < fdim; ++i)
+      if (passive(i, c.n)) fval[i] *= kPassive;
+    return 0;
+  } catch (...) {
+    c.failure = std::current_exception();
+    return 1;
+  }
+}
+
+// The u integrand at the current s: values and the errors of their t integrals.
+int middle_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
+  auto& c = *static_cast<Context*>(data);
+  try {
+    const std::size_t n = c.n;
+    c.model->shared(c.s, x[0], c.shared);
+    if (!c.model->spec().nlo) {
+      c.model->inner(c.shared, 0.5, fval);
+      ++c.evaluations;
+      std::fill(fval + n, fval + fdim, 0.0);
+    } else {
+      std::array<double, kMaxComponents> val{}, err{};
+      const double lo = 0.0, hi = 1.0;
+      if (hcubature(static_cast<unsigned>(n), inner_f, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
+                    ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
+        if (c.failure) std::rethrow_exception(c.failure);
+        throw IntegrationError("the adaptive integration of the z variable failed");
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        const double u = passive(i, n) ? kUnscale : 1.0;
+        fval[i] = val[i] * u;
+        if (!passive(i, n) && !(err[i] <= c.rel_inner * std::fabs(val[i])) && !(err[i] <= c.abs_inner)) c.converged = false;
+        fval[n + i] = err[i] * u;
+      }
+    }
+    for (unsigned i = 0; i < fdim; ++i)
+      if (passive(i, c.n)) fval[i] *= kPassive;
+    return 0;
+  } catch (...) {
+    c.failure = std::current_exception();
+    return 1;
+  }
+}
+
+int outer_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
+  auto& c = *static_cast<Context*>(data);
+  try {
+    const std::size_t n = c.n;
+    c.s = x[0];
+    std::array<double, 2 * kMaxComponents> val{}, err{};
+    const double lo = 0.0, hi = 1.0;
+    if (hcubature(static_cast<unsigned>(2 * n), middle_f, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
+                  ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
+      if (c.failure) std::rethrow_exception(c.failure);
+      throw IntegrationError("the adaptive integration of the rapidity variable failed");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const double u = passive(i, n) ? kUnscale : 1.0;
+      fval[i] = val[i] * u;
+      if (!passive(i, n) && !(err[i] <= c.rel_inner * std::fabs(val[i])) && !(err[i] <= c.abs_inner)) c.converged = false;
+      // this level's estimate plus the integrated estimates of the level inside
+      fval[n + i] = err[i] * u + val[n + i] * kUnscale;
+    }
+    for (unsigned i = 0; i < fdim; ++i)
+      if (passive(i, c.n)) fval[i] *= kPassive;
+    return 0;
+  } catch (...) {
+    c.failure = std::current_exception();
+    return 1;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+PointResult run_levels(const PointModel& model, double precision, double abs_inner) {
+  Context c{};
+  c.model = &model;
+  c.n = model.components();
+  c.rel_outer = 0.5 * precision;
+  c.rel_inner = 0.2 * precision;
+  c.abs_inner = std::max(abs_inner, kAbsTolerance);
+  const std::size_t n = c.n;
+  std::vector<double> val(2 * n), err(2 * n);
+  const double lo = 0.0, hi = 1.0;
+  if (hcubature(static_cast<unsigned>(2 * n), outer_f, &c, 1, &lo, &hi, kMaxEvalOuter, kAbsTolerance, c.rel_outer,
+                ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
+    if (c.failure) std::rethrow_exception(c.failure);
+    throw IntegrationError("the adaptive integration of the tau variable failed");
+  }
+  PointResult r;
+  r.value.resize(n);
+  r.error.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double u = passive(i, n) ? kUnscale : 1.0;
+    r.value[i] = val[i] * u;
+    r.error[i] = err[i] * u + val[n + i] * kUnscale;
+    if (!passive(i, n) && !(err[i] <= c.rel_outer * std::fabs(val[i])) && !(err[i] <= kAbsTolerance)) c.converged = false;
+  }
+  r.evaluations = c.evaluations;
+  r.converged = c.converged;
+  return r;
+}
+
+}  // namespace
+
+PointResult integrate_adaptive(const PointModel& model, double precision) {
+  // The inner levels need not resolve, relative to their own value, regions
+  // that hardly contribute: an absolute tolerance from a coarse LO estimate of
+  // the smallest cross section (inner integrals are densities over the unit
+  // square of (s, u), so their absolute errors add up to at most that bound).
+  PointSpec lo_spec = model.spec();
+  lo_spec.nlo = false;
+  const PointModel lo_model(lo_spec, model.densities(), model.coupling());
+  const PointResult coarse = run_levels(lo_model, 1e-3, kAbsTolerance);
+  double smallest = std::numeric_limits<double>::infinity();
+  for (std::size_t p = 0; p < lo_spec.processes.size(); ++p)
+    for (std::size_t k = 0; k < lo_spec.scales.size(); ++k)
+      smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(p, k, kLo)]));
+  const double abs_inner = std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
+  PointResult r = run_levels(model, precision, abs_inner);
+  r.evaluations += coarse.evaluations;
+  return r;
+}
+
+}  // namespace ruxa::xs

@@ -1,0 +1,114 @@
+// ruxa-xs: W+H, W-H and ZH cross sections at LO and NLO QCD from one command.
+// Exit status: 0 success, 2 a bad option or run-file entry, 3 parton densities
+// or files, 4 integration (a result that is not finite), 1 anything else.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "common/error.hpp"
+#include "common/number_text.hpp"
+#include "xs/config.hpp"
+#include "xs/output.hpp"
+#include "xs/pdf_source.hpp"
+#include "xs/run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ruxa;
+using namespace ruxa::xs;
+
+// Writes `text` to `file` through a temporary beside it, so that a failed
+// write never leaves a truncated file; "-" is standard output.
+void write_output(const std::string& file, const std::string& text, const char* option) {
+  if (file == "-") {
+    std::cout << text << std::flush;
+    return;
+  }
+  const fs::path target(file);
+  const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".ruxa-xs-tmp");
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      throw IoError(std::string(option) + " " + file + ": cannot write the file");
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    throw IoError(std::string(option) + " " + file + ": cannot write the file");
+  }
+}
+
+// The folder of an output file must exist before the run starts.
+void check_destination(const std::string& file, const char* option) {
+  if (file.empty() || file == "-") return;
+  const fs::path p(file);
+  std::error_code ec;
+  const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  if (!fs::is_directory(dir, ec)) throw UsageError(std::string(option) + " " + file + ": the folder " + dir.string() + " does not exist");
+  if (fs::is_directory(p, ec)) throw UsageError(std::string(option) + " " + file + ": is a folder, not a file");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const ParsedArgs args = parse_args(argc, argv);
+    if (args.action != ParsedArgs::Action::run) {
+      std::cout << args.text;
+      return 0;
+    }
+    const RunConfig& c = args.config;
+    check_destination(c.json, "--json");
+    check_destination(c.csv, "--csv");
+    const PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
+
+    const bool bar = !c.quiet && isatty(STDERR_FILENO) != 0;
+    bool drawn = false;
+    Progress progress = [&](std::size_t done, std::size_t all, double elapsed) {
+      if (!bar || elapsed < 1.0) return;
+      const double left = done > 0 ? elapsed * static_cast<double>(all - done) / static_cast<double>(done) : 0.0;
+      std::string line = "\rruxa-xs: point " + number_text(done) + " of " + number_text(all) + ", about " +
+                         number_text(static_cast<long long>(left + 0.5)) + " s left   ";
+      std::cerr << line << std::flush;
+      drawn = true;
+    };
+    const RunResults r = run(c, pdf, progress);
+    if (drawn) std::cerr << "\r" << std::string(60, ' ') << "\r" << std::flush;
+
+    if (c.json != "-" && c.csv != "-") std::cout << table_text(c, pdf.info(), r) << std::flush;
+    if (!c.json.empty()) write_output(c.json, json_text(c, pdf.info(), r), "--json");
+    if (!c.csv.empty()) write_output(c.csv, csv_text(c, r), "--csv");
+    if (!r.converged) {
+      std::cerr << "ruxa-xs: warning: the precision " << number_text(c.precision)
+                << " was not reached everywhere (achieved " << number_text(r.achieved_precision) << ")\n";
+    }
+    return 0;
+  } catch (const UsageError& e) {
+    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
+    return 2;
+  } catch (const PdfError& e) {
+    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
+    return 3;
+  } catch (const IoError& e) {
+    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
+    return 3;
+  } catch (const IntegrationError& e) {
+    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
+    return 4;
+  } catch (const std::exception& e) {
+    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
+    return 1;
+  }
+}

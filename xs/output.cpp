@@ -1,0 +1,237 @@
+#include "xs/output.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "common/number_text.hpp"
+
+namespace ruxa::xs {
+
+namespace {
+
+std::string fixed(double v, int digits) {
+  if (!std::isfinite(v)) return "-";
+  std::array<char, 64> b{};
+  const auto r = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::fixed, digits);
+  return std::string(b.data(), r.ptr);
+}
+
+std::string sci(double v, int digits) {
+  if (!std::isfinite(v)) return "-";
+  std::array<char, 64> b{};
+  const auto r = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::scientific, digits);
+  return std::string(b.data(), r.ptr);
+}
+
+std::string pad(const std::string& s, std::size_t w) { return s.size() >= w ? s + " " : s + std::string(w - s.size(), ' '); }
+std::string rpad(const std::string& s, std::size_t w) { return s.size() >= w ? " " + s : std::string(w - s.size(), ' ') + s; }
+
+std::string collider(const RunConfig& c) { return c.ppbar ? "ppbar" : "pp"; }
+
+std::string scale_text(const RunConfig& c) {
+  switch (c.scale) {
+    case ScaleChoice::dynamic: return "dynamic, mu0 = M(HV); muR = xi_R mu0, muF = xi_F mu0 in LO and both corrections";
+    case ScaleChoice::fixed: return "fixed, mu0 = MH + MV; muR = xi_R mu0, muF = xi_F mu0 in LO and both corrections";
+    case ScaleChoice::classic: return "classic: LO at xi (MH + MV)/2, corrections at xi M(HV)";
+  }
+  return "";
+}
+
+nlohmann::json num(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); }
+
+}  // namespace
+
+std::string scale_name(ScaleChoice s) {
+  switch (s) {
+    case ScaleChoice::dynamic: return "dynamic";
+    case ScaleChoice::fixed: return "fixed";
+    case ScaleChoice::classic: return "classic";
+  }
+  return "";
+}
+
+Envelope envelope(const ProcessResult& p, bool nlo) {
+  const auto& v = nlo ? p.nlo : p.lo;
+  return {*std::max_element(v.begin(), v.end()), *std::min_element(v.begin(), v.end())};
+}
+
+std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& r) {
+  std::string s;
+  s += version_text() + ": p " + (c.ppbar ? "pbar" : "p") + " -> H V + X at " + (c.nlo ? "NLO" : "LO") +
+       " QCD, cross sections in pb\n";
+  s += "  collider " + collider(c) + ", sqrt(s) = " + number_text(c.sqrts) + " GeV\n";
+  s += "  PDF " + pdf.name + " member " + number_text(pdf.member) + " (" + pdf.kind;
+  if (pdf.lhapdf_id >= 0) s += ", LHAPDF id " + number_text(pdf.lhapdf_id);
+  if (pdf.data_version >= 0) s += ", data version " + number_text(pdf.data_version);
+  s += ")\n";
+  if (c.alphas_running) {
+    s += "  alpha_s: running from alpha_s(MZ) = " + number_text(c.alphas_mz) + ", " + number_text(c.alphas_loops) +
+         " loops (Lambda5 = " + fixed(r.lambda5, 6) + " GeV)\n";
+  } else {
+    s += "  alpha_s: of the PDF set (" + pdf.alphas_type + ", " + number_text(pdf.alphas_loops) +
+         " loops), alpha_s(MZ) = " + fixed(r.alphas_mz, 6) + "\n";
+  }
+  s += "  scales: " + scale_text(c) + "; xi_R = " + number_text(c.xi_r) + ", xi_F = " + number_text(c.xi_f) + ", " +
+       number_text(c.scales) + (c.scales == 1 ? " point\n" : " points over xi in 1/2 ... 2\n");
+  s += "  MW = " + number_text(c.ew.mw) + " GeV, MZ = " + number_text(c.ew.mz) + " GeV, GF = " + number_text(c.ew.gf) +
+       " GeV^-2, sin^2 theta_W = " + fixed(c.ew.sw2, 6) + (c.sw2_given ? "" : " (1 - MW^2/MZ^2)") + "\n";
+  s += "  CKM (" + c.ckm_name + "): |Vud| " + number_text(c.ckm.vud) + ", |Vus| " + number_text(c.ckm.vus) +
+       ", |Vub| " + number_text(c.ckm.vub) + ", |Vcd| " + number_text(c.ckm.vcd) + ", |Vcs| " +
+       number_text(c.ckm.vcs) + ", |Vcb| " + number_text(c.ckm.vcb) + "\n";
+  if (c.vegas) {
+    s += "  integrator vegas: " + number_text(c.calls) + " calls x " + number_text(c.iterations) +
+         " iterations, seed " + number_text(c.seed);
+  } else {
+    s += "  integrator adaptive: precision " + number_text(c.precision) + " (achieved " + sci(r.achieved_precision, 1) + ")";
+  }
+  s += ", " + number_text(r.evaluations) + " evaluations, " + number_text(r.threads) + " threads, " +
+       fixed(r.wall_time, 2) + " s\n";
+  if (!r.converged) s += "  warning: the integrator stopped at its evaluation limit before reaching the precision\n";
+  s += "\n";
+  const bool env = c.scales > 1;
+  s += pad("process", 9) + pad("collider", 9) + rpad("sqrts[GeV]", 11) + rpad("MH[GeV]", 9) + rpad("sigma_LO[pb]", 14);
+  if (c.nlo) s += rpad("sigma_NLO[pb]", 14) + rpad("K", 8);
+  s += rpad("error[pb]", 11);
+  if (env) s += rpad("scale+[%]", 10) + rpad("scale-[%]", 10);
+  s += "\n";
+  for (const ProcessResult& p : r.rows) {
+    const double main = c.nlo ? p.nlo[0] : p.lo[0];
+    s += pad(std::string(process_name(p.process)), 9) + pad(collider(c), 9) + rpad(number_text(c.sqrts), 11) +
+         rpad(fixed(p.mh, 2), 9) + rpad(fixed(p.lo[0], 6), 14);
+    if (c.nlo) s += rpad(fixed(p.nlo[0], 6), 14) + rpad(fixed(p.nlo[0] / p.lo[0], 4), 8);
+    s += rpad(sci(c.nlo ? p.err_nlo[0] : p.err_lo[0], 1), 11);
+    if (env) {
+      const Envelope e = envelope(p, c.nlo);
+      s += rpad("+" + fixed(100.0 * (e.up - main) / main, 2), 10) + rpad("-" + fixed(100.0 * (main - e.down) / main, 2), 10);
+    }
+    s += "\n";
+  }
+  return s;
+}
+
+std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& r) {
+  using nlohmann::json;
+  json j;
+  j["schema"] = kSchemaId;
+  j["program"] = {{"name", "ruxa-xs"}, {"version", version_text()}};
+#ifdef RUXA_GIT_REVISION
+  if (std::string(RUXA_GIT_REVISION).size() > 0) j["program"]["git_revision"] = RUXA_GIT_REVISION;
+#endif
+  json procs = json::array();
+  for (Process p : c.processes) procs.push_back(std::string(process_name(p)));
+  json masses = json::array();
+  for (double m : c.masses) masses.push_back(m);
+  j["inputs"] = {
+      {"run_file", c.run_file.empty() ? json(nullptr) : json(c.run_file)},
+      {"process", procs},
+      {"collider", collider(c)},
+      {"sqrts", c.sqrts},
+      {"mh", masses},
+      {"order", c.nlo ? "NLO" : "LO"},
+      {"pdf", c.pdf},
+      {"pdf_path", c.pdf_path},
+      {"scale", scale_name(c.scale)},
+      {"xi_r", c.xi_r},
+      {"xi_f", c.xi_f},
+      {"scales", c.scales},
+      {"alphas", c.alphas_running ? "running" : "pdf"},
+      {"alphas_mz", c.alphas_running ? json(c.alphas_mz) : json(nullptr)},
+      {"alphas_loops", c.alphas_running ? json(c.alphas_loops) : json(nullptr)},
+      {"ckm", c.ckm_name},
+      {"mw", c.ew.mw},
+      {"mz", c.ew.mz},
+      {"gf", c.ew.gf},
+      {"sw2", c.ew.sw2},
+      {"sw2_from_masses", !c.sw2_given},
+      {"integrator", c.vegas ? "vegas" : "adaptive"},
+      {"threads", r.threads},
+  };
+  j["pdf"] = {{"kind", pdf.kind},
+              {"name", pdf.name},
+              {"member", pdf.member},
+              {"lhapdf_id", pdf.lhapdf_id >= 0 ? json(pdf.lhapdf_id) : json(nullptr)},
+              {"data_version", pdf.data_version >= 0 ? json(pdf.data_version) : json(nullptr)},
+              {"file", pdf.file},
+              {"alphas_mz", pdf.alphas_mz},
+              {"alphas_type", pdf.alphas_type},
+              {"alphas_loops", pdf.alphas_loops}};
+  j["alphas"] = {{"source", c.alphas_running ? "running" : "pdf"},
+                 {"alphas_mz", r.alphas_mz},
+                 {"loops", c.alphas_running ? c.alphas_loops : pdf.alphas_loops}};
+  if (c.alphas_running) j["alphas"]["lambda5"] = r.lambda5;
+  j["ckm"] = {{"source", c.ckm_name}, {"vud", c.ckm.vud}, {"vus", c.ckm.vus}, {"vub", c.ckm.vub},
+              {"vcd", c.ckm.vcd}, {"vcs", c.ckm.vcs}, {"vcb", c.ckm.vcb}};
+  json integ = {{"name", c.vegas ? "vegas" : "adaptive"},
+                {"evaluations", r.evaluations},
+                {"achieved_precision", r.achieved_precision},
+                {"converged", r.converged}};
+  if (c.vegas) {
+    integ["calls"] = c.calls;
+    integ["iterations"] = c.iterations;
+    integ["seed"] = c.seed;
+  } else {
+    integ["precision"] = c.precision;
+    integ["method"] = "nested h-adaptive Gauss-Kronrod (cubature), vector valued";
+  }
+  j["integrator"] = integ;
+  j["wall_time"] = r.wall_time;
+  json results = json::array();
+  for (const ProcessResult& p : r.rows) {
+    json x = {{"process", std::string(process_name(p.process))},
+              {"collider", collider(c)},
+              {"sqrts", c.sqrts},
+              {"mh", p.mh},
+              {"order", c.nlo ? "NLO" : "LO"},
+              {"xi_r", p.scales[0].xi_r},
+              {"xi_f", p.scales[0].xi_f},
+              {"sigma_lo", num(p.lo[0])},
+              {"sigma_nlo", num(p.nlo[0])},
+              {"error", num(c.nlo ? p.err_nlo[0] : p.err_lo[0])},
+              {"error_lo", num(p.err_lo[0])},
+              {"k_factor", c.nlo ? num(p.nlo[0] / p.lo[0]) : json(nullptr)},
+              {"channels",
+               {{"qqbar", num(p.qq[0])}, {"gq", num(p.gq[0])}, {"error_qqbar", num(p.err_qq[0])},
+                {"error_gq", num(p.err_gq[0])}}}};
+    if (c.scales > 1) {
+      json sc = json::array();
+      for (std::size_t k = 0; k < p.scales.size(); ++k) {
+        sc.push_back({{"xi_r", p.scales[k].xi_r},
+                      {"xi_f", p.scales[k].xi_f},
+                      {"sigma_lo", num(p.lo[k])},
+                      {"sigma_nlo", num(p.nlo[k])}});
+      }
+      x["scales"] = sc;
+      const Envelope e = envelope(p, c.nlo);
+      const Envelope el = envelope(p, false);
+      x["envelope"] = {{"up", e.up}, {"down", e.down}};
+      x["envelope_lo"] = {{"up", el.up}, {"down", el.down}};
+    }
+    results.push_back(x);
+  }
+  j["results"] = results;
+  return j.dump(2) + "\n";
+}
+
+std::string csv_header() {
+  return "process,collider,sqrts_GeV,mh_GeV,order,xi_r,xi_f,sigma_lo_pb,sigma_nlo_pb,error_pb,qqbar_pb,gq_pb";
+}
+
+std::string csv_text(const RunConfig& c, const RunResults& r) {
+  std::string s = csv_header() + "\n";
+  auto n = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
+  for (const ProcessResult& p : r.rows) {
+    for (std::size_t k = 0; k < p.scales.size(); ++k) {
+      s += std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(c.sqrts) + "," +
+           number_text(p.mh) + "," + (c.nlo ? "NLO" : "LO") + "," + number_text(p.scales[k].xi_r) + "," +
+           number_text(p.scales[k].xi_f) + "," + n(p.lo[k]) + "," + n(p.nlo[k]) + "," +
+           n(c.nlo ? p.err_nlo[k] : p.err_lo[k]) + "," + n(p.qq[k]) + "," + n(p.gq[k]) + "\n";
+    }
+  }
+  return s;
+}
+
+}  // namespace ruxa::xs

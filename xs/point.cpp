@@ -1,0 +1,182 @@
+#include "xs/point.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/error.hpp"
+
+namespace ruxa::xs {
+
+namespace {
+
+std::size_t find_or_add(std::vector<double>& list, double v) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == v) return i;
+  list.push_back(v);
+  return list.size() - 1;
+}
+
+}  // namespace
+
+PointModel::PointModel(const PointSpec& spec, const DensityAccess& pdf, const Coupling& alphas)
+    : spec_(spec), pdf_(pdf), alphas_(alphas) {
+  nproc_ = spec.processes.size();
+  nscales_ = spec.scales.size();
+  if (nproc_ == 0 || nproc_ > kMaxProcesses || nscales_ == 0 || nscales_ > kMaxScales) {
+    throw Error("a cross-section point holds 1 to 3 processes and 1 to 9 scale pairs");
+  }
+  ncomp_ = nproc_ * nscales_ * kChannels;
+  S_ = spec.sqrts * spec.sqrts;
+  const double m = spec.mh + spec.mv;
+  tau0_ = m * m / S_;
+  L_ = -std::log(tau0_);
+  for (std::size_t p = 0; p < nproc_; ++p) weights_[p] = weights(spec.processes[p], spec.ckm, spec.ew.sw2);
+  for (std::size_t k = 0; k < nscales_; ++k) {
+    fi_[k] = find_or_add(xf_, spec.scales[k].xi_f);
+    ri_[k] = find_or_add(xr_, spec.scales[k].xi_r);
+  }
+}
+
+double PointModel::mu0(double q2) const {
+  return spec_.choice == ScaleChoice::fixed ? spec_.mh + spec_.mv : std::sqrt(q2);
+}
+
+double PointModel::mu_r(std::size_t k, double q2) const { return spec_.scales[k].xi_r * mu0(q2); }
+double PointModel::mu_f(std::size_t k, double q2) const { return spec_.scales[k].xi_f * mu0(q2); }
+
+double PointModel::mu_f_lo(std::size_t k, double shat) const {
+  if (spec_.choice == ScaleChoice::classic) return spec_.scales[k].xi_f * (spec_.mh + spec_.mv) / 2.0;
+  return mu_f(k, shat);
+}
+
+void PointModel::densities(double x1, double x2, double q, PartonArray& a, PartonArray& b) const {
+  pdf_.struc(x1, q, a);
+  pdf_.struc(x2, q, b);
+  if (spec_.ppbar) b = conjugate(b);
+}
+
+PointModel::Outer PointModel::outer(double s, double u) const {
+  Outer o{};
+  const double l = L_ * (s * s);  // ln(tau / tau0)
+  o.tau = tau0_ * std::exp(l);
+  o.ltau = std::log(o.tau);
+  o.shat = o.tau * S_;
+  o.w = -std::expm1(-l);  // 1 - tau0 / tau
+  o.lw = std::log(o.w);
+  const double y = -u * o.ltau;
+  o.x1 = std::exp(-y);
+  o.x2 = std::exp(o.ltau + y);
+  // dtau dy L(tau, y) with L = sum xf xf / tau: the tau cancels.
+  o.jac = kGev2Pb * (2.0 * L_ * s) * (-o.ltau);
+  return o;
+}
+
+void PointModel::shared(double s, double u, Shared& sh) const {
+  sh.o = outer(s, u);
+  const Outer& o = sh.o;
+  const double b = born(o.shat, spec_.mv, spec_.mh, spec_.ew.gf);
+  std::array<double, kMaxComponents>& c = sh.constant;
+  std::fill(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(ncomp_), 0.0);
+  if (b == 0.0 || !(o.w > 0.0)) {
+    std::fill(sh.g0.begin(), sh.g0.end(), 0.0);
+    std::fill(sh.g1.begin(), sh.g1.end(), 0.0);
+    return;
+  }
+  PartonArray a{}, bb{};
+  std::array<double, kMaxProcesses * kMaxScales> lum1{}, lumlo{};
+  std::array<double, kMaxScales> lf1{};
+  // Densities at z = 1, per distinct factorisation factor.
+  for (std::size_t f = 0; f < xf_.size(); ++f) {
+    std::size_t k = 0;
+    while (fi_[k] != f) ++k;
+    const double muf = mu_f(k, o.shat);
+    densities(o.x1, o.x2, muf, a, bb);
+    for (std::size_t p = 0; p < nproc_; ++p) lum1[p * kMaxScales + f] = weights_[p].lum_qq(a, bb);
+    lf1[f] = std::log(muf * muf / o.shat);
+    if (spec_.choice == ScaleChoice::classic) {
+      densities(o.x1, o.x2, mu_f_lo(k, o.shat), a, bb);
+      for (std::size_t p = 0; p < nproc_; ++p) lumlo[p * kMaxScales + f] = weights_[p].lum_qq(a, bb);
+    } else {
+      for (std::size_t p = 0; p < nproc_; ++p) lumlo[p * kMaxScales + f] = lum1[p * kMaxScales + f];
+    }
+  }
+  std::array<double, kMaxScales> a1{};
+  if (spec_.nlo) {
+    for (std::size_t r = 0; r < xr_.size(); ++r) {
+      std::size_t k = 0;
+      while (ri_[k] != r) ++k;
+      a1[r] = alphas_.alphas(mu_r(k, o.shat)) / kPi;
+    }
+  }
+  const double lw2 = o.lw * o.lw / 2.0;
+  for (std::size_t p = 0; p < nproc_; ++p) {
+    for (std::size_t k = 0; k < nscales_; ++k) {
+      const std::size_t f = fi_[k];
+      const double lo = o.jac * b * lumlo[p * kMaxScales + f];
+      c[index(p, k, kLo)] = lo;
+      c[index(p, k, kNlo)] = lo;
+      if (!spec_.nlo) continue;
+      const double base = o.jac * b * a1[ri_[k]] * lum1[p * kMaxScales + f];
+      const double g0 = base * qq_plus0(lf1[f]);
+      const double g1 = base * qq_plus1();
+      sh.g0[p * kMaxScales + k] = g0;
+      sh.g1[p * kMaxScales + k] = g1;
+      // Soft and virtual terms and the end points of the plus distributions:
+      // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
+      const double qq = base * qq_soft_virtual(lf1[f]) + g0 * o.lw + g1 * lw2;
+      c[index(p, k, kQq)] = qq;
+      c[index(p, k, kNlo)] += qq;
+    }
+  }
+}
+
+void PointModel::inner(const Shared& sh, double t, double* out) const {
+  const Outer& o = sh.o;
+  for (std::size_t i = 0; i < ncomp_; ++i) out[i] = sh.constant[i];
+  if (!spec_.nlo || !(o.w > 0.0)) return;
+  const double omt = 1.0 - t;
+  const double omz = o.w * (omt * omt * omt) * (1.0 + 3.0 * t);
+  const double z = 1.0 - omz;
+  const double dz = o.w * 12.0 * t * (omt * omt);
+  const double q2 = z * o.shat;
+  const double b = born(q2, spec_.mv, spec_.mh, spec_.ew.gf);
+  if (b == 0.0 || !(omz > 0.0)) return;
+  const double lomz = std::log(omz);
+
+  PartonArray a{}, bb{};
+  std::array<double, kMaxProcesses * kMaxScales> lz{}, lg{};
+  std::array<double, kMaxScales> lf{}, az{};
+  for (std::size_t f = 0; f < xf_.size(); ++f) {
+    std::size_t k = 0;
+    while (fi_[k] != f) ++k;
+    const double muf = mu_f(k, q2);
+    densities(o.x1, o.x2, muf, a, bb);
+    for (std::size_t p = 0; p < nproc_; ++p) {
+      lz[p * kMaxScales + f] = weights_[p].lum_qq(a, bb);
+      lg[p * kMaxScales + f] = weights_[p].lum_gq(a, bb);
+    }
+    lf[f] = std::log(muf * muf / o.shat);
+  }
+  for (std::size_t r = 0; r < xr_.size(); ++r) {
+    std::size_t k = 0;
+    while (ri_[k] != r) ++k;
+    az[r] = alphas_.alphas(mu_r(k, q2)) / kPi;
+  }
+  for (std::size_t p = 0; p < nproc_; ++p) {
+    for (std::size_t k = 0; k < nscales_; ++k) {
+      const std::size_t f = fi_[k];
+      const double base = o.jac * b * az[ri_[k]];
+      const double bq = base * lz[p * kMaxScales + f];
+      const double h0 = bq * qq_plus0(lf[f]);
+      const double h1 = bq * qq_plus1();
+      const double qq = bq * qq_hard(z, omz, lf[f]) + (h0 - sh.g0[p * kMaxScales + k]) / omz +
+                        (h1 - sh.g1[p * kMaxScales + k]) * lomz / omz;
+      const double gq = base * lg[p * kMaxScales + f] * gq_kernel(z, omz, lf[f]);
+      out[index(p, k, kQq)] += dz * qq;
+      out[index(p, k, kGq)] += dz * gq;
+      out[index(p, k, kNlo)] += dz * (qq + gq);
+    }
+  }
+}
+
+}  // namespace ruxa::xs

@@ -1,0 +1,139 @@
+#include "xs/run.hpp"
+
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <mutex>
+
+#include "common/error.hpp"
+#include "common/number_text.hpp"
+#include "xs/integrate.hpp"
+
+namespace ruxa::xs {
+
+int usable_threads(const RunConfig& c) {
+  if (c.threads > 0) return c.threads;
+  return std::max(1, tbb::info::default_concurrency());
+}
+
+RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progress) {
+  const auto start = std::chrono::steady_clock::now();
+  RunResults out;
+  out.threads = usable_threads(c);
+  std::unique_ptr<RunningCoupling> running;
+  if (c.alphas_running) {
+    running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
+                                                kRunningMt);
+    out.lambda5 = running->lambda5();
+  }
+  const Coupling& coupling = running ? static_cast<const Coupling&>(*running) : pdf.coupling();
+  out.alphas_mz = coupling.alphas(c.ew.mz);
+
+  // The points: per mass, the W processes together (one boson mass), ZH apart.
+  std::vector<Process> wgroup, zgroup;
+  for (Process p : c.processes) (p == Process::z ? zgroup : wgroup).push_back(p);
+  struct Task {
+    PointSpec spec;
+    PointResult result;
+  };
+  std::vector<Task> tasks;
+  const auto pairs = scale_pairs(c);
+  for (double m : c.masses) {
+    for (const auto* g : {&wgroup, &zgroup}) {
+      if (g->empty()) continue;
+      Task t;
+      t.spec.sqrts = c.sqrts;
+      t.spec.ppbar = c.ppbar;
+      t.spec.mh = m;
+      t.spec.processes = *g;
+      t.spec.mv = boson_mass(g->front(), c.ew);
+      t.spec.ew = c.ew;
+      t.spec.ckm = c.ckm;
+      t.spec.choice = c.scale;
+      t.spec.scales = pairs;
+      t.spec.nlo = c.nlo;
+      tasks.push_back(std::move(t));
+    }
+  }
+
+  std::atomic<std::size_t> done{0};
+  std::mutex report;
+  std::exception_ptr failure;
+  auto work = [&](std::size_t i) {
+    try {
+      const PointModel model(tasks[i].spec, pdf.densities(), coupling);
+      VegasSettings vs{c.calls, c.iterations, c.seed};
+      tasks[i].result = c.vegas ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(report);
+      if (!failure) failure = std::current_exception();
+    }
+    const std::size_t n = ++done;
+    if (progress) {
+      const std::lock_guard<std::mutex> lock(report);
+      progress(n, tasks.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  };
+  tbb::task_arena arena(out.threads);
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks.size(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        for (std::size_t i = r.begin(); i != r.end(); ++i) work(i);
+                      });
+  });
+  if (failure) std::rethrow_exception(failure);
+
+  // Rows by mass, processes in the order asked for.
+  std::size_t ti = 0;
+  for (double m : c.masses) {
+    const Task* w = wgroup.empty() ? nullptr : &tasks[ti++];
+    const Task* z = zgroup.empty() ? nullptr : &tasks[ti++];
+    for (Process p : c.processes) {
+      const Task& t = p == Process::z ? *z : *w;
+      const auto& g = t.spec.processes;
+      const std::size_t pi = static_cast<std::size_t>(std::find(g.begin(), g.end(), p) - g.begin());
+      const PointModel model(t.spec, pdf.densities(), coupling);
+      ProcessResult r;
+      r.process = p;
+      r.mh = m;
+      r.scales = pairs;
+      r.converged = t.result.converged;
+      for (std::size_t k = 0; k < pairs.size(); ++k) {
+        auto v = [&](Channel ch) { return t.result.value[model.index(pi, k, ch)]; };
+        auto e = [&](Channel ch) { return t.result.error[model.index(pi, k, ch)]; };
+        r.lo.push_back(v(kLo));
+        r.err_lo.push_back(e(kLo));
+        r.nlo.push_back(c.nlo ? v(kNlo) : NAN);
+        r.err_nlo.push_back(c.nlo ? e(kNlo) : NAN);
+        r.qq.push_back(c.nlo ? v(kQq) : NAN);
+        r.err_qq.push_back(c.nlo ? e(kQq) : NAN);
+        r.gq.push_back(c.nlo ? v(kGq) : NAN);
+        r.err_gq.push_back(c.nlo ? e(kGq) : NAN);
+        const double main = c.nlo ? r.nlo.back() : r.lo.back();
+        if (!std::isfinite(main) || !std::isfinite(r.lo.back())) {
+          throw IntegrationError(std::string(process_name(p)) + " at MH = " + number_text(m) + " GeV, xi_R = " +
+                                 number_text(pairs[k].xi_r) + ", xi_F = " + number_text(pairs[k].xi_f) +
+                                 ": the cross section is not a finite number (" + number_text(main) + " pb)");
+        }
+        if (k == 0) {
+          const double err = c.nlo ? r.err_nlo.back() : r.err_lo.back();
+          out.achieved_precision = std::max(out.achieved_precision, main != 0.0 ? err / std::fabs(main) : 0.0);
+        }
+      }
+      out.converged = out.converged && r.converged;
+      out.rows.push_back(std::move(r));
+    }
+  }
+  for (const Task& t : tasks) out.evaluations += t.result.evaluations;
+  out.wall_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return out;
+}
+
+}  // namespace ruxa::xs
