@@ -165,25 +165,32 @@ ReportFile::ReportFile(std::filesystem::path final_path) : final_path_(std::move
   }
   const auto folder = final_path_.has_parent_path() ? final_path_.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / (final_path_.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(pattern.data());
-  if (fd_ < 0) {
-    throw IoError("cannot create the report " + final_path_.string() + ": " + std::strerror(errno));
+  {
+    // No terminating signal between creating the file and handing its name to
+    // the clean-up: it would leave the file behind.
+    const SignalsHeld held;
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) {
+      throw IoError("cannot create the report " + final_path_.string() + ": " + std::strerror(errno));
+    }
+    signal_cleanup_track(pattern.c_str(), fd_);
   }
   temp_path_ = pattern;
   // mkstemp creates the file for the owner only; give it the permissions of an ordinary new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd_, static_cast<mode_t>(0666 & ~mask));
-  signal_cleanup_track(temp_path_.c_str(), fd_);
 }
 
 ReportFile::~ReportFile() {
-  signal_cleanup_release();
-  if (fd_ >= 0) ::close(fd_);
+  // The file goes before the clean-up forgets it: a signal in between finds
+  // nothing left to remove.
   if (!published_ && !temp_path_.empty()) {
     std::error_code ec;
     std::filesystem::remove(temp_path_, ec);
   }
+  signal_cleanup_release();
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void ReportFile::write(std::string_view text) {

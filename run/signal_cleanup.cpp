@@ -1,5 +1,6 @@
 #include "run/signal_cleanup.hpp"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,6 +35,15 @@ extern "C" void on_terminating_signal(int sig) {
 }
 
 }  // namespace
+
+SignalsHeld::SignalsHeld() {
+  sigset_t hold;
+  sigemptyset(&hold);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&hold, sig);
+  ::pthread_sigmask(SIG_BLOCK, &hold, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 void install_signal_cleanup() {
   if (installed.exchange(true)) return;

@@ -8,10 +8,25 @@
 // may end inside a block.
 #pragma once
 
+#include <signal.h>
+
 namespace ruxa {
 
 // Installs the handlers (once per process; later calls do nothing).
 void install_signal_cleanup();
+
+// Holds the terminating signals back on the calling thread while it lives
+// (they are delivered when it ends).
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;  // the previous signal mask
+};
 
 // The report being written: its temporary path (removed on a signal while
 // `temporary` is set) and its descriptor. Called by the report file only.
