@@ -272,7 +272,12 @@ INSTANTIATE_TEST_SUITE_P(
                     l[18] = text_line("PDFNAME", "NoSuchSet");
                   },
               .message = "NoSuchSet"},
-        Fatal{.name = "ReportCannotBeWritten", .message = "cannot write the report", .options = {.file_size_limit = 600}}),
+        // A file-size limit stands in for a full disk. It limits every file of
+        // the process, also the shared-memory file by which clang's OpenMP
+        // runtime registers itself, so the run uses one thread (no runtime).
+        Fatal{.name = "ReportCannotBeWritten",
+              .message = "cannot write the report",
+              .options = {.file_size_limit = 600, .environment = {"RUXA_THREADS=1"}}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------------------------- threads
