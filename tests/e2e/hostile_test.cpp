@@ -353,7 +353,9 @@ TEST(Folder, AWriteFailureMidScanLeavesOnlyCompleteBlocks) {
   run.card(lines);
   run.link_tables(pdfdata);
   const long limit = static_cast<long>(first_block_end) + 200;
-  const auto r = run_program_in(kExe, run.path(), {.file_size_limit = limit});
+  // The limit caps every file of the process, also the shared-memory file of
+  // clang's OpenMP runtime: one thread, no runtime.
+  const auto r = run_program_in(kExe, run.path(), {.file_size_limit = limit, .environment = {"RUXA_THREADS=1"}});
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot write the report ./ruxa.out: File too large; it ends with the last complete block"),
             std::string::npos)
