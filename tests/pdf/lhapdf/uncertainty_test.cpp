@@ -40,7 +40,6 @@ TEST(PdfUncertainty, Ct14nloMatchesTheLibrarysCombinationAtBothLevels) {
   std::vector<PartonArray> f(set.size());
   std::vector<double> values(set.size());
   int points = 0;
-  double worst = 0.0;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream ls(line);
@@ -59,7 +58,6 @@ TEST(PdfUncertainty, Ct14nloMatchesTheLibrarysCombinationAtBothLevels) {
     const double scale = std::fabs(want[0]) + want[4];
     for (int i = 0; i < 7; ++i) {
       const double diff = std::fabs(got[i] - want[i]);
-      worst = std::max(worst, scale > 0 ? diff / scale : diff);
       EXPECT_LE(diff, 1e-12 * scale + 1e-300) << "x " << x << " Q " << q << " pid " << pid << " column " << i + 4
                                               << ": " << got[i] << " here, " << want[i] << " by the library";
     }
@@ -68,7 +66,6 @@ TEST(PdfUncertainty, Ct14nloMatchesTheLibrarysCombinationAtBothLevels) {
     ++points;
   }
   EXPECT_GT(points, 500);
-  RecordProperty("worst_relative_difference", std::to_string(worst));
 }
 
 TEST(PdfUncertainty, ErrorTypesOnValuesWorkedOutByHand) {
