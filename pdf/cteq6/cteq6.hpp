@@ -111,7 +111,11 @@ class Cteq6 {
   // evaluate() of the partons first, first+1, ..., first+count-1 (count at
   // most 8) in one pass over the grid: the same operations in the same order
   // for each parton, so every value is bit for bit that of evaluate().
-  void evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t count, std::span<double, 8> out) const;
+  // It is also compiled for AVX2 (no fused multiply-add: the same roundings),
+  // chosen at load time where the processor has it.
+  __attribute__((target_clones("avx2", "default"))) void evaluate_blocks(const Cell& cell, std::int32_t first,
+                                                                         std::int32_t count,
+                                                                         std::span<double, 8> out) const;
 
   static constexpr std::int32_t no_set = -987;
 
