@@ -33,48 +33,52 @@ struct Weights {
 
 enum class Edge { lower, upper, none };
 
-// The cubic in ln x with coefficients c[j * nm + m].
-inline double cubic(const double* c, std::size_t nm, std::size_t m, const Weights& w) {
-  return c[m] * w.tx3 + c[nm + m] * w.tx2 + c[2 * nm + m] * w.tx + c[3 * nm + m];
-}
-
 // One parton of every member: the cubics in ln x at up to four Q knots (cll,
-// cl, ch, chh; cll or chh unused at a subgrid edge), then the Hermite form in
-// ln Q^2. Compiled also for AVX2, without fused operations (-ffp-contract=off),
-// so that the vector lanes round as the scalar code does.
-__attribute__((target_clones("avx2", "default"))) void hermite(Edge edge, const double* cll, const double* cl,
-                                                               const double* ch, const double* chh, std::size_t nm,
-                                                               const Weights& w, double* out) {
+// cl, ch, chh, coefficients c[j * nm + m]; cll or chh unused at a subgrid
+// edge), then the Hermite form in ln Q^2. Compiled also for AVX2, without
+// fused operations (-ffp-contract=off), so that the vector lanes round as the
+// scalar code does.
+__attribute__((target_clones("avx2", "default"))) void hermite(Edge edge, const double* __restrict cll,
+                                                               const double* __restrict cl,
+                                                               const double* __restrict ch,
+                                                               const double* __restrict chh, std::size_t nm,
+                                                               const Weights& wt, double* __restrict out) {
+  const double tx = wt.tx, tx2 = wt.tx2, tx3 = wt.tx3;
+  const double d0 = wt.d0, d1 = wt.d1, d2 = wt.d2;
+  const double h00 = wt.h00, h10 = wt.h10, h01 = wt.h01, h11 = wt.h11;
+  auto cubic = [&](const double* __restrict c, std::size_t m) {
+    return c[m] * tx3 + c[nm + m] * tx2 + c[2 * nm + m] * tx + c[3 * nm + m];
+  };
   switch (edge) {
     case Edge::lower:
       for (std::size_t m = 0; m < nm; ++m) {
-        const double vl = cubic(cl, nm, m, w);
-        const double vh = cubic(ch, nm, m, w);
-        const double vhh = cubic(chh, nm, m, w);
+        const double vl = cubic(cl, m);
+        const double vh = cubic(ch, m);
+        const double vhh = cubic(chh, m);
         const double vdl = vh - vl;
-        const double vdh = (vdl + (vhh - vh) * w.d1 * (1 / w.d2)) / 2;
-        out[m] = w.h00 * vl + w.h10 * vdl + w.h01 * vh + w.h11 * vdh;
+        const double vdh = (vdl + (vhh - vh) * d1 * (1 / d2)) / 2;
+        out[m] = h00 * vl + h10 * vdl + h01 * vh + h11 * vdh;
       }
       break;
     case Edge::upper:
       for (std::size_t m = 0; m < nm; ++m) {
-        const double vl = cubic(cl, nm, m, w);
-        const double vh = cubic(ch, nm, m, w);
-        const double vll = cubic(cll, nm, m, w);
+        const double vl = cubic(cl, m);
+        const double vh = cubic(ch, m);
+        const double vll = cubic(cll, m);
         const double vdh = vh - vl;
-        const double vdl = (vdh + (vl - vll) * w.d1 * (1 / w.d0)) / 2;
-        out[m] = w.h00 * vl + w.h10 * vdl + w.h01 * vh + w.h11 * vdh;
+        const double vdl = (vdh + (vl - vll) * d1 * (1 / d0)) / 2;
+        out[m] = h00 * vl + h10 * vdl + h01 * vh + h11 * vdh;
       }
       break;
     case Edge::none:
       for (std::size_t m = 0; m < nm; ++m) {
-        const double vl = cubic(cl, nm, m, w);
-        const double vh = cubic(ch, nm, m, w);
-        const double vll = cubic(cll, nm, m, w);
-        const double vhh = cubic(chh, nm, m, w);
-        const double vdl = ((vh - vl) + (vl - vll) * w.d1 * (1 / w.d0)) / 2;
-        const double vdh = ((vh - vl) + (vhh - vh) * w.d1 * (1 / w.d2)) / 2;
-        out[m] = w.h00 * vl + w.h10 * vdl + w.h01 * vh + w.h11 * vdh;
+        const double vl = cubic(cl, m);
+        const double vh = cubic(ch, m);
+        const double vll = cubic(cll, m);
+        const double vhh = cubic(chh, m);
+        const double vdl = ((vh - vl) + (vl - vll) * d1 * (1 / d0)) / 2;
+        const double vdh = ((vh - vl) + (vhh - vh) * d1 * (1 / d2)) / 2;
+        out[m] = h00 * vl + h10 * vdl + h01 * vh + h11 * vdh;
       }
       break;
   }
