@@ -71,7 +71,7 @@ class Cteq6 {
   const Xqrange& xqrange() const { return table_->xqrange; }
   const Masstbl& masstbl() const { return table_->masstbl; }
   // x^0.3 of the x nodes of the loaded table, xvpow[0] = 0.
-  const std::array<double, cteq6_max_nx + 1>& xvpow() const { return xvpow_; }
+  const std::array<double, kCteq6MaxNx + 1>& xvpow() const { return xvpow_; }
   // Set number of the loaded table, -987 before the first load.
   std::int32_t isetold() const { return isetold_; }
 
@@ -117,15 +117,15 @@ class Cteq6 {
                                                                          std::int32_t count,
                                                                          std::span<double, 8> out) const;
 
-  static constexpr std::int32_t no_set = -987;
+  static constexpr std::int32_t kNoSet = -987;
 
   std::ostream* messages_;
   Pause pause_;
   std::filesystem::path dir_;
   std::unique_ptr<Cteq6Table> table_;
-  std::array<double, cteq6_max_nx + 1> xvpow_{};
+  std::array<double, kCteq6MaxNx + 1> xvpow_{};
   NodeLookup x_lookup_;  // the x bracket in the loaded table's x grid
-  std::int32_t isetold_ = no_set;
+  std::int32_t isetold_ = kNoSet;
   mutable std::atomic<bool> warn_{true};
 };
 
