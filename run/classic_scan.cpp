@@ -92,11 +92,13 @@ class RecordingSink final : public BlockSink {
 // mass, with a warning when the sector has no physical state there.
 class MssmSector final : public HiggsSector {
  public:
-  MssmSector(const ClassicRun& run, std::ostream& err) : run_(run), err_(err) {}
+  MssmSector(const ClassicRun& run, std::ostream& err, const std::function<void()>& before_warning)
+      : run_(run), err_(err), before_warning_(before_warning) {}
 
   HiggsPoint at(double ama) override {
     const MssmHiggs h = susycp(ama, run_.scan.tgbeta, run_.mssm_inputs, run_.coupling);
     if (!h.finite()) {
+      if (before_warning_) before_warning_();
       err_ << "ruxa: warning: MSSM Higgs sector not finite at MA = " << shortest(ama)
            << " GeV (tan(beta) = " << shortest(run_.scan.tgbeta) << "): Mh = " << shortest(h.hmass.amlight)
            << ", MH = " << shortest(h.hmass.amheavy) << ", sin(beta-alpha) = " << shortest(h.coup.gvlight)
@@ -110,16 +112,18 @@ class MssmSector final : public HiggsSector {
  private:
   const ClassicRun& run_;
   std::ostream& err_;
+  const std::function<void()>& before_warning_;
 };
 
 }  // namespace
 
 void run_classic_scan(const ClassicRun& run, const DensityAccess& densities, RandomGenerator& rng, std::ostream& log,
-                      const BatchEvaluator& evaluator, BlockSink& sink, EstimateSink* estimates) {
+                      const BatchEvaluator& evaluator, BlockSink& sink, EstimateSink* estimates,
+                      const std::function<void()>& before_warning) {
   const Kernel kernel(run.collision, densities, run.coupling);
   Vegas vegas(rng, log, evaluator);
   VegasIntegrator integrator(vegas, kernel, run);
-  MssmSector mssm(run, log);
+  MssmSector mssm(run, log, before_warning);
   if (estimates == nullptr) {
     run_scan(run.scan, integrator, &mssm, sink);
     return;

@@ -3,6 +3,7 @@
 // handed to a sink. The classic program and `ruxa-xs --card` both run it.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 
 #include "integration/random.hpp"
@@ -30,8 +31,11 @@ class EstimateSink {
 
 // Runs the scan of `run` on the densities, drawing from `rng` (seeded by the
 // caller), printing VEGAS progress and MSSM warnings on `log`, evaluating the
-// integrands through `evaluator`. `estimates` may be null.
+// integrands through `evaluator`. `estimates` may be null. `before_warning`,
+// when given, is called just before a warning is written on `log` (so that a
+// progress line on the same terminal can be erased first).
 void run_classic_scan(const ClassicRun& run, const DensityAccess& densities, RandomGenerator& rng, std::ostream& log,
-                      const BatchEvaluator& evaluator, BlockSink& sink, EstimateSink* estimates = nullptr);
+                      const BatchEvaluator& evaluator, BlockSink& sink, EstimateSink* estimates = nullptr,
+                      const std::function<void()>& before_warning = {});
 
 }  // namespace ruxa
