@@ -104,19 +104,18 @@ def _option_text(option, value):
     return _text(option, value)
 
 
-def _column(values):
-    """One row field as an array: text as objects, numbers as floats with NaN for null."""
-    if values and all(isinstance(v, str) for v in values):
-        return _np.array(values, dtype=object)
+def _field(values):
+    """One field over the rows: a dictionary field (channels, envelope, ...) as a
+    dictionary of such fields, text as an array of objects, numbers as an array
+    of floats with NaN for null."""
+    if any(isinstance(v, dict) for v in values):
+        names = []
+        for v in values:
+            names += [k for k in (v if isinstance(v, dict) else {}) if k not in names]
+        return {k: _field([v.get(k) if isinstance(v, dict) else None for v in values]) for k in names}
+    if any(isinstance(v, (str, list)) for v in values):
+        return _np.array(values + [None], dtype=object)[:-1]
     return _np.array([_np.nan if v is None else v for v in values], dtype=float)
-
-
-def _columns(rows, key, inner=()):
-    """A dictionary field of the rows (channels, envelope, ...) as a dictionary of arrays."""
-    names = list(inner)
-    for row in rows:
-        names += [k for k in row.get(key) or {} if k not in names]
-    return {k: _column([(row.get(key) or {}).get(k) for row in rows]) for k in names}
 
 
 class Result:
@@ -128,13 +127,15 @@ class Result:
       `wall_time`: as in the JSON, dictionaries and plain numbers;
     * per row (by Higgs mass, then in the order of `inputs["process"]`) a NumPy
       array each: `process`, `collider`, `order` (text), `sqrts`, `mh`, `xi_r`,
-      `xi_f`, `sigma_lo`, `sigma_nlo`, `error` (of sigma_NLO; of sigma_LO in an
-      LO run), `error_lo`, `k_factor`; `channels` is a dictionary of arrays
-      (`qqbar`, `gq`: the two NLO corrections, and their errors). Values that an
-      LO run does not have are NaN.
+      `xi_f`, `sigma_lo`, `sigma_nlo`, `error` (of the cross section of the
+      order asked for), `error_lo`, `k_factor`; `channels` is a dictionary of
+      arrays (`qqbar`, `gq`: the two NLO corrections, and their errors). Values
+      that a run does not have (sigma_NLO of an LO run) are NaN. An NNLO run adds
+      `sigma_nnlo`, `error_nlo` and the NNLO channels (`channels["nnlo"]`, ...,
+      dictionaries of arrays).
     * with a scale variation (`scales` 7 or 9): `scales`, a dictionary with
       `xi_r`, `xi_f` (one entry per scale pair, central first) and `sigma_lo`,
-      `sigma_nlo` (rows x scale pairs); `envelope` and `envelope_lo`,
+      `sigma_nlo`, ... (rows x scale pairs); `envelope` and `envelope_lo`,
       dictionaries of `up` and `down` arrays (highest and lowest over the pairs).
       Without one these are None.
 
@@ -147,7 +148,7 @@ class Result:
 
     _ROW_FIELDS = ("process", "collider", "sqrts", "mh", "order", "xi_r", "xi_f", "sigma_lo", "sigma_nlo",
                    "error", "error_lo", "k_factor")
-    _INNER = {"channels": ("qqbar", "gq", "error_qqbar", "error_gq")}
+    _CHANNELS = ("qqbar", "gq", "error_qqbar", "error_gq")
     json = table = csv = results = None
 
     def __init__(self, json_text, table, csv):
@@ -164,27 +165,26 @@ class Result:
         # Every field of the rows becomes an array (a dictionary of arrays for
         # a dictionary field); the fields of every ruxa-xs document are always
         # there, NaN where a document has no value.
-        fields = list(self._ROW_FIELDS) + ["channels"]
+        fields = list(self._ROW_FIELDS)
         for row in rows:
             fields += [k for k in row if k not in fields]
         for key in fields:
-            if key in ("scales", "envelope", "envelope_lo") or hasattr(Result, key):
+            if key == "scales" or hasattr(Result, key):
                 continue
-            if any(isinstance(row.get(key), dict) for row in rows) or key == "channels":
-                setattr(self, key, _columns(rows, key, self._INNER.get(key, ())))
-            else:
-                setattr(self, key, _column([row.get(key) for row in rows]))
-        self.scales = self.envelope = self.envelope_lo = None
+            value = _field([row.get(key) for row in rows])
+            if key == "channels":
+                value = {**{k: _field([None] * len(rows)) for k in self._CHANNELS}, **value}
+            setattr(self, key, value)
+        if not any("envelope" in row for row in rows):
+            self.envelope = self.envelope_lo = None
+        self.scales = None
         if rows and all("scales" in row for row in rows):
-            first = rows[0]["scales"]
-            self.scales = {
-                "xi_r": _np.array([s["xi_r"] for s in first], dtype=float),
-                "xi_f": _np.array([s["xi_f"] for s in first], dtype=float),
-                "sigma_lo": _np.array([[_nan(s["sigma_lo"]) for s in row["scales"]] for row in rows], dtype=float),
-                "sigma_nlo": _np.array([[_nan(s["sigma_nlo"]) for s in row["scales"]] for row in rows], dtype=float),
-            }
-            self.envelope = _columns(rows, "envelope", ("up", "down"))
-            self.envelope_lo = _columns(rows, "envelope_lo", ("up", "down"))
+            # Per scale pair (central first): the factors once, the cross sections rows x pairs.
+            pairs = rows[0]["scales"]
+            self.scales = {k: _np.array([p[k] for p in pairs], dtype=float) for k in ("xi_r", "xi_f")}
+            for k in pairs[0]:
+                if k not in self.scales:
+                    self.scales[k] = _np.array([[_nan(p.get(k)) for p in row["scales"]] for row in rows], dtype=float)
 
     def to_dict(self):
         """The JSON document of these results (schema "ruxa-xs/1"), as a new dictionary."""
@@ -225,7 +225,7 @@ def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=Non
     collider     "pp" or "ppbar" (pp)
     sqrts        hadronic centre-of-mass energy, GeV (13600)
     mh           Higgs mass in GeV: a number, a list or array, or "FROM:TO:COUNT" (125)
-    order        "LO" or "NLO" (NLO)
+    order        "LO", "NLO" or "NNLO" (NLO)
     pdf          "SET[/MEMBER]": LHAPDF name or id, or a CTEQ6 table (CT14nlo)
     pdf_path     folder searched before LHAPDF_DATA_PATH
     scale        "dynamic" (M(HV)), "fixed" (MH + MV) or "classic" (dynamic)

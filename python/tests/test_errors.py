@@ -15,7 +15,7 @@ BAD = [
     (dict(mh=-3), ["--mh", "-3"], ValueError, 2, "--mh: '-3' is not positive"),
     (dict(mh=[120, 0]), ["--mh", "120,0"], ValueError, 2, "'0' is not positive"),
     (dict(mh="130:120:3"), ["--mh", "130:120:3"], ValueError, 2, "is reversed"),
-    (dict(order="NNLO"), ["--order", "NNLO"], ValueError, 2, "unknown order 'NNLO'"),
+    (dict(order="N3LO"), ["--order", "N3LO"], ValueError, 2, "unknown order 'N3LO'"),
     (dict(xi_r=0), ["--xi-r", "0"], ValueError, 2, "--xi-r: '0' is not positive"),
     (dict(scales=5), ["--scales", "5"], ValueError, 2, "--scales: '5' is not one of 1, 7, 9"),
     (dict(scale="classic", xi_r=2), ["--scale", "classic", "--xi-r", "2"], ValueError, 2, "one scale factor"),

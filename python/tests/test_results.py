@@ -32,6 +32,9 @@ SAME_INPUTS = [
                   "--iterations", "3", "--seed", "7", "--alphas", "running", "--alphas-mz", "0.119", "--ckm", "unit",
                   "--threads", "2"],
                  id="W-H-vegas-running-unit-ckm"),
+    pytest.param(dict(process="ZH", mh=[125, 130], order="NNLO", precision=1e-2, threads=2),
+                 ["--process", "ZH", "--mh", "125,130", "--order", "NNLO", "--precision", "1e-2", "--threads", "2"],
+                 id="ZH-NNLO"),
 ]
 
 
@@ -56,7 +59,7 @@ def test_arrays_follow_the_rows(same_inputs):
     r = same_inputs[2]
     rows = r.to_dict()["results"]
     assert len(r) == len(rows) > 1
-    nlo = r.inputs["order"] == "NLO"
+    nlo = r.inputs["order"] != "LO"
     for key in ("process", "collider", "order"):
         assert list(getattr(r, key)) == [row[key] for row in rows]
     for key in ("sqrts", "mh", "xi_r", "xi_f", "sigma_lo", "sigma_nlo", "error", "error_lo", "k_factor"):
@@ -67,6 +70,10 @@ def test_arrays_follow_the_rows(same_inputs):
     for key in ("qqbar", "gq", "error_qqbar", "error_gq"):
         expected = [np.nan if row["channels"][key] is None else row["channels"][key] for row in rows]
         np.testing.assert_array_equal(r.channels[key], expected, err_msg=key)
+    if r.inputs["order"] == "NNLO":
+        # The channels of the second-order correction, each an array, add up to it.
+        np.testing.assert_allclose(sum(r.channels["nnlo"].values()), r.sigma_nnlo - r.sigma_nlo, rtol=1e-10)
+        np.testing.assert_array_equal(r.channels["nnlo"]["NS"], [row["channels"]["nnlo"]["NS"] for row in rows])
     if nlo:
         # Both corrections add up to the NLO cross section.
         np.testing.assert_allclose(r.sigma_lo + r.channels["qqbar"] + r.channels["gq"], r.sigma_nlo, rtol=1e-12)
