@@ -5,6 +5,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,9 +28,13 @@ struct Texts {
   std::string json, table, csv, warning, log;
 };
 
+// Thrown from the progress hook once the caller has been interrupted: the run
+// stops after the points under way, without starting the others.
+struct Interrupted {};
+
 // The options in command-line form ("--mh=120,125", ...), checked and run as
 // ruxa-xs runs them. A text holding a NUL would be cut short in argv form.
-Texts compute(const std::vector<std::string>& options) {
+Texts compute(const std::vector<std::string>& options, const std::atomic<bool>& stop) {
   std::vector<const char*> argv{"ruxa-xs"};
   for (const std::string& o : options) {
     if (o.find('\0') != std::string::npos) throw ruxa::xs::UsageError("an option text holds a NUL character");
@@ -43,7 +50,10 @@ Texts compute(const std::vector<std::string>& options) {
     return {ruxa::xs::card_json_text(r), ruxa::xs::card_table_text(r), ruxa::xs::card_csv_text(r), {}, log.str()};
   }
   const ruxa::xs::PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
-  const ruxa::xs::RunResults r = ruxa::xs::run(c, pdf, nullptr);
+  const ruxa::xs::Progress progress = [&stop](std::size_t, std::size_t, double) {
+    if (stop.load()) throw Interrupted{};
+  };
+  const ruxa::xs::RunResults r = ruxa::xs::run(c, pdf, progress);
   Texts t{ruxa::xs::json_text(c, pdf.info(), r), ruxa::xs::table_text(c, pdf.info(), r),
           ruxa::xs::csv_text(c, r), {}, {}};
   if (!r.converged) {
@@ -51,6 +61,35 @@ Texts compute(const std::vector<std::string>& options) {
                 ruxa::number_text(r.achieved_precision) + ")";
   }
   return t;
+}
+
+// Runs compute() on a thread of its own with the interpreter released. The
+// calling thread looks for signals every 50 ms, so that Ctrl-C (a notebook's
+// interrupt) raises KeyboardInterrupt once the points under way are done.
+Texts compute_interruptibly(const std::vector<std::string>& options) {
+  std::atomic<bool> stop{false};
+  std::future<Texts> work = std::async(std::launch::async, [&] { return compute(options, stop); });
+  for (;;) {
+    bool done = false;
+    {
+      py::gil_scoped_release free_interpreter;
+      done = work.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+    }
+    if (done) return work.get();
+    if (PyErr_CheckSignals() != 0) {
+      stop = true;
+      {
+        py::gil_scoped_release free_interpreter;
+        work.wait();
+      }
+      try {
+        work.get();
+      } catch (...) {
+        // The interrupt is what the caller sees, not how the run ended.
+      }
+      throw py::error_already_set();
+    }
+  }
 }
 
 }  // namespace
@@ -80,11 +119,7 @@ PYBIND11_MODULE(_ruxa, m) {
   m.def(
       "compute",
       [](const std::vector<std::string>& options) {
-        Texts t;
-        {
-          py::gil_scoped_release free_interpreter;
-          t = compute(options);
-        }
+        const Texts t = compute_interruptibly(options);
         py::dict d;
         d["json"] = t.json;
         d["table"] = t.table;
@@ -94,7 +129,8 @@ PYBIND11_MODULE(_ruxa, m) {
         return d;
       },
       py::arg("options"),
-      "Runs ruxa-xs on options in command-line form; returns its JSON, table and CSV texts, "
+      "Runs ruxa-xs on options in command-line form, with the interpreter free meanwhile and Ctrl-C "
+      "stopping it after the points under way; returns its JSON, table and CSV texts, "
       "the warning it would print (None when there is none) and, for a card, what ruxa writes to "
       "standard error (card warnings, VEGAS progress).");
   m.def("version", &ruxa::xs::version_text, "The program's version text.");

@@ -198,9 +198,10 @@ class Result:
 
     def __repr__(self):
         i = self.inputs
-        return "<ruxa.Result: %d rows of %s, %s at sqrt(s) = %s GeV, %s, %s>" % (
-            len(self.results), ",".join(i["process"]), i["collider"], _number_repr(i["sqrts"]), i["order"],
-            i["pdf"])
+        n = len(self.results)
+        return "<ruxa.Result: %d row%s of %s, %s at sqrt(s) = %s GeV, %s, %s>" % (
+            n, "" if n == 1 else "s", ",".join(i.get("process", [])), i.get("collider"),
+            _number_repr(i.get("sqrts", 0)), i.get("order"), i.get("pdf"))
 
 
 def _nan(v):
@@ -247,7 +248,8 @@ def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=Non
     searched), OSError for a file that cannot be read, IntegrationError for a
     result that is not finite; TypeError for an argument of the wrong type. A
     precision not reached everywhere is a RuntimeWarning. The interpreter's
-    other threads run while the calculation does.
+    other threads run while the calculation does; Ctrl-C raises
+    KeyboardInterrupt once the points under way are done.
     """
     given = dict(locals())
     options = []

@@ -1,10 +1,13 @@
-"""The calculation and the interpreter's threads: the GIL is free meanwhile, calls may overlap, the threads asked for are used."""
+"""The calculation and the interpreter's threads: the GIL is free meanwhile, calls may overlap, the threads
+asked for are used, an interrupt stops it."""
 
+import _thread
 import os
 import threading
 import time
 
 import numpy as np
+import pytest
 
 import ruxa
 
@@ -65,3 +68,25 @@ def test_the_threads_given_are_used_and_recorded(lhapdf_sets):
     # By default: every core this process may run on.
     r = ruxa.cross_section(process="ZH", precision=1e-3)
     assert r.inputs["threads"] == len(os.sched_getaffinity(0))
+
+
+def test_an_interrupt_stops_a_scan_after_the_points_under_way(lhapdf_sets):
+    one = dict(process="ZH", precision=1e-3, threads=1)
+    start = time.monotonic()
+    ruxa.cross_section(mh=125, **one)
+    per_point = time.monotonic() - start
+    masses = np.linspace(115, 185, 30)
+    # Ctrl-C arrives as SIGINT for the main thread, where pytest runs this test.
+    timer = threading.Timer(2 * per_point, _thread.interrupt_main)
+    start = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            ruxa.cross_section(mh=masses, **one)
+    finally:
+        timer.cancel()
+    stopped = time.monotonic() - start
+    # The whole scan would take about 30 points' time; it stops after a few.
+    assert stopped < 10 * per_point, (stopped, per_point)
+    # Nothing is left behind: the next calculation runs as usual.
+    assert len(ruxa.cross_section(mh=[120, 130], **one)) == 2
