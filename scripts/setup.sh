@@ -15,6 +15,7 @@ packages=(
   libcubature-dev libgsl-dev libboost-dev              # ruxa-xs: deterministic integration
   python3 python3-jsonschema           # JSON Schema test of ruxa-xs output
   python3-matplotlib python3-numpy     # ruxa-xs --plot and its test
+  pybind11-dev python3-dev python3-pytest   # the Python module ruxa and its tests
   bc                                   # timing scripts
 )
 if [[ "${1:-}" == "--ci" ]]; then
