@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -100,9 +101,9 @@ bool all_finite(const BlockValues& b) {
 // once per grid point whose values are not all finite.
 class ReportSink final : public BlockSink {
  public:
-  ReportSink(ReportFile& report, const ClassicRun& run, std::ostream& err) : report_(report), run_(run), err_(err) {}
+  ReportSink(ReportFile* report, const ClassicRun& run, std::ostream& err) : report_(report), run_(run), err_(err) {}
   void block(const BlockValues& b) override {
-    report_.write_block(b);
+    if (report_ != nullptr) report_->write_block(b);
     // A Higgs mass that is not a number has been reported by the MSSM sector,
     // once for its scan mass.
     if (all_finite(b) || !std::isfinite(b.amh)) return;
@@ -118,7 +119,7 @@ class ReportSink final : public BlockSink {
   }
 
  private:
-  ReportFile& report_;
+  ReportFile* report_;  // none on a process that does not write the report
   const ClassicRun& run_;
   std::ostream& err_;
 };
@@ -137,6 +138,11 @@ HeaderValues header_of(const ClassicRun& run) {
 }  // namespace
 
 void run_program(const std::filesystem::path& dir, const RunStreams& io, int threads) {
+  const std::unique_ptr<BatchEvaluator> evaluator = make_evaluator(threads);
+  run_program(dir, io, RunRole{*evaluator});
+}
+
+void run_program(const std::filesystem::path& dir, const RunStreams& io, const RunRole& role) {
   // The whole card is read and checked, and every derived value formed,
   // before anything else happens.
   const ClassicRun run = build_run(read_card_file(dir / "ruxa.in", io.err));
@@ -145,17 +151,19 @@ void run_program(const std::filesystem::path& dir, const RunStreams& io, int thr
   rng.rstart(12, 34, 56, 78);
   const RunDensities densities(run.density, dir, io.in, io.out, io.err);
 
-  ReportFile report(dir / "ruxa.out");
-  report.write_header(header_of(run));
+  std::optional<ReportFile> report;
+  if (role.writes_report) {
+    report.emplace(dir / "ruxa.out");
+    report->write_header(header_of(run));
+  }
 
   const Kernel kernel(run.collision, densities.access(), run.coupling);
-  const std::unique_ptr<BatchEvaluator> evaluator = make_evaluator(threads);
-  Vegas vegas(rng, io.err, *evaluator);
+  Vegas vegas(rng, io.err, role.evaluator);
   VegasIntegrator integrator(vegas, kernel, run);
   MssmSector mssm(run, io.err);
-  ReportSink sink(report, run, io.err);
+  ReportSink sink(report ? &*report : nullptr, run, io.err);
   run_scan(run.scan, integrator, &mssm, sink);
-  report.finish();
+  if (report) report->finish();
 }
 
 }  // namespace ruxa

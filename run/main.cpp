@@ -1,7 +1,8 @@
 // ruxa: hadronic cross sections of Higgs-strahlung, p p(bar) -> H Z / H W + X,
 // at LO and NLO QCD. Reads "ruxa.in" from the working directory and writes
 // "ruxa.out" there; command-line arguments are ignored. RUXA_THREADS sets the
-// number of threads (default: every core the process may use).
+// number of threads (default: every core the process may use). Built with
+// RUXA_MPI, the same program runs as one process or under mpirun.
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -12,8 +13,14 @@
 #include "run/app.hpp"
 #include "run/exit_status.hpp"
 #include "run/threads.hpp"
+#ifdef RUXA_MPI
+#include "run/mpi_main.hpp"
+#endif
 
-int main() {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef RUXA_MPI
+  return ruxa::run_mpi_program(argc, argv);
+#endif
   try {
     // The thread count is settled before anything else is touched.
     const char* threads = std::getenv("RUXA_THREADS");
