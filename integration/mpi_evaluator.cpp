@@ -36,8 +36,9 @@ struct LocalFailure {
   std::exception_ptr error;
 };
 
-void make_fault(const MpiFault& fault, int rank) {
-  if (fault.rank != rank) return;
+void make_fault(const MpiFault& fault, int rank, std::atomic<std::int64_t>& evaluated) {
+  if (fault.rank != rank || fault.kind == MpiFault::Kind::none || fault.kind == MpiFault::Kind::setup) return;
+  if (evaluated.fetch_add(1) < fault.after) return;
   if (fault.kind == MpiFault::Kind::error) {
     throw PdfError("test fault: the integrand fails on MPI rank " + std::to_string(rank));
   }
@@ -48,11 +49,11 @@ void make_fault(const MpiFault& fault, int rank) {
 // the failure of the lowest point, if any.
 template <class PointAt>
 LocalFailure evaluate_range(Integrand f, PointAt point, std::int64_t begin, std::int64_t end, double* fx,
-                            int threads, const MpiFault& fault, int rank) {
+                            int threads, const MpiFault& fault, int rank, std::atomic<std::int64_t>& evaluated) {
   LocalFailure first;
   auto one = [&](std::int64_t n, LocalFailure& mine) {
     try {
-      make_fault(fault, rank);
+      make_fault(fault, rank, evaluated);
       fx[n - begin] = f(point(n));
     } catch (...) {
       if (n < mine.point) mine = {n, std::current_exception()};
@@ -124,7 +125,7 @@ MpiEvaluator::~MpiEvaluator() {
 void MpiEvaluator::evaluate(Integrand f, const Batch& batch, std::span<double> fx) const {
   const LocalFailure e = evaluate_range(
       f, [&](std::int64_t n) { return batch.point(static_cast<std::size_t>(n)); }, 0,
-      static_cast<std::int64_t>(batch.size()), fx.data(), threads_, fault_, job_.rank());
+      static_cast<std::int64_t>(batch.size()), fx.data(), threads_, fault_, job_.rank(), evaluated_);
   if (e.error) std::rethrow_exception(e.error);
 }
 
@@ -238,7 +239,7 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
         const std::int64_t e = std::min(points, b + slice);
         const LocalFailure lf = evaluate_range(
             f, [&](std::int64_t n) { return c.batch.point(static_cast<std::size_t>(n)); }, b, e, c.fx.data() + b,
-            threads_, fault_, 0);
+            threads_, fault_, 0, evaluated_);
         if (lf.error) {
           failure.record(k, lf.point, job_.describe(lf.error));
           limit = std::min(limit, drawn);
@@ -308,7 +309,7 @@ void MpiEvaluator::follow(Integrand f, Accumulator& acc) const {
           f,
           [&](std::int64_t n) { return std::span<const double>(inbox_.data() + static_cast<std::size_t>(n) * ndim, ndim); },
           0, head.points, reinterpret_cast<double*>(o.message.data() + sizeof(ValuesHead)), threads_, fault_,
-          job_.rank());
+          job_.rank(), evaluated_);
       if (lf.error) {
         o.message = pack_values_failure(head.chunk, lf.point, job_.describe(lf.error));
       } else {

@@ -15,6 +15,7 @@
 // Each rank evaluates its points on `threads` threads (OpenMP).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,10 +25,13 @@
 
 namespace ruxa {
 
-// A fault made on purpose on one rank, for the tests of failing ranks.
+// A fault made on purpose on one rank, for the tests of failing ranks: the
+// integrand throws (error) or the process dies by SIGKILL (signal) once the
+// rank has evaluated `after` points; setup faults are made by the program.
 struct MpiFault {
-  enum class Kind { none, error, signal } kind = Kind::none;
+  enum class Kind { none, error, signal, setup } kind = Kind::none;
   int rank = -1;
+  std::int64_t after = 0;
 };
 
 class MpiEvaluator final : public BatchEvaluator {
@@ -56,6 +60,7 @@ class MpiEvaluator final : public BatchEvaluator {
   mutable std::vector<Chunk> chunks_;  // storage kept from one iteration to the next
   mutable std::vector<double> inbox_;
   mutable std::uint64_t bytes_ = 0;
+  mutable std::atomic<std::int64_t> evaluated_{0};  // points evaluated here, for the fault
 };
 
 }  // namespace ruxa

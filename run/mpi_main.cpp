@@ -1,6 +1,9 @@
 #include "run/mpi_main.hpp"
 
+#include <unistd.h>
+
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -15,6 +18,7 @@
 #include "integration/mpi_job.hpp"
 #include "run/app.hpp"
 #include "run/exit_status.hpp"
+#include "run/report.hpp"
 #include "run/threads.hpp"
 
 namespace ruxa {
@@ -27,23 +31,33 @@ class NullBuffer final : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// RUXA_MPI_TEST_FAULT=<rank>:error|signal makes the integrand fail (an
-// error) or the process die (SIGKILL) on that rank, for the tests of failing
-// ranks; unset, nothing is made to fail.
+// RUXA_MPI_TEST_FAULT=<rank>:<kind>[:<points>], for the tests of failing
+// ranks: on that rank the integrand fails (error) or the process dies by
+// SIGKILL (signal) after that many points, or the set-up fails (setup: the
+// card cannot be read there, as on a node without the shared folder).
+// Unset, nothing is made to fail.
 MpiFault fault_from_environment() {
   const char* v = std::getenv("RUXA_MPI_TEST_FAULT");
   if (v == nullptr) return {};
   const std::string_view s(v);
-  const auto colon = s.find(':');
-  int rank = -1;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + (colon == std::string_view::npos ? 0 : colon), rank);
-  const std::string_view kind = colon == std::string_view::npos ? std::string_view() : s.substr(colon + 1);
+  auto bad = [&] {
+    return SettingError("RUXA_MPI_TEST_FAULT='" + std::string(s) +
+                        "' is not <rank>:error|signal|setup[:<points>]");
+  };
+  const auto c1 = s.find(':');
+  if (c1 == std::string_view::npos) throw bad();
+  const auto c2 = s.find(':', c1 + 1);
   MpiFault f;
-  f.rank = rank;
+  const auto r = std::from_chars(s.data(), s.data() + c1, f.rank);
+  if (r.ec != std::errc{} || r.ptr != s.data() + c1 || f.rank < 0) throw bad();
+  const std::string_view kind = s.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
   if (kind == "error") f.kind = MpiFault::Kind::error;
   if (kind == "signal") f.kind = MpiFault::Kind::signal;
-  if (ec != std::errc{} || rank < 0 || f.kind == MpiFault::Kind::none) {
-    throw SettingError("RUXA_MPI_TEST_FAULT='" + std::string(s) + "' is not <rank>:error or <rank>:signal");
+  if (kind == "setup") f.kind = MpiFault::Kind::setup;
+  if (f.kind == MpiFault::Kind::none) throw bad();
+  if (c2 != std::string_view::npos) {
+    const auto a = std::from_chars(s.data() + c2 + 1, s.data() + s.size(), f.after);
+    if (a.ec != std::errc{} || a.ptr != s.data() + s.size() || f.after < 0) throw bad();
   }
   return f;
 }
@@ -74,11 +88,25 @@ int status_of(const std::exception_ptr& e) {
   }
 }
 
+// When one rank fails on its own (killed, say), the MPI runtime ends the
+// others with SIGTERM: a report that has not taken its name yet is removed,
+// so that no unfinished report is left behind, and the signal then ends the
+// process as it would have.
+extern "C" void remove_unpublished_report(int sig) {
+  const char* file = ReportFile::unpublished_file();
+  if (file[0] != '\0') ::unlink(file);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
 }  // namespace
 
 int run_mpi_program(int argc, char** argv) {
   MpiSession session(argc, argv);
   MpiJob job;
+  if (job.size() > 1) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, remove_unpublished_report);
+  }
   NullBuffer null_buffer;
   std::ostream null_stream(&null_buffer);
   std::istringstream no_input;
@@ -86,7 +114,11 @@ int run_mpi_program(int argc, char** argv) {
   try {
     const char* threads = std::getenv("RUXA_THREADS");
     const int n = threads_from_environment(threads ? std::optional<std::string_view>(threads) : std::nullopt);
-    const MpiEvaluator evaluator(job, n, fault_from_environment());
+    const MpiFault fault = fault_from_environment();
+    if (fault.kind == MpiFault::Kind::setup && fault.rank == job.rank()) {
+      throw IoError("ruxa.in: test fault: the card cannot be read on MPI rank " + std::to_string(job.rank()));
+    }
+    const MpiEvaluator evaluator(job, n, fault);
     if (job.root()) {
       run_program(".", {std::cin, std::cout, std::cerr}, RunRole{evaluator, true});
     } else {

@@ -153,6 +153,18 @@ std::string format_block(const BlockValues& b) {
   return out;
 }
 
+namespace {
+// The path of the unpublished report, as unpublished_file() returns it.
+char unpublished[4096] = {};
+
+void set_unpublished(const std::string& path) {
+  if (path.size() >= sizeof unpublished) return;
+  std::memcpy(unpublished, path.c_str(), path.size() + 1);
+}
+}  // namespace
+
+const char* ReportFile::unpublished_file() noexcept { return unpublished; }
+
 ReportFile::ReportFile(std::filesystem::path final_path) : final_path_(std::move(final_path)) {
   const auto folder = final_path_.has_parent_path() ? final_path_.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / (final_path_.filename().string() + ".XXXXXX")).string();
@@ -161,6 +173,7 @@ ReportFile::ReportFile(std::filesystem::path final_path) : final_path_(std::move
     throw IoError("cannot create the report " + final_path_.string() + ": " + std::strerror(errno));
   }
   temp_path_ = pattern;
+  set_unpublished(temp_path_.string());
   // mkstemp creates the file for the owner only; give it the permissions of an ordinary new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -169,6 +182,7 @@ ReportFile::ReportFile(std::filesystem::path final_path) : final_path_(std::move
 
 ReportFile::~ReportFile() {
   if (fd_ >= 0) ::close(fd_);
+  unpublished[0] = '\0';
   if (!published_ && !temp_path_.empty()) {
     std::error_code ec;
     std::filesystem::remove(temp_path_, ec);
@@ -193,6 +207,7 @@ void ReportFile::publish() {
   std::filesystem::rename(temp_path_, final_path_, ec);
   if (ec) throw IoError("cannot create the report " + final_path_.string() + ": " + ec.message());
   published_ = true;
+  unpublished[0] = '\0';
 }
 
 void ReportFile::write_header(const HeaderValues& h) { write(format_header(h)); }

@@ -61,6 +61,11 @@ std::string format_block(const BlockValues& b);
 // a failure throws IoError.
 class ReportFile {
  public:
+  // The temporary file of the report being written, while it has not taken
+  // its name (else an empty string): for a termination handler, which may
+  // remove it (async-signal-safe to read; one report at a time).
+  static const char* unpublished_file() noexcept;
+
   explicit ReportFile(std::filesystem::path final_path);
   ~ReportFile();  // removes the temporary file if the report never got its name
   ReportFile(const ReportFile&) = delete;

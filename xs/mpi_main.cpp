@@ -49,11 +49,14 @@ FailureText describe(std::exception_ptr e) {
   }
 }
 
-// RUXA_MPI_TEST_FAULT=<rank>:error|signal: the first point of that rank
-// fails (an error) or the rank dies (SIGKILL) before its results are sent.
+// RUXA_MPI_TEST_FAULT=<rank>:error|signal|setup, for the tests of failing
+// ranks: the first point of that rank fails (error), the rank dies by
+// SIGKILL before its results are sent (signal), or its set-up fails (setup:
+// the densities cannot be read there, as on a node without the data).
 struct Fault {
   int rank = -1;
   bool signal = false;
+  bool setup = false;
 };
 
 Fault fault_from_environment() {
@@ -65,8 +68,10 @@ Fault fault_from_environment() {
   const auto [end, ec] = std::from_chars(s.data(), s.data() + (colon == std::string_view::npos ? 0 : colon), f.rank);
   const std::string_view kind = colon == std::string_view::npos ? std::string_view() : s.substr(colon + 1);
   f.signal = kind == "signal";
-  if (ec != std::errc{} || f.rank < 0 || (kind != "error" && kind != "signal")) {
-    throw UsageError("RUXA_MPI_TEST_FAULT='" + std::string(s) + "' is not <rank>:error or <rank>:signal");
+  f.setup = kind == "setup";
+  if (ec != std::errc{} || end != s.data() + colon || f.rank < 0 ||
+      (kind != "error" && kind != "signal" && kind != "setup")) {
+    throw UsageError("RUXA_MPI_TEST_FAULT='" + std::string(s) + "' is not <rank>:error|signal|setup");
   }
   return f;
 }
@@ -141,6 +146,8 @@ class MpiShare final : public PointShare {
  public:
   MpiShare(MpiJob& job, Fault fault) : job_(job), fault_(fault) {}
 
+  bool fails_at_setup() const { return fault_.setup && fault_.rank == job_.rank(); }
+
   bool mine(std::size_t i, std::size_t /*n*/) const override {
     return static_cast<int>(i % static_cast<std::size_t>(job_.size())) == job_.rank();
   }
@@ -152,7 +159,7 @@ class MpiShare final : public PointShare {
     FailureText text;
     for (std::size_t i = 0; i < n && first < 0; ++i) {
       if (!mine(i, n)) continue;
-      if (fault_.rank == job_.rank()) {
+      if (fault_.rank == job_.rank() && !fault_.setup) {
         if (fault_.signal) std::raise(SIGKILL);
         first = static_cast<std::int64_t>(i);
         text = {4, "test fault: the point fails on MPI rank " + std::to_string(job_.rank())};
@@ -251,8 +258,11 @@ int run_mpi_program(int argc, char** argv, ProgramBody body) {
   }
   int status = 0;
   if (std::getenv("RUXA_MPI_TEST_FAULT") != nullptr && fault.rank < 0) {
-    if (job.root()) std::cerr << "ruxa-xs: error: RUXA_MPI_TEST_FAULT is not <rank>:error or <rank>:signal\n";
+    if (job.root()) std::cerr << "ruxa-xs: error: RUXA_MPI_TEST_FAULT is not <rank>:error|signal|setup\n";
     status = 2;
+  } else if (share.fails_at_setup()) {
+    std::cerr << "ruxa-xs: error: test fault: the parton densities cannot be read on MPI rank " << job.rank() << "\n";
+    status = 3;
   } else {
     status = body(argc, argv, &share, job.root());
   }
