@@ -15,6 +15,7 @@ packages=(
   libcubature-dev libgsl-dev libboost-dev              # ruxa-xs: deterministic integration
   python3 python3-jsonschema           # JSON Schema test of ruxa-xs output
   bc                                   # timing scripts
+  libopenmpi-dev openmpi-bin           # the optional MPI build (RUXA_MPI=ON)
 )
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14   # sanitizers, libFuzzer, ThreadSanitizer
