@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
@@ -141,16 +142,29 @@ std::int64_t get_result(Reader& rd, std::vector<PointResult>& results) {
   return i;
 }
 
-// Points dealt out in turn; results gathered on rank 0 and sent to all.
+// Points dealt out by their cost, the same on every rank: the costliest
+// first, each to the rank with the least cost so far (the lowest rank among
+// equals); results gathered on rank 0 and sent to all.
 class MpiShare final : public PointShare {
  public:
   MpiShare(MpiJob& job, Fault fault) : job_(job), fault_(fault) {}
 
+  void plan(const std::vector<double>& weights) override {
+    std::vector<std::size_t> order(weights.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
+    std::vector<double> load(static_cast<std::size_t>(job_.size()), 0.0);
+    owner_.assign(weights.size(), 0);
+    for (std::size_t i : order) {
+      const auto r = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+      owner_[i] = static_cast<int>(r);
+      load[r] += weights[i];
+    }
+  }
+
   bool fails_at_setup() const { return fault_.setup && fault_.rank == job_.rank(); }
 
-  bool mine(std::size_t i, std::size_t /*n*/) const override {
-    return static_cast<int>(i % static_cast<std::size_t>(job_.size())) == job_.rank();
-  }
+  bool mine(std::size_t i, std::size_t /*n*/) const override { return i < owner_.size() && owner_[i] == job_.rank(); }
 
   void exchange(std::vector<PointResult>& results, const std::vector<std::exception_ptr>& failures) override {
     const std::size_t n = results.size();
@@ -224,6 +238,7 @@ class MpiShare final : public PointShare {
  private:
   MpiJob& job_;
   Fault fault_;
+  std::vector<int> owner_;  // the rank of each point
 };
 
 class NullBuffer final : public std::streambuf {

@@ -67,6 +67,12 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   std::mutex report;
   std::exception_ptr failure;
   std::vector<std::exception_ptr> failures(share != nullptr ? tasks.size() : 0);
+  if (share != nullptr) {
+    // A point costs about one integration per process of its group.
+    std::vector<double> weights;
+    for (const Task& t : tasks) weights.push_back(static_cast<double>(t.spec.processes.size()));
+    share->plan(weights);
+  }
   auto work = [&](std::size_t i) {
     if (share != nullptr && !share->mine(i, tasks.size())) return;
     try {

@@ -45,6 +45,8 @@ using Progress = std::function<void(std::size_t, std::size_t, double)>;
 class PointShare {
  public:
   virtual ~PointShare() = default;
+  // Shares out the points, weights[i] the relative cost of point i.
+  virtual void plan(const std::vector<double>& weights) = 0;
   // True when this process integrates point i of n.
   virtual bool mine(std::size_t i, std::size_t n) const = 0;
   // Fills in results[i] of the other processes' points. failures[i] holds
