@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <iosfwd>
 
+#include "run/seeds.hpp"
+
 namespace ruxa {
 
 class BatchEvaluator;
@@ -14,18 +16,32 @@ struct RunStreams {
   std::ostream& err;  // VEGAS progress, warnings
 };
 
-// Runs the card "ruxa.in" of folder `dir` and writes "ruxa.out" there; the
-// CTEQ6 tables are read from the same folder. The integrands are evaluated
-// on `threads` threads (1: on the calling thread alone); the report and
-// every printed line are the same for any count. Fatal conditions throw Error.
-void run_program(const std::filesystem::path& dir, const RunStreams& streams, int threads = 1);
+// How a run is carried out, from the environment: none of it changes a digit
+// of the report except the seeds.
+struct RunSettings {
+  int threads = 1;        // 1: on the calling thread alone
+  Seeds seeds = {};       // the random stream's start
+  bool progress = false;  // a progress line on `err` (a terminal) for NPRN 0
+};
 
-// One process of a run shared by several: the integrands are evaluated
-// through `evaluator`, and the report is written only when `writes_report`.
+// Runs the card "ruxa.in" of folder `dir` and writes "ruxa.out" there; the
+// CTEQ6 tables are read from the same folder, which the run locks against a
+// second run. The integrands are evaluated on `settings.threads` threads; the
+// report and every printed line are the same for any count. Fatal conditions
+// throw Error. A grid point whose results are not all finite is written to the
+// report as it is and, once the report is complete, ends the run with an
+// IntegrationError naming the first such point.
+void run_program(const std::filesystem::path& dir, const RunStreams& streams, const RunSettings& settings = {});
+
+// One process of a run shared by several (the ranks of an MPI job): the
+// integrands are evaluated through `evaluator` (settings.threads is not
+// used), and only the process that `writes_report` locks the folder and
+// writes the report.
 struct RunRole {
   const BatchEvaluator& evaluator;
   bool writes_report = true;
 };
-void run_program(const std::filesystem::path& dir, const RunStreams& streams, const RunRole& role);
+void run_program(const std::filesystem::path& dir, const RunStreams& streams, const RunSettings& settings,
+                 const RunRole& role);
 
 }  // namespace ruxa

@@ -18,7 +18,8 @@
 #include "integration/mpi_job.hpp"
 #include "run/app.hpp"
 #include "run/exit_status.hpp"
-#include "run/report.hpp"
+#include "run/seeds.hpp"
+#include "run/signal_cleanup.hpp"
 #include "run/threads.hpp"
 
 namespace ruxa {
@@ -88,41 +89,37 @@ int status_of(const std::exception_ptr& e) {
   }
 }
 
-// When one rank fails on its own (killed, say), the MPI runtime ends the
-// others with SIGTERM: a report that has not taken its name yet is removed,
-// so that no unfinished report is left behind, and the signal then ends the
-// process as it would have.
-extern "C" void remove_unpublished_report(int sig) {
-  const char* file = ReportFile::unpublished_file();
-  if (file[0] != '\0') ::unlink(file);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
 }  // namespace
 
 int run_mpi_program(int argc, char** argv) {
   MpiSession session(argc, argv);
   MpiJob job;
-  if (job.size() > 1) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, remove_unpublished_report);
-  }
   NullBuffer null_buffer;
   std::ostream null_stream(&null_buffer);
   std::istringstream no_input;
   std::exception_ptr failure;
   try {
-    const char* threads = std::getenv("RUXA_THREADS");
-    const int n = threads_from_environment(threads ? std::optional<std::string_view>(threads) : std::nullopt);
+    auto environment = [](const char* name) {
+      const char* v = std::getenv(name);
+      return v ? std::optional<std::string_view>(v) : std::nullopt;
+    };
+    RunSettings settings;
+    settings.threads = threads_from_environment(environment("RUXA_THREADS"));
+    settings.seeds = seeds_from_environment(environment("RUXA_SEED"));
+    settings.progress = job.root() && ::isatty(2) == 1;
+    // When one rank fails on its own (killed, say), the MPI runtime ends the
+    // others with SIGTERM: rank 0 then leaves no unfinished report.
+    install_signal_cleanup();
+    const int n = settings.threads;
     const MpiFault fault = fault_from_environment();
     if (fault.kind == MpiFault::Kind::setup && fault.rank == job.rank()) {
       throw IoError("ruxa.in: test fault: the card cannot be read on MPI rank " + std::to_string(job.rank()));
     }
     const MpiEvaluator evaluator(job, n, fault);
     if (job.root()) {
-      run_program(".", {std::cin, std::cout, std::cerr}, RunRole{evaluator, true});
+      run_program(".", {std::cin, std::cout, std::cerr}, settings, RunRole{evaluator, true});
     } else {
-      run_program(".", {no_input, null_stream, null_stream}, RunRole{evaluator, false});
+      run_program(".", {no_input, null_stream, null_stream}, settings, RunRole{evaluator, false});
     }
     job.finish();
   } catch (...) {

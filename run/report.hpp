@@ -58,14 +58,10 @@ std::string format_block(const BlockValues& b);
 // and takes the name "ruxa.out" when the first block is complete (or when a run
 // without blocks ends normally), so that a run that fails before its first
 // block leaves an existing report untouched. Every write is flushed and checked;
-// a failure throws IoError.
+// a failure cuts the file back to its last complete block and throws IoError.
+// A folder in the report's place is an IoError of the constructor.
 class ReportFile {
  public:
-  // The temporary file of the report being written, while it has not taken
-  // its name (else an empty string): for a termination handler, which may
-  // remove it (async-signal-safe to read; one report at a time).
-  static const char* unpublished_file() noexcept;
-
   explicit ReportFile(std::filesystem::path final_path);
   ~ReportFile();  // removes the temporary file if the report never got its name
   ReportFile(const ReportFile&) = delete;
@@ -84,6 +80,7 @@ class ReportFile {
   std::filesystem::path temp_path_;
   int fd_ = -1;
   bool published_ = false;
+  std::size_t complete_bytes_ = 0;  // end of the header or of the last complete block
 };
 
 }  // namespace ruxa

@@ -60,6 +60,7 @@ const OptionSpec kOptions[] = {
     {"iterations", "10", "VEGAS iterations"},
     {"seed", "0", "VEGAS random seed (0 = the classic program's stream)"},
     {"threads", "all usable cores", "worker threads"},
+    {"card", "", "run a classic ruxa card FILE as ruxa does (classic scales, VEGAS); only --json, --csv, --threads, --quiet go with it"},
     {"json", "", "write JSON to FILE, or - for standard output"},
     {"csv", "", "write CSV to FILE, or - for standard output"},
 };
@@ -224,6 +225,10 @@ void apply(RunConfig& c, Given& given, const std::string& key, const std::string
   else if (key == "seed") c.seed = integer(where, v, 0, 1000000000);
   else if (key == "threads") c.threads = integer(where, v, 1, 4096);
   else if (key == "json") c.json = v;
+  else if (key == "card") {
+    if (v.empty()) throw UsageError(where + ": give the card file");
+    c.card = v;
+  }
   else if (key == "csv") c.csv = v;
   else if (key == "quiet") {
     if (v != "true" && v != "false") throw UsageError(where + ": " + shown(v) + " is not true or false");
@@ -292,6 +297,19 @@ void read_run_file(RunConfig& c, Given& given, const std::string& file) {
 void check(RunConfig& c, const Given& given) {
   auto has = [&](const char* k) { return given.count(k) != 0; };
   auto at = [&](const char* k) { return given.at(k); };
+  if (has("card")) {
+    // A card holds every physics input and the integration settings itself.
+    for (const auto& [key, where] : given) {
+      if (key != "card" && key != "json" && key != "csv" && key != "threads") {
+        throw UsageError(where + " cannot be given with " + at("card") + " " + c.card +
+                         ": the card holds every input of the run (only --json, --csv, --threads and --quiet go with it)");
+      }
+    }
+    if (!c.json.empty() && c.json == c.csv) {
+      throw UsageError("--json " + c.json + " and --csv " + c.csv + " name the same destination");
+    }
+    return;
+  }
   if (!c.sw2_given) c.ew.sw2 = 1.0 - (c.ew.mw * c.ew.mw) / (c.ew.mz * c.ew.mz);
   if (!(c.ew.sw2 > 0.0 && c.ew.sw2 < 1.0)) {
     throw UsageError("--mw " + number_text(c.ew.mw) + " and --mz " + number_text(c.ew.mz) +

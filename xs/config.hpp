@@ -42,6 +42,7 @@ struct RunConfig {
   double precision = 1e-4;
   int calls = 100000, iterations = 10, seed = 0;
   int threads = 0;  // resolved to the usable cores
+  std::string card;  // a classic card to run instead (empty: none)
   std::string json, csv;
   bool quiet = false;
 };
