@@ -40,6 +40,11 @@ FailureText describe_failure(std::exception_ptr e);
 using DescribeFailure = FailureText (*)(std::exception_ptr);
 using RethrowFailure = void (*)(const FailureText&);
 
+// True when an MPI launcher (mpirun, mpiexec, srun) started this process:
+// its environment names the job's size. Otherwise the programs run as one
+// process without touching MPI at all.
+bool launched_by_mpi();
+
 // MPI_Init_thread (threads funnelled through the main thread) and MPI_Finalize.
 class MpiSession {
  public:

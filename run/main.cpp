@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
       return 2;
   }
 #ifdef RUXA_MPI
-  // The same run as one process or as the ranks of an MPI job.
-  return ruxa::run_mpi_program(argc, argv);
+  // Started by mpirun: the ranks of an MPI job share the run.
+  if (ruxa::run_under_mpi()) return ruxa::run_mpi_program(argc, argv);
 #endif
   int status = 0;
   try {

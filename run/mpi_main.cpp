@@ -91,6 +91,8 @@ int status_of(const std::exception_ptr& e) {
 
 }  // namespace
 
+bool run_under_mpi() { return launched_by_mpi(); }
+
 int run_mpi_program(int argc, char** argv) {
   MpiSession session(argc, argv);
   MpiJob job;

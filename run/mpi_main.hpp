@@ -9,4 +9,7 @@ namespace ruxa {
 // nothing. Returns the exit status (that of the job's first failure).
 int run_mpi_program(int argc, char** argv);
 
+// True when an MPI launcher started this process (see launched_by_mpi).
+bool run_under_mpi();
+
 }  // namespace ruxa

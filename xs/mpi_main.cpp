@@ -250,6 +250,7 @@ class NullBuffer final : public std::streambuf {
 }  // namespace
 
 int run_mpi_program(int argc, char** argv, ProgramBody body) {
+  if (!launched_by_mpi()) return body(argc, argv, nullptr, true);
   MpiSession session(argc, argv);
   MpiJob job(describe, rethrow);
   if (job.size() == 1) return body(argc, argv, nullptr, true);
