@@ -36,9 +36,9 @@ struct LocalFailure {
   std::exception_ptr error;
 };
 
-void make_fault(const MpiFault& fault, int rank, std::atomic<std::int64_t>& evaluated) {
+void make_fault(const MpiFault& fault, int rank, std::int64_t iterations) {
   if (fault.rank != rank || fault.kind == MpiFault::Kind::none || fault.kind == MpiFault::Kind::setup) return;
-  if (evaluated.fetch_add(1) < fault.after) return;
+  if (iterations < fault.after) return;
   if (fault.kind == MpiFault::Kind::error) {
     throw PdfError("test fault: the integrand fails on MPI rank " + std::to_string(rank));
   }
@@ -49,11 +49,11 @@ void make_fault(const MpiFault& fault, int rank, std::atomic<std::int64_t>& eval
 // the failure of the lowest point, if any.
 template <class PointAt>
 LocalFailure evaluate_range(Integrand f, PointAt point, std::int64_t begin, std::int64_t end, double* fx,
-                            int threads, const MpiFault& fault, int rank, std::atomic<std::int64_t>& evaluated) {
+                            int threads, const MpiFault& fault, int rank, std::int64_t iterations) {
   LocalFailure first;
   auto one = [&](std::int64_t n, LocalFailure& mine) {
     try {
-      make_fault(fault, rank, evaluated);
+      make_fault(fault, rank, iterations);
       fx[n - begin] = f(point(n));
     } catch (...) {
       if (n < mine.point) mine = {n, std::current_exception()};
@@ -125,7 +125,7 @@ MpiEvaluator::~MpiEvaluator() {
 void MpiEvaluator::evaluate(Integrand f, const Batch& batch, std::span<double> fx) const {
   const LocalFailure e = evaluate_range(
       f, [&](std::int64_t n) { return batch.point(static_cast<std::size_t>(n)); }, 0,
-      static_cast<std::int64_t>(batch.size()), fx.data(), threads_, fault_, job_.rank(), evaluated_);
+      static_cast<std::int64_t>(batch.size()), fx.data(), threads_, fault_, job_.rank(), iterations_);
   if (e.error) std::rethrow_exception(e.error);
 }
 
@@ -138,6 +138,7 @@ void MpiEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc
   } else {
     follow(f, acc);
   }
+  ++iterations_;
 }
 
 void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
@@ -239,7 +240,7 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
         const std::int64_t e = std::min(points, b + slice);
         const LocalFailure lf = evaluate_range(
             f, [&](std::int64_t n) { return c.batch.point(static_cast<std::size_t>(n)); }, b, e, c.fx.data() + b,
-            threads_, fault_, 0, evaluated_);
+            threads_, fault_, 0, iterations_);
         if (lf.error) {
           failure.record(k, lf.point, job_.describe(lf.error));
           limit = std::min(limit, drawn);
@@ -309,7 +310,7 @@ void MpiEvaluator::follow(Integrand f, Accumulator& acc) const {
           f,
           [&](std::int64_t n) { return std::span<const double>(inbox_.data() + static_cast<std::size_t>(n) * ndim, ndim); },
           0, head.points, reinterpret_cast<double*>(o.message.data() + sizeof(ValuesHead)), threads_, fault_,
-          job_.rank(), evaluated_);
+          job_.rank(), iterations_);
       if (lf.error) {
         o.message = pack_values_failure(head.chunk, lf.point, job_.describe(lf.error));
       } else {

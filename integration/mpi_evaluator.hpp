@@ -15,7 +15,6 @@
 // Each rank evaluates its points on `threads` threads (OpenMP).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,8 +25,9 @@
 namespace ruxa {
 
 // A fault made on purpose on one rank, for the tests of failing ranks: the
-// integrand throws (error) or the process dies by SIGKILL (signal) once the
-// rank has evaluated `after` points; setup faults are made by the program.
+// integrand throws (error) or the process dies by SIGKILL (signal) at the
+// rank's first point after `after` VEGAS iterations of the run (the same
+// count on every rank); setup faults are made by the program.
 struct MpiFault {
   enum class Kind { none, error, signal, setup } kind = Kind::none;
   int rank = -1;
@@ -60,7 +60,7 @@ class MpiEvaluator final : public BatchEvaluator {
   mutable std::vector<Chunk> chunks_;  // storage kept from one iteration to the next
   mutable std::vector<double> inbox_;
   mutable std::uint64_t bytes_ = 0;
-  mutable std::atomic<std::int64_t> evaluated_{0};  // points evaluated here, for the fault
+  mutable std::int64_t iterations_ = 0;  // iterations ended, for the fault
 };
 
 }  // namespace ruxa

@@ -32,9 +32,9 @@ class NullBuffer final : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// RUXA_MPI_TEST_FAULT=<rank>:<kind>[:<points>], for the tests of failing
+// RUXA_MPI_TEST_FAULT=<rank>:<kind>[:<iterations>], for the tests of failing
 // ranks: on that rank the integrand fails (error) or the process dies by
-// SIGKILL (signal) after that many points, or the set-up fails (setup: the
+// SIGKILL (signal) after that many VEGAS iterations, or the set-up fails (setup: the
 // card cannot be read there, as on a node without the shared folder).
 // Unset, nothing is made to fail.
 MpiFault fault_from_environment() {
@@ -43,7 +43,7 @@ MpiFault fault_from_environment() {
   const std::string_view s(v);
   auto bad = [&] {
     return SettingError("RUXA_MPI_TEST_FAULT='" + std::string(s) +
-                        "' is not <rank>:error|signal|setup[:<points>]");
+                        "' is not <rank>:error|signal|setup[:<iterations>]");
   };
   const auto c1 = s.find(':');
   if (c1 == std::string_view::npos) throw bad();

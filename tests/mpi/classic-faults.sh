@@ -20,13 +20,13 @@ new_run "$work/full" "$CARD"
 #   at least one block), kept (whatever stands there, but no temporary file)
 cases=(
   "1:error;5;MPI rank 1 of 3: test fault: the integrand fails on MPI rank 1;none"
-  "2:error:40000;5;MPI rank 2 of 3: test fault: the integrand fails on MPI rank 2;some"
+  "2:error:40;5;MPI rank 2 of 3: test fault: the integrand fails on MPI rank 2;some"
   "0:error;5;test fault: the integrand fails on MPI rank 0;none"
   "1:setup;3;MPI rank 1 of 3: ruxa.in: test fault: the card cannot be read on MPI rank 1;none"
   "0:setup;3;ruxa.in: test fault: the card cannot be read on MPI rank 0;none"
   "2:signal;137;;kept"
-  "1:signal:40000;137;;kept"
-  "1:nonsense;2;RUXA_MPI_TEST_FAULT='1:nonsense' is not <rank>:error|signal|setup[:<points>];none"
+  "1:signal:40;137;;kept"
+  "1:nonsense;2;RUXA_MPI_TEST_FAULT='1:nonsense' is not <rank>:error|signal|setup[:<iterations>];none"
 )
 for c in "${cases[@]}"; do
   IFS=';' read -r fault want_status want_message want_report <<<"$c"
