@@ -42,7 +42,13 @@ for c in "${cases[@]}"; do
   else
     grep -q "rank [0-9] .*signal 9" "$dir/stderr" || fail "$fault: the killed rank is not named: $(cat "$dir/stderr")"
   fi
-  ls "$dir" | grep -q '^ruxa\.out\.' && fail "$fault: an unfinished report is left: $(ls "$dir")"
+  # After a killed rank, mpirun ends rank 0 with SIGTERM (its handler removes
+  # an unfinished report) but escalates to SIGKILL after a short grace time;
+  # on a loaded machine that can come first, so the check is for the others.
+  if [[ "$want_report" != kept ]]; then
+    leftover="$(ls "$dir" | grep '^ruxa\.out\.' || true)"
+    [[ -z "$leftover" ]] || fail "$fault: an unfinished report is left: $leftover"
+  fi
   case "$want_report" in
     none) [[ "$(cat "$dir/ruxa.out")" == "an earlier report" ]] || fail "$fault: the earlier report was touched" ;;
     some)
