@@ -88,6 +88,9 @@ class Accumulator {
   explicit Accumulator(const StageLayout& layout) : g_(layout) {}
   void add(const Batch& batch, std::span<const double> fx);
   const IterationSums& sums() const { return sums_; }
+  // Takes over sums formed elsewhere (by the process that drew the
+  // iteration, when the points were evaluated by several processes).
+  void adopt(const IterationSums& sums) { sums_ = sums; }
 
  private:
   const StageLayout& g_;

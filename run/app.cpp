@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -57,10 +58,10 @@ std::string non_finite_labels(const BlockValues& b) {
 // point for the run's final error.
 class ReportSink final : public BlockSink {
  public:
-  ReportSink(ReportFile& report, std::ostream& err, Progress& progress)
+  ReportSink(ReportFile* report, std::ostream& err, Progress& progress)
       : report_(report), err_(err), progress_(progress) {}
   void block(const BlockValues& b) override {
-    report_.write_block(b);
+    if (report_ != nullptr) report_->write_block(b);
     ++done_;
     if (!all_finite(b)) {
       ++non_finite_;
@@ -92,7 +93,7 @@ class ReportSink final : public BlockSink {
     return at + ", scale factor " + shortest(b.scalefac) + ": " + non_finite_labels(b);
   }
 
-  ReportFile& report_;
+  ReportFile* report_;  // none on a process that does not write the report
   std::ostream& err_;
   Progress& progress_;
   std::int64_t done_ = 0;
@@ -114,31 +115,39 @@ HeaderValues header_of(const ClassicRun& run) {
 }  // namespace
 
 void run_program(const std::filesystem::path& dir, const RunStreams& io, const RunSettings& settings) {
+  const std::unique_ptr<BatchEvaluator> evaluator = make_evaluator(settings.threads);
+  run_program(dir, io, settings, RunRole{*evaluator});
+}
+
+void run_program(const std::filesystem::path& dir, const RunStreams& io, const RunSettings& settings,
+                 const RunRole& role) {
   // One run per folder: a second one would replace this one's report.
-  const RunLock lock(dir);
+  std::optional<RunLock> lock;
+  if (role.writes_report) lock.emplace(dir);
 
   // The whole card is read and checked, and every derived value formed,
   // before anything else happens.
   const ClassicRun run = build_run(read_card_file(dir / "ruxa.in", io.err));
 
   // The report's temporary file is made (and its place checked) before any work.
-  ReportFile report(dir / "ruxa.out");
+  std::optional<ReportFile> report;
+  if (role.writes_report) report.emplace(dir / "ruxa.out");
 
   RandomGenerator rng;
   rng.rstart(settings.seeds.i, settings.seeds.j, settings.seeds.k, settings.seeds.l);
   const RunDensities densities(run.density, dir, io.in, io.out, io.err);
 
-  report.write_header(header_of(run));
+  if (report) report->write_header(header_of(run));
 
-  const std::unique_ptr<BatchEvaluator> evaluator = make_evaluator(settings.threads);
   const std::int64_t points =
       std::int64_t{run.scan.nmass > 0 ? run.scan.nmass : 0} * std::int64_t{run.scan.nscale > 0 ? run.scan.nscale : 0};
   Progress progress(io.err, settings.progress && run.nprn == 0, points);
-  ReportSink sink(report, io.err, progress);
+  ReportSink sink(report ? &*report : nullptr, io.err, progress);
   progress.show(0);
-  run_classic_scan(run, densities.access(), rng, io.err, *evaluator, sink, nullptr, [&progress] { progress.erase(); });
+  run_classic_scan(run, densities.access(), rng, io.err, role.evaluator, sink, nullptr,
+                   [&progress] { progress.erase(); });
   progress.erase();
-  report.finish();
+  if (report) report->finish();
   sink.check();
 }
 

@@ -8,6 +8,8 @@
 
 namespace ruxa {
 
+class BatchEvaluator;
+
 struct RunStreams {
   std::istream& in;   // operator answers (the degenerate-table pause)
   std::ostream& out;  // CTEQ6 messages
@@ -30,5 +32,16 @@ struct RunSettings {
 // report as it is and, once the report is complete, ends the run with an
 // IntegrationError naming the first such point.
 void run_program(const std::filesystem::path& dir, const RunStreams& streams, const RunSettings& settings = {});
+
+// One process of a run shared by several (the ranks of an MPI job): the
+// integrands are evaluated through `evaluator` (settings.threads is not
+// used), and only the process that `writes_report` locks the folder and
+// writes the report.
+struct RunRole {
+  const BatchEvaluator& evaluator;
+  bool writes_report = true;
+};
+void run_program(const std::filesystem::path& dir, const RunStreams& streams, const RunSettings& settings,
+                 const RunRole& role);
 
 }  // namespace ruxa

@@ -2,7 +2,8 @@
 // at LO and NLO QCD. Reads "ruxa.in" from the working directory and writes
 // "ruxa.out" there; takes no arguments for a run ("--help" tells more).
 // RUXA_THREADS sets the number of threads (default: every core the process
-// may use), RUXA_SEED the random stream's seeds.
+// may use), RUXA_SEED the random stream's seeds. Built with RUXA_MPI, the same
+// program runs as one process or under mpirun.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@
 #include "run/signal_cleanup.hpp"
 #include "run/threads.hpp"
 #include "run/usage.hpp"
+#ifdef RUXA_MPI
+#include "run/mpi_main.hpp"
+#endif
 
 namespace {
 
@@ -91,6 +95,10 @@ int main(int argc, char** argv) {
                 << ruxa::usage_text();
       return 2;
   }
+#ifdef RUXA_MPI
+  // Started by mpirun: the ranks of an MPI job share the run.
+  if (ruxa::run_under_mpi()) return ruxa::run_mpi_program(argc, argv);
+#endif
   int status = 0;
   try {
     // The settings from the environment are checked before anything else is touched.

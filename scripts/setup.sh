@@ -17,6 +17,7 @@ packages=(
   python3-matplotlib python3-numpy     # ruxa-xs --plot and its test
   pybind11-dev python3-dev python3-pytest   # the Python module ruxa and its tests
   bc                                   # timing scripts
+  libopenmpi-dev openmpi-bin           # the optional MPI build (RUXA_MPI=ON)
 )
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14   # sanitizers, libFuzzer, ThreadSanitizer

@@ -17,6 +17,9 @@
 #include "xs/output.hpp"
 #include "xs/pdf_source.hpp"
 #include "xs/run.hpp"
+#ifdef RUXA_MPI
+#include "xs/mpi_main.hpp"
+#endif
 
 namespace {
 
@@ -61,9 +64,9 @@ void check_destination(const std::string& file, const char* option) {
   if (fs::is_directory(p, ec)) throw UsageError(std::string(option) + " " + file + ": is a folder, not a file");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole program; with a share, this process integrates only its points
+// and writes the outputs only when `writes` (rank 0 of an MPI job).
+int xs_main(int argc, char** argv, PointShare* share, bool writes) {
   try {
     const ParsedArgs args = parse_args(argc, argv);
     if (args.action != ParsedArgs::Action::run) {
@@ -92,8 +95,9 @@ int main(int argc, char** argv) {
       std::cerr << line << std::flush;
       drawn = true;
     };
-    const RunResults r = run(c, pdf, progress);
+    const RunResults r = run(c, pdf, progress, share);
     if (drawn) std::cerr << "\r" << std::string(60, ' ') << "\r" << std::flush;
+    if (!writes) return 0;
 
     if (c.json != "-" && c.csv != "-") std::cout << table_text(c, pdf.info(), r) << std::flush;
     if (!c.json.empty()) write_output(c.json, json_text(c, pdf.info(), r), "--json");
@@ -125,4 +129,14 @@ int main(int argc, char** argv) {
     std::cerr << "ruxa-xs: error: " << e.what() << "\n";
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef RUXA_MPI
+  return ruxa::xs::run_mpi_program(argc, argv, xs_main);
+#else
+  return xs_main(argc, argv, nullptr, true);
+#endif
 }

@@ -23,7 +23,7 @@ int usable_threads(const RunConfig& c) {
   return std::max(1, tbb::info::default_concurrency());
 }
 
-RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progress) {
+RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progress, PointShare* share) {
   const auto start = std::chrono::steady_clock::now();
   RunResults out;
   out.threads = usable_threads(c);
@@ -69,7 +69,15 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   std::atomic<std::size_t> done{0};
   std::mutex report;
   std::exception_ptr failure;
+  std::vector<std::exception_ptr> failures(share != nullptr ? tasks.size() : 0);
+  if (share != nullptr) {
+    // A point costs about one integration per process of its group.
+    std::vector<double> weights;
+    for (const Task& t : tasks) weights.push_back(static_cast<double>(t.spec.processes.size()));
+    share->plan(weights);
+  }
   auto work = [&](std::size_t i) {
+    if (share != nullptr && !share->mine(i, tasks.size())) return;
     try {
       if (c.nnlo) {
         tasks[i].result = integrate_adaptive(NnloPointModel(tasks[i].spec, pdf.densities(), coupling), c.precision);
@@ -80,6 +88,7 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(report);
+      if (share != nullptr) failures[i] = std::current_exception();
       if (!failure) failure = std::current_exception();
     }
     const std::size_t n = ++done;
@@ -95,7 +104,14 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
                         for (std::size_t i = r.begin(); i != r.end(); ++i) work(i);
                       });
   });
-  if (failure) std::rethrow_exception(failure);
+  if (share != nullptr) {
+    std::vector<PointResult> results(tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) results[i] = std::move(tasks[i].result);
+    share->exchange(results, failures);
+    for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i].result = std::move(results[i]);
+  } else if (failure) {
+    std::rethrow_exception(failure);
+  }
 
   // Rows by mass, processes in the order asked for.
   std::size_t ti = 0;

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "kernel/nnlo/coefficients.hpp"
 #include "xs/config.hpp"
+#include "xs/integrate.hpp"
 #include "xs/pdf_source.hpp"
 
 namespace ruxa::xs {
@@ -43,8 +45,26 @@ struct RunResults {
 // Progress: points done, points in all, seconds so far.
 using Progress = std::function<void(std::size_t, std::size_t, double)>;
 
-// Throws Error (IntegrationError for a result that is not finite).
-RunResults run(const RunConfig& config, const PdfSource& pdf, const Progress& progress);
+// How the points of a run are shared among the processes of a job (the
+// ranks of an MPI run): each process integrates its own points, and
+// exchange() gives every process every point's result.
+class PointShare {
+ public:
+  virtual ~PointShare() = default;
+  // Shares out the points, weights[i] the relative cost of point i.
+  virtual void plan(const std::vector<double>& weights) = 0;
+  // True when this process integrates point i of n.
+  virtual bool mine(std::size_t i, std::size_t n) const = 0;
+  // Fills in results[i] of the other processes' points. failures[i] holds
+  // the error of each own point that failed; the first failing point in
+  // point order, on any process, is thrown on every process.
+  virtual void exchange(std::vector<PointResult>& results, const std::vector<std::exception_ptr>& failures) = 0;
+};
+
+// Throws Error (IntegrationError for a result that is not finite). With a
+// share, this process integrates only its own points.
+RunResults run(const RunConfig& config, const PdfSource& pdf, const Progress& progress,
+               PointShare* share = nullptr);
 
 // The worker threads a run uses: --threads, or the cores this process may use.
 int usable_threads(const RunConfig& config);

@@ -439,7 +439,7 @@ bool Cteq6::edge_degenerate(const Cell& cell) const {
   return false;
 }
 
-__attribute__((target_clones("avx2", "default")))
+RUXA_AVX2_CLONE
 void Cteq6::evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t count, std::span<double, 8> out) const {
   const Ctqpar1& p1 = table_->ctqpar1;
   const auto& xv = p1.xv;

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "common/simd.hpp"
 #include "pdf/cteq6/node_lookup.hpp"
 #include "pdf/cteq6/polint.hpp"
 #include "pdf/cteq6/records.hpp"
@@ -113,9 +114,8 @@ class Cteq6 {
   // for each parton, so every value is bit for bit that of evaluate().
   // It is also compiled for AVX2 (no fused multiply-add: the same roundings),
   // chosen at load time where the processor has it.
-  __attribute__((target_clones("avx2", "default"))) void evaluate_blocks(const Cell& cell, std::int32_t first,
-                                                                         std::int32_t count,
-                                                                         std::span<double, 8> out) const;
+  RUXA_AVX2_CLONE void evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t count,
+                                       std::span<double, 8> out) const;
 
   static constexpr std::int32_t kNoSet = -987;
 

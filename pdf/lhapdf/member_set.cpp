@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/error.hpp"
+#include "common/simd.hpp"
 #include "pdf/lhapdf/lhapdf_reader.hpp"
 #include "pdf/lhapdf/number_text.hpp"
 #include "pdf/lhapdf/set_files.hpp"
@@ -38,7 +39,7 @@ enum class Edge { lower, upper, none };
 // edge), then the Hermite form in ln Q^2. Compiled also for AVX2, without
 // fused operations (-ffp-contract=off), so that the vector lanes round as the
 // scalar code does.
-__attribute__((target_clones("avx2", "default"))) void hermite(Edge edge, const double* __restrict cll,
+RUXA_AVX2_CLONE void hermite(Edge edge, const double* __restrict cll,
                                                                const double* __restrict cl,
                                                                const double* __restrict ch,
                                                                const double* __restrict chh, std::size_t nm,

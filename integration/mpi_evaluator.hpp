@@ -1,0 +1,66 @@
+// Evaluation of VEGAS iterations over the processes of an MPI job, with the
+// digits of one process. Rank 0 draws the iteration from the random stream in
+// its order, a chunk of boxes at a time, hands the chunks' points to the
+// workers (each keeps two chunks in hand, so that it never waits for the
+// next), evaluates chunks itself between handing out and collecting, and adds
+// up the chunks in the drawing order as their values arrive. It then sends
+// the iteration's sums to every worker, so that all ranks refine the same
+// grid and stop after the same iteration. Only rank 0 draws: the workers'
+// random streams stay untouched.
+//
+// A point whose evaluation throws ends the iteration, on every rank, with the
+// error of the first failing point in the drawing order, the one a single
+// process would have met.
+//
+// Each rank evaluates its points on `threads` threads (OpenMP).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "integration/mpi_job.hpp"
+#include "integration/vegas.hpp"
+
+namespace ruxa {
+
+// A fault made on purpose on one rank, for the tests of failing ranks: the
+// integrand throws (error) or the process dies by SIGKILL (signal) at the
+// rank's first point after `after` VEGAS iterations of the run (the same
+// count on every rank); setup faults are made by the program.
+struct MpiFault {
+  enum class Kind { none, error, signal, setup } kind = Kind::none;
+  int rank = -1;
+  std::int64_t after = 0;
+};
+
+class MpiEvaluator final : public BatchEvaluator {
+ public:
+  MpiEvaluator(MpiJob& job, int threads, MpiFault fault = {});
+  ~MpiEvaluator() override;
+  MpiEvaluator(const MpiEvaluator&) = delete;
+  MpiEvaluator& operator=(const MpiEvaluator&) = delete;
+
+  void evaluate(Integrand f, const Batch& batch, std::span<double> fx) const override;
+  void run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
+                     std::vector<double>& fx) const override;
+
+  // Bytes sent and received by this rank so far.
+  std::uint64_t bytes_moved() const { return bytes_; }
+
+ private:
+  struct Chunk;
+  void lead(Integrand f, Sampler& sampler, Accumulator& acc) const;
+  void follow(Integrand f, Accumulator& acc) const;
+
+  MpiJob& job_;
+  int threads_;
+  std::unique_ptr<BatchEvaluator> local_;  // the evaluator of a job of one process
+  MpiFault fault_;
+  mutable std::vector<Chunk> chunks_;  // storage kept from one iteration to the next
+  mutable std::vector<double> inbox_;
+  mutable std::uint64_t bytes_ = 0;
+  mutable std::int64_t iterations_ = 0;  // iterations ended, for the fault
+};
+
+}  // namespace ruxa

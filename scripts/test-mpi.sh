@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds ruxa with MPI (RUXA_MPI=ON, OpenMPI) in build-mpi and runs the whole
+# suite there, the MPI tests included: both programs under mpirun with 1, 2
+# and 3 ranks compared byte for byte with one process, and failing ranks.
+# Needs libopenmpi-dev and openmpi-bin (as root: apt-get install them).
+# Usage: scripts/test-mpi.sh [build-folder]   (default: build-mpi)
+set -euo pipefail
+"$(dirname "$0")/setup.sh"
+cd "$(dirname "$0")/.."
+for p in libopenmpi-dev openmpi-bin; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if [[ "$(id -u)" -ne 0 ]]; then
+      echo "test-mpi.sh: install $p as root: apt-get install libopenmpi-dev openmpi-bin" >&2
+      exit 1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libopenmpi-dev openmpi-bin
+  fi
+done
+build="${1:-build-mpi}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DRUXA_BUILD_TESTS=ON -DRUXA_MPI=ON
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
