@@ -9,6 +9,7 @@
 
 #include "common/error.hpp"
 #include "xs/integrate.hpp"
+#include "xs/integrate_panels.hpp"
 
 namespace ruxa::xs {
 
@@ -154,6 +155,31 @@ PointResult run_levels(const PointModel& model, double precision, double abs_inn
 
 }  // namespace
 
+namespace {
+
+// Whether the panel integrator can run this point: knots known and spanning
+// every factorisation scale the point asks for.
+bool panels_apply(const PointModel& model) {
+  const PointSpec& sp = model.spec();
+  if (sp.knots.empty()) return false;
+  const double s_lo = model.tau0() * model.hadron_s(), s_hi = model.hadron_s();
+  double lo = std::numeric_limits<double>::infinity(), hi = 0.0;
+  for (std::size_t k = 0; k < sp.scales.size(); ++k) {
+    for (double s : {s_lo, s_hi}) {
+      lo = std::min({lo, model.mu_f_lo(k, s), model.mu_f(k, s)});
+      hi = std::max({hi, model.mu_f_lo(k, s), model.mu_f(k, s)});
+    }
+  }
+  return PanelIntegrator(model).covers(lo, hi);
+}
+
+PointResult run_any(const PointModel& model, double precision, double abs_inner) {
+  if (panels_apply(model)) return PanelIntegrator(model).run(precision, std::max(abs_inner, kAbsTolerance));
+  return run_levels(model, precision, abs_inner);
+}
+
+}  // namespace
+
 PointResult integrate_adaptive(const PointModel& model, double precision) {
   // The inner levels need not resolve, relative to their own value, regions
   // that hardly contribute: an absolute tolerance from a coarse LO estimate of
@@ -162,13 +188,13 @@ PointResult integrate_adaptive(const PointModel& model, double precision) {
   PointSpec lo_spec = model.spec();
   lo_spec.nlo = false;
   const PointModel lo_model(lo_spec, model.densities(), model.coupling());
-  const PointResult coarse = run_levels(lo_model, 1e-3, kAbsTolerance);
+  const PointResult coarse = run_any(lo_model, 1e-3, kAbsTolerance);
   double smallest = std::numeric_limits<double>::infinity();
   for (std::size_t p = 0; p < lo_spec.processes.size(); ++p)
     for (std::size_t k = 0; k < lo_spec.scales.size(); ++k)
       smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(p, k, kLo)]));
   const double abs_inner = std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
-  PointResult r = run_levels(model, precision, abs_inner);
+  PointResult r = run_any(model, precision, abs_inner);
   r.evaluations += coarse.evaluations;
   return r;
 }

@@ -1,0 +1,503 @@
+// Panel integration of one point, for densities whose interpolation grid is
+// known (see integrate_panels.hpp for the structure and the error budget).
+#include "xs/integrate_panels.hpp"
+
+#include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/quadrature/gauss_kronrod.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "common/error.hpp"
+
+namespace ruxa::xs {
+
+namespace {
+
+// The interpolation nodes inside one scale panel, as fractions of its width
+// in the scale variable: the Chebyshev-Lobatto points of a cubic.
+constexpr std::array<double, 4> kNodeFraction{0.0, 0.25, 0.75, 1.0};
+
+LogRule make_rule() {
+  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 15>;
+  using Gauss = boost::math::quadrature::gauss<double, 7>;
+  const auto& xk = Kronrod::abscissa();
+  const auto& wk = Kronrod::weights();
+  const auto& xg = Gauss::abscissa();
+  const auto& wg = Gauss::weights();
+  LogRule r{};
+  for (int i = 0; i < 15; ++i) {
+    const int j = i - 7;
+    const auto a = static_cast<std::size_t>(std::abs(j));
+    const double x = j < 0 ? -xk[a] : xk[a];
+    r.t[static_cast<std::size_t>(i)] = 0.5 * (1.0 + x);
+    r.wk[static_cast<std::size_t>(i)] = 0.5 * wk[a];
+    if (a % 2 == 0) {
+      if (std::fabs(xg[a / 2] - xk[a]) > 1e-15) throw Error("the Gauss nodes are not among the Kronrod nodes");
+      r.wg[static_cast<std::size_t>(i)] = 0.5 * wg[a / 2];
+    }
+  }
+  // Product weights of ln(1 - t): the integrals of the Lagrange polynomials of
+  // each node set times ln(1 - t), on pieces 1 - t in [2^-m, 2^-m+1] where the
+  // logarithm is smooth (20-point Gauss on each; the rest below 2^-80 is nil).
+  using Fine = boost::math::quadrature::gauss<long double, 20>;
+  const auto& xf = Fine::abscissa();
+  const auto& wf = Fine::weights();
+  for (const bool gauss : {false, true}) {
+    std::array<long double, 15> acc{};
+    for (int m = 1; m <= 80; ++m) {
+      const long double lo = std::ldexp(1.0L, -m), hi = 2.0L * lo, half = 0.5L * (hi - lo), mid = 0.5L * (hi + lo);
+      for (std::size_t q = 0; q < xf.size(); ++q) {
+        for (const int sign : {-1, 1}) {
+          if (q == 0 && sign == -1 && xf[0] == 0.0L) continue;
+          const long double v = mid + sign * half * xf[q];  // 1 - t
+          const long double weight = half * wf[q] * std::log(v);
+          const long double t = 1.0L - v;
+          for (std::size_t i = 0; i < 15; ++i) {
+            if (gauss && r.wg[i] == 0.0) continue;
+            long double l = 1.0L;
+            for (std::size_t k = 0; k < 15; ++k) {
+              if (k == i || (gauss && r.wg[k] == 0.0)) continue;
+              l *= (t - r.t[k]) / (static_cast<long double>(r.t[i]) - r.t[k]);
+            }
+            acc[i] += weight * l;
+          }
+        }
+      }
+    }
+    for (std::size_t i = 0; i < 15; ++i) (gauss ? r.lg : r.lk)[i] = static_cast<double>(acc[i]);
+  }
+  return r;
+}
+
+// Lagrange weights of the four panel nodes at fraction r of the panel.
+std::array<double, 4> lagrange(double r) {
+  std::array<double, 4> l{};
+  for (std::size_t j = 0; j < 4; ++j) {
+    double p = 1.0;
+    for (std::size_t i = 0; i < 4; ++i)
+      if (i != j) p *= (r - kNodeFraction[i]) / (kNodeFraction[j] - kNodeFraction[i]);
+    l[j] = p;
+  }
+  return l;
+}
+
+bool steering(std::size_t c) {
+  const std::size_t ch = c % kChannels;
+  return ch == kLo || ch == kNlo;
+}
+
+}  // namespace
+
+const LogRule& log_rule() {
+  static const LogRule r = make_rule();
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Adaptive vector Gauss-Kronrod over given panels.
+
+template <class F>
+void PanelIntegrator::adaptive(F&& f, const std::vector<double>& breaks, const std::vector<double>& soft,
+                               std::size_t m, double rel, double abs, std::size_t max_regions, Level& lv,
+                               bool& converged) {
+  const LogRule& r = log_rule();
+  const std::size_t n = ncomp_;
+  lv.regions.clear();
+  lv.store.clear();
+  lv.total.assign(m, 0.0);
+  lv.total_err.assign(n, 0.0);
+  lv.buf.resize(m);
+  auto evaluate = [&](double a, double b) {
+    const std::size_t off = lv.store.size();
+    lv.store.resize(off + m + n, 0.0);
+    double* val = lv.store.data() + off;
+    double* err = val + m;
+    const double h = b - a;
+    std::array<double, kMaxComponents> gauss{};
+    for (std::size_t i = 0; i < 15; ++i) {
+      f(a + h * r.t[i], lv.buf.data());
+      for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * lv.buf[c];
+      if (r.wg[i] != 0.0)
+        for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * lv.buf[c];
+    }
+    for (std::size_t c = 0; c < m; ++c) val[c] *= h;
+    for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
+    lv.regions.push_back({a, b, off});
+    evaluations_ += 15;
+  };
+  for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
+    if (breaks[i + 1] > breaks[i]) evaluate(breaks[i], breaks[i + 1]);
+
+  for (;;) {
+    // Totals summed afresh over the regions in their order (no running sums
+    // that lose digits); done when every steering component meets its tolerance.
+    std::fill(lv.total.begin(), lv.total.end(), 0.0);
+    std::fill(lv.total_err.begin(), lv.total_err.end(), 0.0);
+    for (const Region& g : lv.regions) {
+      const double* val = lv.store.data() + g.off;
+      for (std::size_t c = 0; c < m; ++c) lv.total[c] += val[c];
+      for (std::size_t c = 0; c < n; ++c) lv.total_err[c] += val[m + c];
+    }
+    bool done = true;
+    std::array<double, kMaxComponents> tol{};
+    for (std::size_t c = 0; c < n; ++c) {
+      tol[c] = std::max(rel * std::fabs(lv.total[c]), abs);
+      if (steering(c) && !(lv.total_err[c] <= tol[c])) done = false;
+    }
+    if (done) return;
+    if (lv.regions.size() >= max_regions) {
+      converged = false;
+      return;
+    }
+    // The region with the largest error measured in tolerances is split: at the
+    // soft knot nearest its middle when one lies in its middle half, else in two.
+    std::size_t worst = 0;
+    double bad = -1.0;
+    for (std::size_t i = 0; i < lv.regions.size(); ++i) {
+      const double* err = lv.store.data() + lv.regions[i].off + m;
+      double b = 0.0;
+      for (std::size_t c = 0; c < n; ++c)
+        if (steering(c)) b = std::max(b, err[c] / tol[c]);
+      if (b > bad) {
+        bad = b;
+        worst = i;
+      }
+    }
+    const Region w = lv.regions[worst];
+    lv.regions.erase(lv.regions.begin() + static_cast<std::ptrdiff_t>(worst));
+    const double mid = 0.5 * (w.a + w.b), q = 0.25 * (w.b - w.a);
+    double cut = mid;
+    auto it = std::lower_bound(soft.begin(), soft.end(), mid - q);
+    double best = q;
+    for (; it != soft.end() && *it <= mid + q; ++it) {
+      if (std::fabs(*it - mid) < best && *it > w.a && *it < w.b) {
+        best = std::fabs(*it - mid);
+        cut = *it;
+      }
+    }
+    evaluate(w.a, cut);
+    evaluate(cut, w.b);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+PanelIntegrator::PanelIntegrator(const PointModel& model) : m_(model), k_(model.spec().knots) {
+  ncomp_ = m_.components();
+  const auto& q = k_.q;
+  v_.resize(q.size());
+  for (std::size_t i = 0; i < q.size(); ++i) v_[i] = variable(q[i]);
+  for (double x : k_.x)
+    if (x > 0.0 && x < 1.0) lnx_.push_back(std::log(x));
+  coef_.assign(kKinds * kMaxScales * kMaxPanels * 16, 0.0);
+}
+
+double PanelIntegrator::variable(double q) const {
+  return k_.loglog ? std::log(std::log(q / k_.lambda)) : 2.0 * std::log(q);
+}
+
+double PanelIntegrator::scale_of(double v) const {
+  return k_.loglog ? k_.lambda * std::exp(std::exp(v)) : std::exp(0.5 * v);
+}
+
+bool PanelIntegrator::covers(double mu_lo, double mu_hi) const {
+  if (k_.empty()) return false;
+  if (k_.loglog && !(mu_lo > k_.lambda)) return false;
+  return mu_lo >= k_.q.front() && mu_hi <= k_.q.back();
+}
+
+std::size_t PanelIntegrator::panel_of(double v) const {
+  const auto it = std::upper_bound(v_.begin(), v_.end(), v);
+  std::size_t p = it == v_.begin() ? 0 : static_cast<std::size_t>(it - v_.begin()) - 1;
+  return std::min(p, v_.size() - 2);
+}
+
+void PanelIntegrator::add(Kind kind, std::size_t k, double v, double weight) {
+  if (weight == 0.0) return;
+  const std::size_t p = panel_of(v);
+  const double r = (v - v_[p]) / (v_[p + 1] - v_[p]);
+  const auto l = lagrange(r);
+  double* c = coef_.data() + ((static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPanels + (p - p_lo_)) * 16;
+  for (std::size_t j = 0; j < 4; ++j) {
+    const double lj = weight * l[j];
+    for (std::size_t i = 0; i < 4; ++i) c[4 * j + i] += lj * l[i];
+  }
+}
+
+bool PanelIntegrator::prepare_tau(double s) {
+  const PointSpec& sp = m_.spec();
+  o_ = m_.outer(s, 0.0);
+  const double b1 = born(o_.shat, sp.mv, sp.mh, sp.ew.gf);
+  if (b1 == 0.0 || !(o_.w > 0.0)) return false;
+  const std::size_t ns = sp.scales.size();
+  const double shat = o_.shat, z0 = m_.tau0() / o_.tau;
+
+  // The scale panels every density of this tau needs.
+  double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
+  auto need = [&](double mu) {
+    const double v = variable(mu);
+    vmin = std::min(vmin, v);
+    vmax = std::max(vmax, v);
+  };
+  for (std::size_t k = 0; k < ns; ++k) {
+    need(m_.mu_f_lo(k, shat));
+    need(m_.mu_f(k, shat));
+    if (sp.nlo) need(m_.mu_f(k, z0 * shat));
+  }
+  p_lo_ = panel_of(vmin);
+  np_ = panel_of(vmax) - p_lo_ + 1;
+  if (np_ > kMaxPanels) throw Error("more scale panels than the integrator holds");
+  nodes_ = 3 * np_ + 1;
+  for (std::size_t q = 0; q < np_; ++q) {
+    const std::size_t p = p_lo_ + q;
+    for (std::size_t j = 0; j < 3; ++j) mu_node_[3 * q + j] = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
+  }
+  mu_node_[3 * np_] = scale_of(v_[p_lo_ + np_]);
+  for (std::size_t kind = 0; kind < kKinds; ++kind)
+    for (std::size_t k = 0; k < ns; ++k)
+      std::fill_n(coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, np_ * 16, 0.0);
+
+  const double jac = o_.jac;
+  std::array<double, kMaxScales> a1{}, lf1{}, base1{};
+  for (std::size_t k = 0; k < ns; ++k) {
+    add(kLoKind, k, variable(m_.mu_f_lo(k, shat)), jac * b1);
+    if (!sp.nlo) continue;
+    a1[k] = m_.coupling().alphas(m_.mu_r(k, shat)) / kPi;
+    const double muf = m_.mu_f(k, shat);
+    lf1[k] = std::log(muf * muf / shat);
+    base1[k] = jac * b1 * a1[k];
+    // Soft and virtual terms and the end points of the plus distributions:
+    // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
+    const double lw = o_.lw;
+    add(kQqKind, k, variable(muf),
+        base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0)));
+  }
+  if (!sp.nlo) return true;
+
+  // z panels: edges where a factorisation or renormalisation scale crosses a
+  // knot, and no panel wider than a factor kZRatio in z. Each edge as (z, 1 - z).
+  zb_.clear();
+  auto crossing = [&](double q, double xi) {
+    const double e = xi * xi * shat;  // M(HV)^2 = q^2 / xi^2 at z = q^2 / e
+    const double z = (q * q) / e;
+    if (z > z0 && z < 1.0) zb_.push_back({z, (e - q * q) / e});
+  };
+  if (sp.choice != ScaleChoice::fixed) {
+    for (double xi : m_.xi_f_list())
+      for (double q : k_.q) crossing(q, xi);
+    for (double xi : m_.xi_r_list())
+      for (double q : k_.alphas_q) crossing(q, xi);
+  }
+  zb_.push_back({z0, o_.w});
+  zb_.push_back({1.0, 0.0});
+  std::sort(zb_.begin(), zb_.end(), [](const Edge& a, const Edge& b) { return a.z < b.z; });
+  {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < zb_.size(); ++i)
+      if (out == 0 || zb_[i].z - zb_[out - 1].z > 1e-12 * zb_[i].z) zb_[out++] = zb_[i];
+    zb_.resize(out);
+    zb_.back() = {1.0, 0.0};
+  }
+  // Wide panels in two, geometrically in z, and geometrically in 1 - z where
+  // a panel ends short of z = 1: there the plus distributions subtract the
+  // densities of another Q panel, (f(z) - f(1)) / (1 - z) is smooth only on
+  // the scale of the panel's distance from z = 1.
+  for (std::size_t i = 0; i + 1 < zb_.size();) {
+    const Edge a = zb_[i], b = zb_[i + 1];
+    if (b.z > kZRatio * a.z) {
+      const double zm = std::sqrt(a.z * b.z);
+      zb_.insert(zb_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Edge{zm, 1.0 - zm});
+      continue;
+    }
+    if (b.omz > 0.0 && a.omz > kZRatio * b.omz) {
+      const double om = std::sqrt(a.omz * b.omz);
+      zb_.insert(zb_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Edge{1.0 - om, om});
+      continue;
+    }
+    ++i;
+  }
+
+  const LogRule& r = log_rule();
+  const std::size_t last = zb_.size() - 2;
+  for (std::size_t pz = 0; pz + 1 < zb_.size(); ++pz) {
+    const Edge a = zb_[pz], b = zb_[pz + 1];
+    const bool first = pz == 0, end = pz == last;
+    const double d = a.omz - b.omz;  // panel width in z
+    for (std::size_t i = 0; i < 15; ++i) {
+      const double t = r.t[i], omt = 1.0 - t;
+      double z, omz, dz, lnc, mlog;
+      if (first && end) {  // threshold and z = 1 in one panel
+        omz = d * (omt * omt) * (1.0 + 2.0 * t);
+        z = z0 + d * (t * t) * (3.0 - 2.0 * t);
+        dz = d * 6.0 * t * omt;
+        lnc = std::log(d * (1.0 + 2.0 * t));
+        mlog = 2.0;
+      } else if (first) {  // square-root threshold: z - z0 = d t^2
+        z = z0 + d * (t * t);
+        omz = b.omz + d * (1.0 - t * t);
+        dz = d * 2.0 * t;
+        lnc = std::log(omz);
+        mlog = 0.0;
+      } else if (end) {  // 1 - z = d (1 - t): ln(1 - z) = ln d + ln(1 - t)
+        omz = d * omt;
+        z = 1.0 - omz;
+        dz = d;
+        lnc = std::log(d);
+        mlog = 1.0;
+      } else {
+        z = a.z + d * t;
+        omz = b.omz + d * omt;
+        dz = d;
+        lnc = std::log(omz);
+        mlog = 0.0;
+      }
+      const double q2 = z * shat;
+      const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
+      if (bz == 0.0 || !(omz > 0.0)) continue;
+      std::array<double, kMaxScales> az{};
+      for (std::size_t rr = 0; rr < m_.xi_r_list().size(); ++rr) {
+        std::size_t k = 0;
+        while (m_.r_index(k) != rr) ++k;
+        az[rr] = m_.coupling().alphas(m_.mu_r(k, q2)) / kPi;
+      }
+      // Weights of the smooth part and of the part times ln(1 - t).
+      const double sk = r.wk[i] * dz, sg = r.wg[i] * dz;
+      const double lk = mlog * r.lk[i] * dz, lg = mlog * r.lg[i] * dz;
+      for (std::size_t k = 0; k < ns; ++k) {
+        const double muf = m_.mu_f(k, q2);
+        const double lf = std::log(muf * muf / shat);
+        const double base = jac * bz * az[m_.r_index(k)];
+        const double v = variable(muf), v1 = variable(m_.mu_f(k, shat));
+        // quark-antiquark: a + b ln(1 - z) on the densities at z and at z = 1
+        const LogSplit h = qq_hard_split(z, lf);
+        const double qa = base * (h.a + qq_plus0(lf) / omz), qb = base * (h.b + qq_plus1() / omz);
+        const double ga = -base1[k] * qq_plus0(lf1[k]) / omz, gb = -base1[k] * qq_plus1() / omz;
+        const LogSplit g = gq_kernel_split(z, omz, lf);
+        const double xa = base * g.a, xb = base * g.b;
+        const double cq = sk * (qa + qb * lnc) + lk * qb, cqg = sg * (qa + qb * lnc) + lg * qb;
+        const double c1 = sk * (ga + gb * lnc) + lk * gb, c1g = sg * (ga + gb * lnc) + lg * gb;
+        const double cx = sk * (xa + xb * lnc) + lk * xb, cxg = sg * (xa + xb * lnc) + lg * xb;
+        add(kQqKind, k, v, cq);
+        add(kQqKind, k, v1, c1);
+        add(kGqKind, k, v, cx);
+        add(kQqErrKind, k, v, cq - cqg);
+        add(kQqErrKind, k, v1, c1 - c1g);
+        add(kGqErrKind, k, v, cx - cxg);
+      }
+    }
+  }
+  return true;
+}
+
+void PanelIntegrator::y_integrand(double u, double* out) {
+  const PointSpec& sp = m_.spec();
+  const std::size_t ns = sp.scales.size(), n = ncomp_;
+  const double y = -u * o_.ltau;
+  const double x1 = std::exp(-y), x2 = std::exp(o_.ltau + y);
+  for (std::size_t g = 0; g < nodes_; ++g) {
+    m_.densities().struc_pair(x1, x2, mu_node_[g], f1_[g], f2_[g]);
+    if (sp.ppbar) f2_[g] = conjugate(f2_[g]);
+  }
+  std::fill(out, out + 2 * n, 0.0);
+  for (std::size_t pr = 0; pr < sp.processes.size(); ++pr) {
+    const Weights& w = m_.process_weights(pr);
+    for (std::size_t q = 0; q < np_; ++q) {
+      double* lq = lqq_.data() + 16 * q;
+      double* lg = lgq_.data() + 16 * q;
+      for (std::size_t j = 0; j < 4; ++j) {
+        for (std::size_t i = 0; i < 4; ++i) {
+          lq[4 * j + i] = w.lum_qq(f1_[3 * q + j], f2_[3 * q + i]);
+          if (sp.nlo) lg[4 * j + i] = w.lum_gq(f1_[3 * q + j], f2_[3 * q + i]);
+        }
+      }
+    }
+    const std::size_t len = 16 * np_;
+    auto dot = [&](Kind kind, std::size_t k, const double* l) {
+      const double* c = coef_.data() + ((static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPanels) * 16;
+      double sum = 0.0;
+      for (std::size_t i = 0; i < len; ++i) sum += c[i] * l[i];
+      return sum;
+    };
+    for (std::size_t k = 0; k < ns; ++k) {
+      const double lo = dot(kLoKind, k, lqq_.data());
+      out[m_.index(pr, k, kLo)] = lo;
+      if (!sp.nlo) {
+        out[m_.index(pr, k, kNlo)] = lo;
+        continue;
+      }
+      const double qq = dot(kQqKind, k, lqq_.data()), gq = dot(kGqKind, k, lgq_.data());
+      out[m_.index(pr, k, kQq)] = qq;
+      out[m_.index(pr, k, kGq)] = gq;
+      out[m_.index(pr, k, kNlo)] = lo + qq + gq;
+      const double eq = dot(kQqErrKind, k, lqq_.data()), eg = dot(kGqErrKind, k, lgq_.data());
+      out[n + m_.index(pr, k, kQq)] = eq;
+      out[n + m_.index(pr, k, kGq)] = eg;
+      out[n + m_.index(pr, k, kNlo)] = eq + eg;
+    }
+  }
+}
+
+void PanelIntegrator::tau_integrand(double s, double* out) {
+  const std::size_t n = ncomp_;
+  std::fill(out, out + 2 * n, 0.0);
+  if (!prepare_tau(s)) return;
+  // y panels: the whole range, split preferably where x1 or x2 is a knot.
+  soft_.clear();
+  for (double l : lnx_) {
+    if (!(l > o_.ltau)) continue;
+    soft_.push_back(l / o_.ltau);        // x1 = knot
+    soft_.push_back(1.0 - l / o_.ltau);  // x2 = knot
+  }
+  std::sort(soft_.begin(), soft_.end());
+  ybreaks_.assign({0.0, 1.0});
+  adaptive([this](double u, double* o) { y_integrand(u, o); }, ybreaks_, soft_, 2 * n, rel_inner_, abs_inner_,
+           kMaxRegionsInner, inner_, converged_);
+  for (std::size_t c = 0; c < n; ++c) {
+    out[c] = inner_.total[c];
+    out[n + c] = inner_.total_err[c] + std::fabs(inner_.total[n + c]);
+  }
+}
+
+PointResult PanelIntegrator::run(double precision, double abs_inner) {
+  const PointSpec& sp = m_.spec();
+  const std::size_t n = ncomp_;
+  rel_inner_ = 0.2 * precision;
+  abs_inner_ = abs_inner;
+  converged_ = true;
+  evaluations_ = 0;
+  // Outer panels: where a scale of the terms at z = 1 crosses a knot.
+  std::vector<double> breaks{0.0, 1.0};
+  const double S = m_.hadron_s(), t0 = m_.tau0(), L = -std::log(t0);
+  auto crossing = [&](double q, double xi) {
+    const double tau = (q / xi) * (q / xi) / S;
+    if (tau > t0 && tau < 1.0) breaks.push_back(std::sqrt(std::log(tau / t0) / L));
+  };
+  if (sp.choice != ScaleChoice::fixed) {
+    for (double xi : m_.xi_f_list())
+      for (double q : k_.q) crossing(q, xi);
+    if (sp.nlo)
+      for (double xi : m_.xi_r_list())
+        for (double q : k_.alphas_q) crossing(q, xi);
+  }
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  const std::vector<double> none;
+  Level outer;
+  adaptive([this](double s, double* o) { tau_integrand(s, o); }, breaks, none, 2 * n, 0.5 * precision,
+           kAbsTolerance, kMaxRegionsOuter, outer, converged_);
+  PointResult res;
+  res.value.resize(n);
+  res.error.resize(n);
+  for (std::size_t c = 0; c < n; ++c) {
+    res.value[c] = outer.total[c];
+    res.error[c] = outer.total_err[c] + outer.total[n + c];
+  }
+  res.evaluations = evaluations_;
+  res.converged = converged_;
+  return res;
+}
+
+}  // namespace ruxa::xs

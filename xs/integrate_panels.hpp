@@ -1,0 +1,111 @@
+// Panel integration of one cross-section point for densities whose
+// interpolation grid is known. The densities are cubic between neighbouring
+// knots (in ln x, and in the scale variable of DensityKnots) and only once
+// differentiable at the knots, so every level puts its panel edges there:
+//
+//   tau (outer, s as in PointModel): panels where the factorisation or
+//     renormalisation scale of the terms at z = 1 (LO, soft and virtual, the
+//     plus-distribution end points) crosses a Q knot; adaptive Gauss-Kronrod
+//     7-15 inside the panels.
+//   z (per tau, no densities): panels where mu_F(z) or mu_R(z) crosses a knot,
+//     none wider than a factor kZRatio in z; one Gauss-Kronrod 7-15 rule per
+//     panel, with z - z0 = d t^2 in the first (the square-root threshold) and
+//     ln(1 - z) integrated exactly in the last by product weights of ln(1 - t);
+//     1 - z is carried as a variable of its own. Since the densities are cubic
+//     in the scale variable inside a Q panel, a density at any mu is the
+//     Lagrange combination of its values at four nodes of that panel: the
+//     whole z integral (all channels, scale pairs and the z = 1 terms) becomes
+//     one coefficient per pair of nodes, and the luminosity of a node pair is
+//     needed only once per (tau, y).
+//   y (per tau, u = y / -ln tau): adaptive Gauss-Kronrod 7-15 over [0, 1],
+//     regions split at the x1 or x2 knot nearest their middle.
+//
+// Errors: each level's |Kronrod - Gauss| difference; the z rule's difference
+// is integrated over y and tau as a component of its own, and the y errors
+// over tau, all added up.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "pdf/parton_array.hpp"
+#include "xs/integrate.hpp"
+#include "xs/point.hpp"
+
+namespace ruxa::xs {
+
+// Gauss-Kronrod 7-15 on [0, 1]: nodes t, Kronrod weights wk, Gauss weights wg
+// (0 off the Gauss nodes), and the product weights of ln(1 - t) of both node
+// sets: sum_i lk_i g(t_i) = int_0^1 g(t) ln(1 - t) dt for polynomials g of
+// degree up to 14 (lg: 6, on the Gauss nodes).
+struct LogRule {
+  std::array<double, 15> t{}, wk{}, wg{}, lk{}, lg{};
+};
+const LogRule& log_rule();
+
+class PanelIntegrator {
+ public:
+  static constexpr std::size_t kMaxPanels = 40;  // scale panels of one tau
+  static constexpr double kZRatio = 1.25;
+
+  // The model's spec must hold the knots; covers() tells whether they span the scales.
+  explicit PanelIntegrator(const PointModel& model);
+  // True when the densities' Q knots span [mu_lo, mu_hi] (GeV).
+  bool covers(double mu_lo, double mu_hi) const;
+  // The LO and NLO components to the relative `precision` (outer level half
+  // of it, y a fifth, or abs_inner in pb per unit s).
+  PointResult run(double precision, double abs_inner);
+
+ private:
+  enum Kind : std::size_t { kLoKind, kQqKind, kGqKind, kQqErrKind, kGqErrKind, kKinds };
+  struct Region {
+    double a, b;
+    std::size_t off;
+  };
+  struct Level {
+    std::vector<Region> regions;
+    std::vector<double> store, total, total_err, buf;
+  };
+  struct Edge {
+    double z, omz;
+  };
+  static constexpr std::size_t kMaxRegionsInner = 4000;
+  static constexpr std::size_t kMaxRegionsOuter = 8000;
+  static constexpr double kAbsTolerance = 1e-80;
+
+  template <class F>
+  void adaptive(F&& f, const std::vector<double>& breaks, const std::vector<double>& soft, std::size_t m, double rel,
+                double abs, std::size_t max_regions, Level& lv, bool& converged);
+
+  double variable(double q) const;
+  double scale_of(double v) const;
+  std::size_t panel_of(double v) const;
+  void add(Kind kind, std::size_t k, double v, double weight);
+  bool prepare_tau(double s);
+  void y_integrand(double u, double* out);
+  void tau_integrand(double s, double* out);
+
+  const PointModel& m_;
+  const DensityKnots& k_;
+  std::size_t ncomp_ = 0;
+  std::vector<double> v_;    // scale variable of the Q knots
+  std::vector<double> lnx_;  // ln of the x knots
+  double rel_inner_ = 0.0, abs_inner_ = 0.0;
+  bool converged_ = true;
+  std::size_t evaluations_ = 0;
+
+  // Per tau.
+  PointModel::Outer o_{};
+  std::size_t p_lo_ = 0, np_ = 0, nodes_ = 0;
+  std::array<double, 3 * kMaxPanels + 1> mu_node_{};
+  std::vector<double> coef_;  // [kind][scale][panel][4 x 4]
+  std::vector<Edge> zb_;
+  std::vector<double> soft_, ybreaks_;
+  Level inner_;
+  // Per y.
+  std::array<PartonArray, 3 * kMaxPanels + 1> f1_{}, f2_{};
+  std::array<double, 16 * kMaxPanels> lqq_{}, lgq_{};
+};
+
+}  // namespace ruxa::xs
