@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <cstdio>
 
 #include "common/error.hpp"
 
@@ -193,6 +194,108 @@ PanelIntegrator::PanelIntegrator(const PointModel& model) : m_(model), k_(model.
   for (double x : k_.x)
     if (x > 0.0 && x < 1.0) lnx_.push_back(std::log(x));
   coef_.assign(kKinds * kMaxScales * kMaxPanels * 16, 0.0);
+  pc_.assign(kKinds * kMaxScales * kMaxPairs, 0.0);
+  dense_.assign(kKinds * kMaxScales * kMaxBasis * kMaxBasis, 0.0);
+  used_.assign(kMaxBasis * kMaxBasis, 0);
+  pairs_.reserve(kMaxPairs);
+  find_recon();
+}
+
+void PanelIntegrator::find_recon() {
+  const std::size_t nq = k_.q.size();
+  recon_.assign(nq > 1 ? nq - 1 : 0, Recon{});
+  if (nq < 2) return;
+  // Probe momentum fractions spread over the grid, between its knots.
+  std::vector<double> xs;
+  const double x_lo = std::max(k_.x.front(), 1e-6), x_hi = std::min(k_.x.back(), 1.0) * 0.8;
+  if (!(x_hi > x_lo)) return;
+  constexpr int kProbes = 11;
+  for (int i = 0; i < kProbes; ++i) xs.push_back(x_lo * std::pow(x_hi / x_lo, (i + 0.37) / kProbes));
+  std::vector<PartonArray> at_knot(nq * xs.size());
+  std::vector<bool> fetched(nq, false);
+  auto knot = [&](std::size_t i, std::size_t ix) -> const PartonArray& {
+    if (!fetched[i]) {
+      for (std::size_t j = 0; j < xs.size(); ++j) m_.densities().struc(xs[j], k_.q[i], at_knot[i * xs.size() + j]);
+      fetched[i] = true;
+    }
+    return at_knot[i * xs.size() + ix];
+  };
+  std::vector<PartonArray> target(xs.size());
+  for (std::size_t p = 0; p + 1 < nq; ++p) {
+    Recon best{};
+    for (const std::size_t reach : {std::size_t{1}, std::size_t{2}}) {
+      Recon r{};
+      r.first = p >= reach ? p - reach : 0;
+      const std::size_t last = std::min(nq - 1, p + 1 + reach);
+      r.count = last - r.first + 1;
+      r.ok = true;
+      for (std::size_t j = 1; j <= 2 && r.ok; ++j) {
+        const double mu = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
+        for (std::size_t ix = 0; ix < xs.size(); ++ix) m_.densities().struc(xs[ix], mu, target[ix]);
+        // Least squares by modified Gram-Schmidt in long double: columns are
+        // the knots, rows the (x, parton) probes.
+        const std::size_t rows = xs.size() * 13, cols = r.count;
+        std::vector<long double> a(rows * cols), b(rows), rr(cols * cols, 0.0L);
+        for (std::size_t ix = 0; ix < xs.size(); ++ix)
+          for (std::size_t f = 0; f < 13; ++f) {
+            const std::size_t row = ix * 13 + f;
+            b[row] = target[ix][f];
+            for (std::size_t c = 0; c < cols; ++c) a[row * cols + c] = knot(r.first + c, ix)[f];
+          }
+        std::vector<long double> proj(cols, 0.0L);
+        for (std::size_t c = 0; c < cols && r.ok; ++c) {
+          long double norm = 0.0L;
+          for (std::size_t row = 0; row < rows; ++row) norm += a[row * cols + c] * a[row * cols + c];
+          norm = std::sqrt(norm);
+          if (!(norm > 0.0L)) {
+            r.ok = false;
+            break;
+          }
+          rr[c * cols + c] = norm;
+          for (std::size_t row = 0; row < rows; ++row) a[row * cols + c] /= norm;
+          for (std::size_t d = c + 1; d < cols; ++d) {
+            long double dot = 0.0L;
+            for (std::size_t row = 0; row < rows; ++row) dot += a[row * cols + c] * a[row * cols + d];
+            rr[c * cols + d] = dot;
+            for (std::size_t row = 0; row < rows; ++row) a[row * cols + d] -= dot * a[row * cols + c];
+          }
+          long double dot = 0.0L;
+          for (std::size_t row = 0; row < rows; ++row) dot += a[row * cols + c] * b[row];
+          proj[c] = dot;
+          for (std::size_t row = 0; row < rows; ++row) b[row] -= dot * a[row * cols + c];
+        }
+        if (!r.ok) break;
+        // Solve R c = Q^T b.
+        std::vector<long double> sol(cols, 0.0L);
+        for (std::size_t c = cols; c-- > 0;) {
+          long double v = proj[c];
+          for (std::size_t d = c + 1; d < cols; ++d) v -= rr[c * cols + d] * sol[d];
+          sol[c] = v / rr[c * cols + c];
+        }
+        for (std::size_t c = 0; c < cols; ++c) r.c[j - 1][c] = static_cast<double>(sol[c]);
+        // Accept only a combination that gives every probe to rounding.
+        for (std::size_t ix = 0; ix < xs.size() && r.ok; ++ix) {
+          for (std::size_t f = 0; f < 13; ++f) {
+            double v = 0.0, scale = std::fabs(target[ix][f]);
+            for (std::size_t c = 0; c < cols; ++c) {
+              const double k = knot(r.first + c, ix)[f];
+              v += r.c[j - 1][c] * k;
+              scale = std::max(scale, std::fabs(k));
+            }
+            if (!(std::fabs(v - target[ix][f]) <= 1e-12 * scale)) {
+              r.ok = false;
+              break;
+            }
+          }
+        }
+      }
+      if (r.ok) {
+        best = r;
+        break;
+      }
+    }
+    recon_[p] = best;
+  }
 }
 
 double PanelIntegrator::variable(double q) const {
@@ -256,6 +359,17 @@ bool PanelIntegrator::prepare_tau(double s) {
     for (std::size_t j = 0; j < 3; ++j) mu_node_[3 * q + j] = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
   }
   mu_node_[3 * np_] = scale_of(v_[p_lo_ + np_]);
+  use_knots_ = true;
+  std::size_t k_hi = 0;
+  k_lo_ = v_.size();
+  for (std::size_t q = 0; q < np_; ++q) {
+    const Recon& r = recon_[p_lo_ + q];
+    if (!r.ok) use_knots_ = false;
+    k_lo_ = std::min(k_lo_, r.first);
+    k_hi = std::max(k_hi, r.first + r.count);
+  }
+  nk_ = use_knots_ ? k_hi - k_lo_ : 0;
+  if (nk_ > kMaxBasis) use_knots_ = false;
   for (std::size_t kind = 0; kind < kKinds; ++kind)
     for (std::size_t k = 0; k < ns; ++k)
       std::fill_n(coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, np_ * 16, 0.0);
@@ -392,33 +506,120 @@ bool PanelIntegrator::prepare_tau(double s) {
   return true;
 }
 
+// The coefficients of node pairs as coefficients of basis pairs: the nodes
+// themselves, or (where every active panel reconstructs) the knots, whose
+// densities give the nodes' as fixed combinations; the y integrand then needs
+// only the densities and luminosities of the basis.
+void PanelIntegrator::build_basis() {
+  const std::size_t ns = m_.spec().scales.size();
+  const std::size_t kinds = m_.spec().nlo ? std::size_t{kKinds} : std::size_t{1};
+  pairs_.clear();
+  if (!use_knots_) {
+    nb_ = nodes_;
+    for (std::size_t g = 0; g < nodes_; ++g) mu_basis_[g] = mu_node_[g];
+    for (std::size_t q = 0; q < np_; ++q)
+      for (std::size_t j = 0; j < 4; ++j)
+        for (std::size_t i = 0; i < 4; ++i) pairs_.push_back({3 * q + j, 3 * q + i});
+    const std::size_t np = pairs_.size();
+    for (std::size_t kind = 0; kind < kinds; ++kind)
+      for (std::size_t k = 0; k < ns; ++k) {
+        const double* c = coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16;
+        std::copy(c, c + np, pc_.data() + (kind * kMaxScales + k) * kMaxPairs);
+      }
+    return;
+  }
+  nb_ = nk_;
+  for (std::size_t i = 0; i < nk_; ++i) mu_basis_[i] = k_.q[k_lo_ + i];
+  const std::size_t nk2 = nk_ * nk_;
+  std::fill(dense_.begin(), dense_.begin() + static_cast<std::ptrdiff_t>(kinds * kMaxScales * nk2), 0.0);
+  std::fill(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(nk2), 0);
+  for (std::size_t q = 0; q < np_; ++q) {
+    const std::size_t p = p_lo_ + q;
+    const Recon& r = recon_[p];
+    // Node j of the panel as weights on the basis knots (offset o = r.first - k_lo_).
+    std::array<std::array<double, 6>, 4> rw{};
+    const std::size_t o = r.first - k_lo_;
+    rw[0][p - r.first] = 1.0;
+    rw[3][p + 1 - r.first] = 1.0;
+    for (std::size_t c = 0; c < r.count; ++c) {
+      rw[1][c] = r.c[0][c];
+      rw[2][c] = r.c[1][c];
+    }
+    for (std::size_t c = 0; c < r.count; ++c)
+      for (std::size_t d = 0; d < r.count; ++d) used_[(o + c) * nk_ + o + d] = 1;
+    for (std::size_t kind = 0; kind < kinds; ++kind) {
+      for (std::size_t k = 0; k < ns; ++k) {
+        const double* cf = coef_.data() + ((kind * kMaxScales + k) * kMaxPanels + q) * 16;
+        double* dn = dense_.data() + (kind * kMaxScales + k) * nk2;
+        // dn += rw^T cf rw on the panel's stencil
+        for (std::size_t j = 0; j < 4; ++j) {
+          for (std::size_t i = 0; i < 4; ++i) {
+            const double w = cf[4 * j + i];
+            if (w == 0.0) continue;
+            for (std::size_t c = 0; c < r.count; ++c) {
+              const double wc = w * rw[j][c];
+              if (wc == 0.0) continue;
+              for (std::size_t d = 0; d < r.count; ++d) dn[(o + c) * nk_ + o + d] += wc * rw[i][d];
+            }
+          }
+        }
+      }
+    }
+  }
+  for (std::size_t c = 0; c < nk_; ++c)
+    for (std::size_t d = 0; d < nk_; ++d)
+      if (used_[c * nk_ + d]) pairs_.push_back({c, d});
+  for (std::size_t kind = 0; kind < kinds; ++kind)
+    for (std::size_t k = 0; k < ns; ++k) {
+      const double* dn = dense_.data() + (kind * kMaxScales + k) * nk2;
+      double* pc = pc_.data() + (kind * kMaxScales + k) * kMaxPairs;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) pc[i] = dn[pairs_[i].a * nk_ + pairs_[i].b];
+    }
+}
+
 void PanelIntegrator::y_integrand(double u, double* out) {
   const PointSpec& sp = m_.spec();
   const std::size_t ns = sp.scales.size(), n = ncomp_;
   const double y = -u * o_.ltau;
   const double x1 = std::exp(-y), x2 = std::exp(o_.ltau + y);
-  for (std::size_t g = 0; g < nodes_; ++g) {
-    m_.densities().struc_pair(x1, x2, mu_node_[g], f1_[g], f2_[g]);
+  for (std::size_t g = 0; g < nb_; ++g) {
+    m_.densities().struc_pair(x1, x2, mu_basis_[g], f1_[g], f2_[g]);
     if (sp.ppbar) f2_[g] = conjugate(f2_[g]);
   }
   std::fill(out, out + 2 * n, 0.0);
+  constexpr std::size_t gluon = parton_slot(0);
+  const std::size_t npair = pairs_.size();
   for (std::size_t pr = 0; pr < sp.processes.size(); ++pr) {
     const Weights& w = m_.process_weights(pr);
-    for (std::size_t q = 0; q < np_; ++q) {
-      double* lq = lqq_.data() + 16 * q;
-      double* lg = lgq_.data() + 16 * q;
-      for (std::size_t j = 0; j < 4; ++j) {
-        for (std::size_t i = 0; i < 4; ++i) {
-          lq[4 * j + i] = w.lum_qq(f1_[3 * q + j], f2_[3 * q + i]);
-          if (sp.nlo) lg[4 * j + i] = w.lum_gq(f1_[3 * q + j], f2_[3 * q + i]);
-        }
+    // Per basis function: the quark-antiquark weights applied to hadron 2 (a
+    // vector over the slots of hadron 1) and the gluon-quark quark sums, so
+    // that the luminosity of a pair is one short dot product.
+    for (std::size_t g = 0; g < nb_; ++g) {
+      PartonArray& p2 = p2_[g];
+      p2.fill(0.0);
+      for (std::size_t k = 0; k < w.nqq; ++k)
+        p2[static_cast<std::size_t>(w.qq[k].a)] += w.qq[k].w * f2_[g][static_cast<std::size_t>(w.qq[k].b)];
+      double s1 = 0.0, s2 = 0.0;
+      for (std::size_t k = 0; k < w.ngq; ++k) {
+        const auto qs = static_cast<std::size_t>(w.gq[k].a);
+        s1 += w.gq[k].w * f1_[g][qs];
+        s2 += w.gq[k].w * f2_[g][qs];
       }
+      q1_[g] = s1;
+      q2_[g] = s2;
     }
-    const std::size_t len = 16 * np_;
-    auto dot = [&](Kind kind, std::size_t k, const double* l) {
-      const double* c = coef_.data() + ((static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPanels) * 16;
+    for (std::size_t i = 0; i < npair; ++i) {
+      const PartonArray& a = f1_[pairs_[i].a];
+      const PartonArray& p2 = p2_[pairs_[i].b];
       double sum = 0.0;
-      for (std::size_t i = 0; i < len; ++i) sum += c[i] * l[i];
+      for (std::size_t f = 0; f < a.size(); ++f) sum += a[f] * p2[f];
+      lqq_[i] = sum;
+      lgq_[i] = q1_[pairs_[i].a] * f2_[pairs_[i].b][gluon] + a[gluon] * q2_[pairs_[i].b];
+    }
+    auto dot = [&](Kind kind, std::size_t k, const double* l) {
+      const double* c = pc_.data() + (static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPairs;
+      double sum = 0.0;
+      for (std::size_t i = 0; i < npair; ++i) sum += c[i] * l[i];
       return sum;
     };
     for (std::size_t k = 0; k < ns; ++k) {
@@ -444,6 +645,7 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
   const std::size_t n = ncomp_;
   std::fill(out, out + 2 * n, 0.0);
   if (!prepare_tau(s)) return;
+  build_basis();
   // y panels: the whole range, split preferably where x1 or x2 is a knot.
   soft_.clear();
   for (double l : lnx_) {
@@ -455,6 +657,7 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
   ybreaks_.assign({0.0, 1.0});
   adaptive([this](double u, double* o) { y_integrand(u, o); }, ybreaks_, soft_, 2 * n, rel_inner_, abs_inner_,
            kMaxRegionsInner, inner_, converged_);
+  if (std::getenv("YDBG")) fprintf(stderr, "tau %g np %zu nodes %zu knots %zu soft %zu regions %zu\n", o_.tau, np_, nodes_, nk_, soft_.size(), inner_.regions.size());
   for (std::size_t c = 0; c < n; ++c) {
     out[c] = inner_.total[c];
     out[n + c] = inner_.total_err[c] + std::fabs(inner_.total[n + c]);
@@ -464,7 +667,7 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
 PointResult PanelIntegrator::run(double precision, double abs_inner) {
   const PointSpec& sp = m_.spec();
   const std::size_t n = ncomp_;
-  rel_inner_ = 0.2 * precision;
+  rel_inner_ = (std::getenv("YF") ? std::atof(std::getenv("YF")) : 0.2) * precision;
   abs_inner_ = abs_inner;
   converged_ = true;
   evaluations_ = 0;

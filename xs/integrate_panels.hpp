@@ -70,6 +70,11 @@ class PanelIntegrator {
   struct Edge {
     double z, omz;
   };
+  static constexpr std::size_t kMaxBasis = 3 * kMaxPanels + 1;
+  static constexpr std::size_t kMaxPairs = 11 * kMaxBasis;  // 4 x 4 per panel, or a band of half-width 5 over the knots
+  struct Pair {
+    std::size_t a, b;  // basis functions of hadron 1 and hadron 2
+  };
   static constexpr std::size_t kMaxRegionsInner = 4000;
   static constexpr std::size_t kMaxRegionsOuter = 8000;
   static constexpr double kAbsTolerance = 1e-80;
@@ -83,8 +88,21 @@ class PanelIntegrator {
   std::size_t panel_of(double v) const;
   void add(Kind kind, std::size_t k, double v, double weight);
   bool prepare_tau(double s);
+  void build_basis();
   void y_integrand(double u, double* out);
   void tau_integrand(double s, double* out);
+
+  // The densities at the two interior nodes of Q panel p as combinations of
+  // those at the neighbouring knots first .. first + count - 1: the
+  // interpolation in Q is linear in the knot values with weights that do not
+  // depend on x or the parton. Found by least squares on probe densities and
+  // accepted only where the combination reproduces them to rounding.
+  struct Recon {
+    bool ok = false;
+    std::size_t first = 0, count = 0;
+    std::array<std::array<double, 6>, 2> c{};
+  };
+  void find_recon();
 
   const PointModel& m_;
   const DensityKnots& k_;
@@ -98,14 +116,24 @@ class PanelIntegrator {
   // Per tau.
   PointModel::Outer o_{};
   std::size_t p_lo_ = 0, np_ = 0, nodes_ = 0;
+  std::vector<Recon> recon_;
+  bool use_knots_ = false;         // this tau's nodes from knot densities
+  std::size_t k_lo_ = 0, nk_ = 0;  // the knots fetched
+  std::size_t nb_ = 0;             // basis functions: nodes, or knots
+  std::array<double, kMaxBasis> mu_basis_{};
+  std::vector<Pair> pairs_;
+  std::vector<double> pc_;     // [kind][scale][pair]
+  std::vector<double> dense_;  // [kind][scale][knot][knot]
+  std::vector<char> used_;
   std::array<double, 3 * kMaxPanels + 1> mu_node_{};
   std::vector<double> coef_;  // [kind][scale][panel][4 x 4]
   std::vector<Edge> zb_;
   std::vector<double> soft_, ybreaks_;
   Level inner_;
   // Per y.
-  std::array<PartonArray, 3 * kMaxPanels + 1> f1_{}, f2_{};
-  std::array<double, 16 * kMaxPanels> lqq_{}, lgq_{};
+  std::array<PartonArray, kMaxBasis> f1_{}, f2_{}, p2_{};
+  std::array<double, kMaxBasis> q1_{}, q2_{};
+  std::array<double, kMaxPairs> lqq_{}, lgq_{};
 };
 
 }  // namespace ruxa::xs
