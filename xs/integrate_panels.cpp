@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <cstdio>
 
 #include "common/error.hpp"
 
@@ -97,14 +96,23 @@ const LogRule& log_rule() {
   return r;
 }
 
+const KronrodRule& kronrod15() {
+  static const KronrodRule r = [] {
+    const LogRule& l = log_rule();
+    return KronrodRule{{l.t.begin(), l.t.end()}, {l.wk.begin(), l.wk.end()}, {l.wg.begin(), l.wg.end()}};
+  }();
+  return r;
+}
+
+
 // ---------------------------------------------------------------------------
 // Adaptive vector Gauss-Kronrod over given panels.
 
 template <class F>
-void PanelIntegrator::adaptive(F&& f, const std::vector<double>& breaks, const std::vector<double>& soft,
-                               std::size_t m, double rel, double abs, std::size_t max_regions, Level& lv,
-                               bool& converged) {
-  const LogRule& r = log_rule();
+void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks,
+                               const std::vector<double>& soft, std::size_t m, double rel, double abs,
+                               std::size_t max_regions, Level& lv, bool& converged) {
+  const std::size_t nr = r.t.size();
   const std::size_t n = ncomp_;
   lv.regions.clear();
   lv.store.clear();
@@ -118,7 +126,7 @@ void PanelIntegrator::adaptive(F&& f, const std::vector<double>& breaks, const s
     double* err = val + m;
     const double h = b - a;
     std::array<double, kMaxComponents> gauss{};
-    for (std::size_t i = 0; i < 15; ++i) {
+    for (std::size_t i = 0; i < nr; ++i) {
       f(a + h * r.t[i], lv.buf.data());
       for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * lv.buf[c];
       if (r.wg[i] != 0.0)
@@ -127,7 +135,7 @@ void PanelIntegrator::adaptive(F&& f, const std::vector<double>& breaks, const s
     for (std::size_t c = 0; c < m; ++c) val[c] *= h;
     for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
     lv.regions.push_back({a, b, off});
-    evaluations_ += 15;
+    evaluations_ += nr;
   };
   for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
     if (breaks[i + 1] > breaks[i]) evaluate(breaks[i], breaks[i + 1]);
@@ -646,28 +654,32 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
   std::fill(out, out + 2 * n, 0.0);
   if (!prepare_tau(s)) return;
   build_basis();
-  // y panels: the whole range, split preferably where x1 or x2 is a knot.
+  // y regions split preferably where x1 or x2 is a knot. Two protons: the
+  // integrand is symmetric under x1 <-> x2 (u -> 1 - u; every luminosity holds
+  // both orderings of its pairs), so half the range, doubled, gives it.
+  const bool symmetric = !m_.spec().ppbar;
+  const double u_end = symmetric ? 0.5 : 1.0;
   soft_.clear();
   for (double l : lnx_) {
     if (!(l > o_.ltau)) continue;
-    soft_.push_back(l / o_.ltau);        // x1 = knot
-    soft_.push_back(1.0 - l / o_.ltau);  // x2 = knot
+    for (const double u : {l / o_.ltau, 1.0 - l / o_.ltau})  // x1 = knot, x2 = knot
+      if (u < u_end) soft_.push_back(u);
   }
   std::sort(soft_.begin(), soft_.end());
-  ybreaks_.assign({0.0, 1.0});
-  adaptive([this](double u, double* o) { y_integrand(u, o); }, ybreaks_, soft_, 2 * n, rel_inner_, abs_inner_,
-           kMaxRegionsInner, inner_, converged_);
-  if (std::getenv("YDBG")) fprintf(stderr, "tau %g np %zu nodes %zu knots %zu soft %zu regions %zu\n", o_.tau, np_, nodes_, nk_, soft_.size(), inner_.regions.size());
+  ybreaks_.assign({0.0, u_end});
+  const double scale = symmetric ? 2.0 : 1.0;
+  adaptive(kronrod15(), [this](double u, double* o) { y_integrand(u, o); }, ybreaks_, soft_, 2 * n, rel_inner_,
+           abs_inner_ / scale, kMaxRegionsInner, inner_, converged_);
   for (std::size_t c = 0; c < n; ++c) {
-    out[c] = inner_.total[c];
-    out[n + c] = inner_.total_err[c] + std::fabs(inner_.total[n + c]);
+    out[c] = scale * inner_.total[c];
+    out[n + c] = scale * (inner_.total_err[c] + std::fabs(inner_.total[n + c]));
   }
 }
 
 PointResult PanelIntegrator::run(double precision, double abs_inner) {
   const PointSpec& sp = m_.spec();
   const std::size_t n = ncomp_;
-  rel_inner_ = (std::getenv("YF") ? std::atof(std::getenv("YF")) : 0.2) * precision;
+  rel_inner_ = 0.2 * precision;
   abs_inner_ = abs_inner;
   converged_ = true;
   evaluations_ = 0;
@@ -689,7 +701,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
   breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
   const std::vector<double> none;
   Level outer;
-  adaptive([this](double s, double* o) { tau_integrand(s, o); }, breaks, none, 2 * n, 0.5 * precision,
+  adaptive(kronrod15(), [this](double s, double* o) { tau_integrand(s, o); }, breaks, none, 2 * n, 0.5 * precision,
            kAbsTolerance, kMaxRegionsOuter, outer, converged_);
   PointResult res;
   res.value.resize(n);

@@ -44,6 +44,12 @@ struct LogRule {
 };
 const LogRule& log_rule();
 
+// A Gauss-Kronrod pair on [0, 1] (Gauss weights 0 off the Gauss nodes).
+struct KronrodRule {
+  std::vector<double> t, wk, wg;
+};
+const KronrodRule& kronrod15();
+
 class PanelIntegrator {
  public:
   static constexpr std::size_t kMaxPanels = 40;  // scale panels of one tau
@@ -80,7 +86,7 @@ class PanelIntegrator {
   static constexpr double kAbsTolerance = 1e-80;
 
   template <class F>
-  void adaptive(F&& f, const std::vector<double>& breaks, const std::vector<double>& soft, std::size_t m, double rel,
+  void adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks, const std::vector<double>& soft, std::size_t m, double rel,
                 double abs, std::size_t max_regions, Level& lv, bool& converged);
 
   double variable(double q) const;
