@@ -679,7 +679,11 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
 PointResult PanelIntegrator::run(double precision, double abs_inner) {
   const PointSpec& sp = m_.spec();
   const std::size_t n = ncomp_;
-  rel_inner_ = 0.2 * precision;
+  // The rapidity level gets a tenth of the precision: where its regions
+  // straddle many knots, the Kronrod and Gauss parts err alike and their
+  // difference can fall short of the true error; the outer level's estimate,
+  // several times its true error, then still covers the sum.
+  rel_inner_ = 0.1 * precision;
   abs_inner_ = abs_inner;
   converged_ = true;
   evaluations_ = 0;
