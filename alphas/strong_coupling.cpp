@@ -17,8 +17,8 @@ namespace ruxa {
 
 namespace {
 
-constexpr double twelve_pi = 37.69911184307752;  // 12 pi
-constexpr double zeta3 = 1.2020569031595942;
+constexpr double kTwelvePi = 37.69911184307752;  // 12 pi
+constexpr double kZeta3 = 1.2020569031595942;
 
 // Coefficients of the beta function in the normalisation of the coupling
 // formulas: b0 = 33 - 2 nf, b1 = 153 - 19 nf.
@@ -30,12 +30,12 @@ double alphas_nlo(double q, double lam, std::int32_t nf) {
   const double b0 = b0_of(nf);
   const double b1 = b1_of(nf);
   const double el = std::log(q * q / (lam * lam));
-  return twelve_pi / (b0 * el) * (1.0 - 6.0 * b1 / (b0 * b0) * std::log(el) / el);
+  return kTwelvePi / (b0 * el) * (1.0 - 6.0 * b1 / (b0 * b0) * std::log(el) / el);
 }
 
 [[noreturn]] void no_convergence(const std::string& routine, const std::string& inputs, double previous,
                                  double last) {
-  throw ConvergenceError(routine + ": no convergence after " + std::to_string(iteration_cap) +
+  throw ConvergenceError(routine + ": no convergence after " + std::to_string(kIterationCap) +
                          " iterations (" + inputs + "); last two iterates Lambda = " + number_text(previous) +
                          " and " + number_text(last) + " GeV");
 }
@@ -49,22 +49,22 @@ double xitla(std::int32_t loop, double alsmz, double acc, double amz) {
   const double c1 = 6.0 * b1 / (b0 * b0);
   const double c2 = (27.0 / 2.0) * (2857.0 - (5033.0 / 9.0) * nf + (325.0 / 27.0) * (nf * nf)) / (b0 * b0 * b0);
   const double c3 = 81.0 *
-                    ((149753.0 / 6.0 + 3564.0 * zeta3) - (1078361.0 / 162.0 + (6508.0 / 27.0) * zeta3) * nf +
-                     (50065.0 / 162.0 + (6472.0 / 81.0) * zeta3) * (nf * nf) + (1093.0 / 729.0) * (nf * nf * nf)) /
+                    ((149753.0 / 6.0 + 3564.0 * kZeta3) - (1078361.0 / 162.0 + (6508.0 / 27.0) * kZeta3) * nf +
+                     (50065.0 / 162.0 + (6472.0 / 81.0) * kZeta3) * (nf * nf) + (1093.0 / 729.0) * (nf * nf * nf)) /
                     (b0 * b0 * b0 * b0);
-  const double k0 = twelve_pi / (b0 * alsmz);
+  const double k0 = kTwelvePi / (b0 * alsmz);
   const double k1 = c1 / k0;
   const double k2 = c2 / k0;
   const double k3 = c3 / k0;
 
-  double lam = amz * std::exp(-(twelve_pi / b0) / (2.0 * alsmz));
+  double lam = amz * std::exp(-(kTwelvePi / b0) / (2.0 * alsmz));
   if (loop == 1) return lam;
 
   // Coupling at MZ for the loop order, for a given Lambda.
   const auto coupling = [&](double x) {
     const double el = std::log(amz * amz / (x * x));
     const double l = std::log(el);
-    const double lead = twelve_pi / (b0 * el);
+    const double lead = kTwelvePi / (b0 * el);
     if (loop == 2) return lead * (1.0 - c1 * l / el);
     const double three = 1.0 - c1 * l / el + (c1 * c1 * (l * l - l - 1.0) + c2) / (el * el);
     if (loop == 3) return lead * three;
@@ -75,7 +75,7 @@ double xitla(std::int32_t loop, double alsmz, double acc, double amz) {
 
   double previous = lam;
   for (std::int32_t step = 0;; ++step) {
-    if (step == iteration_cap) {
+    if (step == kIterationCap) {
       no_convergence("xitla",
                      "loop = " + std::to_string(loop) + ", alphas(MZ) = " + number_text(alsmz) + ", acc = " + number_text(acc) +
                          ", MZ = " + number_text(amz) + " GeV",
@@ -109,7 +109,7 @@ double xiter(double m, double lama, std::int32_t nfa, double lamstart, std::int3
   const double b1 = b1_of(nfb);
   double previous = x;
   for (std::int32_t step = 0;; ++step) {
-    if (step == iteration_cap) {
+    if (step == kIterationCap) {
       no_convergence("xiter",
                      "threshold = " + number_text(m) + " GeV, Lambda = " + number_text(lama) + " GeV for " + std::to_string(nfa) +
                          " flavours, start = " + number_text(lamstart) + " GeV for " + std::to_string(nfb) +
@@ -118,8 +118,8 @@ double xiter(double m, double lama, std::int32_t nfa, double lamstart, std::int3
     }
     const double t = std::log(m * m / (x * x));
     const double a = alphas_nlo(m, lama, nfa);
-    const double k0 = twelve_pi / (b0 * a);
-    const double k1 = (6.0 * b1 / (b0 * b0)) / (twelve_pi / b0) * a;
+    const double k0 = kTwelvePi / (b0 * a);
+    const double k1 = (6.0 * b1 / (b0 * b0)) / (kTwelvePi / b0) * a;
     const double el = (k0 / 2.0) * (1.0 + std::sqrt(1.0 - 4.0 * k1 * std::log(t)));
     previous = x;
     x = m * std::exp(-el / 2.0);
@@ -204,8 +204,8 @@ double StrongCoupling::alphas(double q, std::int32_t n) const {
   const double el = std::log(q * q / (lam * lam));
   const double b0 = b0_of(nf);
   const double b1 = b1_of(nf);
-  if (n == 1) return twelve_pi / (b0 * el);
-  return twelve_pi / (b0 * el) * (1.0 + (-6.0 * b1 / (b0 * b0)) * std::log(el) / el);
+  if (n == 1) return kTwelvePi / (b0 * el);
+  return kTwelvePi / (b0 * el) * (1.0 + (-6.0 * b1 / (b0 * b0)) * std::log(el) / el);
 }
 
 }  // namespace ruxa

@@ -34,7 +34,7 @@ struct Strange {
 // inputs settle within a few dozen; an iteration still moving after this many
 // throws ConvergenceError (from common/error.hpp) naming the routine, its
 // inputs and the last two iterates.
-inline constexpr std::int32_t iteration_cap = 1000;
+inline constexpr std::int32_t kIterationCap = 1000;
 
 // Lambda for five flavours from alpha_s(MZ) at 1 to 4 loops (loop 1 LO, 2, 3, any other 4).
 // loop 1 is the closed form; otherwise the fixed-point iteration runs until the

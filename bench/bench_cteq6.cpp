@@ -10,17 +10,14 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/bench_data.hpp"
 #include "pdf/cteq6/cteq6.hpp"
 
 namespace {
 
 using namespace ruxa;
 
-std::filesystem::path tables() {
-  const char* env = std::getenv("RUXA_PDFDATA");
-  const std::filesystem::path base = env != nullptr ? env : RUXA_DEFAULT_PDFDATA;
-  return base / "cteq6";
-}
+std::filesystem::path tables() { return ruxa::bench::cteq6_tables(); }
 
 struct Table {
   std::istringstream no_input;

@@ -14,6 +14,7 @@
 #include "integration/random.hpp"
 #include "integration/vegas.hpp"
 #include "kernel/integrands.hpp"
+#include "bench/bench_data.hpp"
 #include "pdf/cteq6/cteq6.hpp"
 #include "pdf/struc.hpp"
 #include "model/records.hpp"
@@ -22,11 +23,7 @@ namespace {
 
 using namespace ruxa;
 
-std::filesystem::path tables() {
-  const char* env = std::getenv("RUXA_PDFDATA");
-  const std::filesystem::path base = env != nullptr ? env : RUXA_DEFAULT_PDFDATA;
-  return base / "cteq6";
-}
+std::filesystem::path tables() { return ruxa::bench::cteq6_tables(); }
 
 // One LHC H Z set-up: 13.6 TeV, MH = 125 GeV, scale factor 1, CTEQ6M.
 struct Setup {

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ruxa::Card card = ruxa::read_card(in, "ruxa.in", warnings);
     // The fields read are plain values; touch the texts so that their
     // construction is checked too.
-    if (card.settings.pdfpath.size() != 100 || card.settings.pdfname.size() != 100) __builtin_trap();
+    if (card.pdfpath.size() != 100 || card.pdfname.size() != 100) __builtin_trap();
   });
   // The single-field readers also take any line (the card reader cuts at line ends).
   ruxa::fuzz::expect_own_errors([&] { (void)ruxa::read_integer_field(text, "fuzz"); });

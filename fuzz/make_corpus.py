@@ -59,6 +59,13 @@ put("card", "crlf.in", card(eol="\r\n"))
 put("card", "short.in", card(lines=20))
 put("card", "bad_integer.in", card({21: "20x0"}))
 put("card", "trailing.in", card() + "lines after 39 are not read\n")
+# Lines the fixed-column rule reads otherwise than they look: a tab in the
+# label, a number from column 10, a number past column 40; and a line over the
+# length limit.
+put("card", "columns.in", "\n".join(
+    l.replace("MASS MIN  ", "MASS MIN\t", 1).replace("NCALL     ", "NCALL    ", 1)
+    for l in card({13: " " * 26 + "10000"}).split("\n")))
+put("card", "long_line.in", card({1: "0" + " " * 5000}))
 
 
 # ---- CTEQ6 tables: heading, order/flavours/Lambda/masses, sizes, Q grid, x grid, values

@@ -5,8 +5,8 @@
 namespace ruxa {
 namespace {
 
-constexpr double one = 1.0;
-constexpr double alph = 1.5;  // damping exponent of the grid refinement
+constexpr double kOne = 1.0;
+constexpr double kDamping = 1.5;  // damping exponent of the grid refinement
 
 }  // namespace
 
@@ -30,11 +30,11 @@ void rebin_axis(AdaptiveMap::Axis& xgrid, const AdaptiveMap::Axis& r, std::int32
     xin[static_cast<std::size_t>(i - 1)] = xn - (xn - xo) * dr / r[static_cast<std::size_t>(k - 1)];
   }
   for (std::int32_t i = 1; i < nnew; ++i) xgrid[static_cast<std::size_t>(i - 1)] = xin[static_cast<std::size_t>(i - 1)];
-  xgrid[static_cast<std::size_t>(nnew - 1)] = one;
+  xgrid[static_cast<std::size_t>(nnew - 1)] = kOne;
 }
 
 AdaptiveMap::AdaptiveMap(std::int32_t axes) : axes_(axes), bins_(1) {
-  for (std::size_t j = 0; j < static_cast<std::size_t>(axes); ++j) edges_[j][0] = one;
+  for (std::size_t j = 0; j < static_cast<std::size_t>(axes); ++j) edges_[j][0] = kOne;
 }
 
 AdaptiveMap::Cell AdaptiveMap::locate(std::int32_t axis, double xn) const {
@@ -55,7 +55,7 @@ AdaptiveMap::Cell AdaptiveMap::locate(std::int32_t axis, double xn) const {
 
 void AdaptiveMap::redivide(std::int32_t axes, std::int32_t nd) {
   Axis ones;
-  ones.fill(one);
+  ones.fill(kOne);
   const double rc = static_cast<double>(bins_) / nd;
   for (std::size_t j = 0; j < static_cast<std::size_t>(axes); ++j) rebin_axis(edges_[j], ones, bins_, nd, rc);
   bins_ = nd;
@@ -80,7 +80,7 @@ void AdaptiveMap::refine(std::int32_t axes, const BinTable& sum_sq, const BinCou
         const double t = dt / cv[i];
         // t = 1: the bin holds all the weight of the axis; the damped weight
         // tends to 1 there (the formula itself gives 0/0).
-        r[i] = t == one ? one : std::pow((t - one) / t / std::log(t), alph);
+        r[i] = t == kOne ? kOne : std::pow((t - kOne) / t / std::log(t), kDamping);
       }
       rsum = rsum + r[i];
     }

@@ -16,7 +16,7 @@ namespace ruxa {
 
 class AdaptiveMap {
  public:
-  using Axis = std::array<double, vegas_ndmx>;
+  using Axis = std::array<double, kVegasMaxBins>;
 
   // A map without axes (no grid stored yet).
   AdaptiveMap() = default;
@@ -59,7 +59,7 @@ class AdaptiveMap {
  private:
   std::int32_t axes_ = 0;
   std::int32_t bins_ = 0;
-  std::array<Axis, vegas_mxdim> edges_{};
+  std::array<Axis, kVegasMaxAxes> edges_{};
 };
 
 // Moves the inner edges of one axis so that each of the nnew new bins holds

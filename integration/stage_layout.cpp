@@ -10,25 +10,25 @@
 namespace ruxa {
 
 StageLayout stage_layout(std::int32_t ndim, std::int32_t ncall) {
-  if (ndim < 1 || ndim > vegas_mxdim) {
+  if (ndim < 1 || ndim > kVegasMaxAxes) {
     throw IntegrationError("VEGAS: ndim = " + std::to_string(ndim) + " is outside the supported range 1 to " +
-                           std::to_string(vegas_mxdim));
+                           std::to_string(kVegasMaxAxes));
   }
   if (ncall < 2) {
     throw IntegrationError("VEGAS: ncall = " + std::to_string(ncall) +
                            " leaves no stratum; every stage needs ncall >= 2");
   }
   StageLayout g;
-  g.nd = vegas_ndmx;
+  g.nd = kVegasMaxBins;
   g.mds = 1;
   const float half_calls = static_cast<float>(ncall) * 0.5f;
   const float inverse_dim = 1.0f / static_cast<float>(ndim);
   g.ng = static_cast<std::int32_t>(std::pow(half_calls, inverse_dim));  // single-precision power
-  if (2 * g.ng >= vegas_ndmx) {
+  if (2 * g.ng >= kVegasMaxBins) {
     // More strata than bins can follow: sample each box uniformly and make
     // the strata a whole multiple of the bins.
     g.mds = -1;
-    const std::int32_t m = g.ng / vegas_ndmx + 1;
+    const std::int32_t m = g.ng / kVegasMaxBins + 1;
     g.nd = g.ng / m;
     g.ng = m * g.nd;
   }

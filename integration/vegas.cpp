@@ -11,7 +11,7 @@
 namespace ruxa {
 namespace {
 
-constexpr double one = 1.0;
+constexpr double kOne = 1.0;
 
 const SerialEvaluator serial_evaluator;
 
@@ -70,7 +70,7 @@ Estimate add_iteration(Accumulated& a, double integral, double& v, double calls)
     const double s = a.it * a.wsum / a.i2sum;
     e.chi2 = 0.0;
     if (a.it > 1) e.chi2 = s * (a.wi2sum / a.wsum - e.avg * e.avg) / (a.it - 1);
-    e.sd = std::sqrt(one / s);
+    e.sd = std::sqrt(kOne / s);
   }
   return e;
 }
@@ -99,10 +99,10 @@ VegasResult Vegas::vegasn(Integrand fxn, const VegasSettings& s) {
     throw IntegrationError("VEGAS: vegasn needs ncall >= 20, so that its warm-up with ncall/10 points has a "
                            "stratum; got ncall = " + std::to_string(s.ncall));
   }
-  constexpr std::int32_t itmx_limit = std::numeric_limits<std::int32_t>::max() / 2;
-  if (s.itmx > itmx_limit) {
+  constexpr std::int32_t kItmxLimit = std::numeric_limits<std::int32_t>::max() / 2;
+  if (s.itmx > kItmxLimit) {
     throw IntegrationError("VEGAS: vegasn runs 2*itmx warm-up iterations; itmx = " + std::to_string(s.itmx) +
-                           " exceeds " + std::to_string(itmx_limit));
+                           " exceeds " + std::to_string(kItmxLimit));
   }
   static_cast<void>(stage_layout(s.ndim, s.ncall));  // dimension check before anything changes
   VegasSettings warm = s;

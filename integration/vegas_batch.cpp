@@ -20,7 +20,7 @@ void Sampler::draw(std::int64_t boxes, Batch& batch) {
   batch.weight_.resize(points);
   batch.bin_.resize(points * axes);
   const double xnd = g.nd;
-  std::array<double, vegas_mxdim> q{};
+  std::array<double, kVegasMaxAxes> q{};
 
   std::size_t n = 0;
   for (std::int64_t box = 0; box < take; ++box) {

@@ -66,7 +66,7 @@ class Sampler {
   std::int32_t ndim_;
   RandomGenerator& rng_;
   std::int64_t boxes_left_;
-  std::array<std::int32_t, vegas_mxdim> kg_{};  // stratum counters of the next box, 1..ng
+  std::array<std::int32_t, kVegasMaxAxes> kg_{};  // stratum counters of the next box, 1..ng
 };
 
 // The sums of one iteration: the integral and variance sums over the boxes

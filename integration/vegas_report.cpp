@@ -44,8 +44,8 @@ std::string iteration_line(std::int32_t it, double integral, double sigma, doubl
          general_field(avg, 20, 8) + general_field(sd, 12, 4) + general_field(chi2, 12, 4) + "\n";
 }
 
-std::string grid_dump(std::int32_t axis, const std::array<double, vegas_ndmx>& xg,
-                      const std::array<double, vegas_ndmx>& di, const std::array<double, vegas_ndmx>& cv,
+std::string grid_dump(std::int32_t axis, const std::array<double, kVegasMaxBins>& xg,
+                      const std::array<double, kVegasMaxBins>& di, const std::array<double, kVegasMaxBins>& cv,
                       std::int32_t nd) {
   const std::string group = "X" + blanks(7) + "  DELT I  " + blanks(2) + " CONVCE    ";
   std::string out = "0DATA FOR AXIS" + int_field(axis, 2) + "\n";

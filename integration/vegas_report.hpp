@@ -29,8 +29,8 @@ std::string iteration_line(std::int32_t it, double integral, double sigma, doubl
 
 // Bin edges, contributions and raw refinement weights of one axis (axis
 // counted from 1), three bins to a row, for the first nd bins.
-std::string grid_dump(std::int32_t axis, const std::array<double, vegas_ndmx>& edges,
-                      const std::array<double, vegas_ndmx>& delti, const std::array<double, vegas_ndmx>& convce,
+std::string grid_dump(std::int32_t axis, const std::array<double, kVegasMaxBins>& edges,
+                      const std::array<double, kVegasMaxBins>& delti, const std::array<double, kVegasMaxBins>& convce,
                       std::int32_t nd);
 
 }  // namespace ruxa::vegas_report

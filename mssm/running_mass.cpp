@@ -12,8 +12,7 @@ namespace ruxa {
 
 namespace {
 
-constexpr double pi = kPi;
-constexpr double zeta3 = 1.2020569031595942;
+constexpr double kZeta3 = 1.2020569031595942;
 
 // The running factor C(x, n) for n active flavours, x = alpha_s/pi: a mass known
 // at mu1 becomes m(mu2) = m(mu1) C(x(mu2), n) / C(x(mu1), n).
@@ -22,7 +21,7 @@ double running_factor(double x, std::int32_t n) {
   const double b1 = (102.0 - (38.0 / 3.0) * n) / 16.0;
   const double b2 = (2857.0 / 2.0 - (5033.0 / 18.0) * n + (325.0 / 54.0) * (n * n)) / 64.0;
   const double g1 = (202.0 / 3.0 - (20.0 / 9.0) * n) / 16.0;
-  const double g2 = (1249.0 - (2216.0 / 27.0 + (160.0 / 3.0) * zeta3) * n - (140.0 / 81.0) * (n * n)) / 64.0;
+  const double g2 = (1249.0 - (2216.0 / 27.0 + (160.0 / 3.0) * kZeta3) * n - (140.0 / 81.0) * (n * n)) / 64.0;
   const double a1 = g1 / b0 - b1 / (b0 * b0);
   const double a2 = (a1 * a1 + g2 / b0 - g1 * b1 / (b0 * b0) - b2 / (b0 * b0) + b1 * b1 / (b0 * b0 * b0)) / 2.0;
   return std::pow(2.0 * b0 * x, 1.0 / b0) * (1.0 + a1 * x + a2 * (x * x));
@@ -47,7 +46,7 @@ double runm(double q, std::int32_t nf, const Masses& masses, const Strange& stra
   const double mt = masses.amt;
   const double ms = strange.ams;
 
-  const auto x = [&as](double mu) { return as.alphas(mu, 2) / pi; };
+  const auto x = [&as](double mu) { return as.alphas(mu, 2) / kPi; };
   const auto carry = [&](double m1, double mu1, double mu2, std::int32_t n) {
     return m1 * running_factor(x(mu2), n) / running_factor(x(mu1), n);
   };

@@ -10,12 +10,6 @@
 
 namespace ruxa {
 
-namespace {
-
-constexpr double pi = kPi;
-
-}  // namespace
-
 bool SubhResult::finite() const {
   return std::isfinite(amlight) && std::isfinite(amheavy) && std::isfinite(sa) && std::isfinite(ca);
 }
@@ -41,7 +35,7 @@ Mixing cp_even_mixing(double m11, double m22, double m12, double delta) {
 
 SubhResult subh(double ama, double tgbeta, double mql, double mur, double mt, double at, double ab, double amu,
                 const Electroweak& ew, const Masses& masses, const Strange& strange, const StrongCoupling& as) {
-  const double p = 1.0 / (16.0 * pi * pi);
+  const double p = 1.0 / (16.0 * kPi * kPi);
 
   // Couplings and scales. v is about 174 GeV.
   const double v = std::pow(2.0 * std::sqrt(2.0) * ew.gf, -0.5);
@@ -49,7 +43,7 @@ SubhResult subh(double ama, double tgbeta, double mql, double mur, double mt, do
   const double cw2 = (ew.amw * ew.amw) / (ew.amz * ew.amz);
   const double g2sq = 2.0 * (ew.amw * ew.amw) / v2;
   const double g1sq = g2sq * (1.0 - cw2) / cw2;
-  const double g3sq = 4.0 * pi * as.alphas(mt, 2);
+  const double g3sq = 4.0 * kPi * as.alphas(mt, 2);
 
   const double sb = tgbeta / std::sqrt(1.0 + tgbeta * tgbeta);
   const double cb = 1.0 / std::sqrt(1.0 + tgbeta * tgbeta);

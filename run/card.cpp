@@ -1,12 +1,17 @@
 #include "run/card.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 #include <variant>
 
@@ -22,6 +27,8 @@ constexpr std::size_t kTextFieldStart = 11;  // columns 12..111
 constexpr std::size_t kTextFieldWidth = 100;
 constexpr int kImpliedDecimals = 20;  // a real without a point has 20 fraction digits
 constexpr int kCardLines = 39;
+constexpr std::size_t kMaxCardLine = 4096;   // characters of one line, without its line end
+constexpr std::size_t kMaxCardFile = 1 << 20;  // bytes of a card file read at most
 
 // The `width` columns of a line from column `start` + 1 on; a line shorter
 // than its field is taken as filled with blanks.
@@ -177,16 +184,62 @@ const std::array<Line, kCardLines> kLines = {{
     {"atop", &Card::atop},     {"abot", &Card::abot},     {"amu", &Card::amu},
 }};
 
-// Line `number` of the card (from 1), without a Windows carriage return.
+// Line `number` of the card (from 1), without a Windows carriage return. A
+// line longer than kMaxCardLine is refused: a card line holds at most 111
+// columns of meaning, and a file that never ends a line (a link to a device,
+// say) must not be read into memory without bound.
 std::string next_line(std::istream& in, const std::string& file, int number, const char* name) {
   std::string line;
-  if (!std::getline(in, line)) {
+  bool ended = false;
+  for (std::istream::int_type ch = in.get(); ch != std::istream::traits_type::eof(); ch = in.get()) {
+    if (ch == '\n') {
+      ended = true;
+      break;
+    }
+    if (line.size() == kMaxCardLine) {
+      throw CardError(file + ": line " + std::to_string(number) + " (" + name + ") is longer than " +
+                      std::to_string(kMaxCardLine) + " characters; a card line holds a label and one value");
+    }
+    line.push_back(static_cast<char>(ch));
+  }
+  if (!ended && line.empty()) {
     throw CardError(file + ": the card ends after " + std::to_string(number - 1) + " lines; line " +
                     std::to_string(number) + " (" + name + ") is missing, and a card needs " +
                     std::to_string(kCardLines) + " lines");
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+bool is_number_character(char ch) {
+  return is_digit(ch) || ch == '.' || ch == '+' || ch == '-' || ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd';
+}
+
+// The fixed-column rule reads only columns 11-40 (12-111 for a text) and reads
+// what stands there, however the line was meant. Warns where a value that was
+// probably shifted is read differently from how it looks: a number that begins
+// in the label's last column, one that runs on past column 40, and a tab in the
+// columns that count (an editor shows it as several blanks, the reader as one
+// character).
+void warn_about_columns(std::string_view line, const std::string& where, bool text, std::ostream& warnings) {
+  const std::size_t checked = text ? kTextFieldStart : kNumberFieldStart + kNumberFieldWidth;
+  const auto tab = line.substr(0, std::min(line.size(), checked)).find('\t');
+  if (tab != std::string_view::npos) {
+    warnings << "ruxa: warning: " << where << ": a tab in column " << tab + 1
+             << " is one column to the fixed-column rule; the " << (text ? "text from column 12" : "value in columns 11-40")
+             << " may not be what the line shows: write blanks\n";
+  }
+  if (text) return;
+  const auto at = [&](std::size_t column) { return column <= line.size() ? line[column - 1] : ' '; };
+  const auto starts_number = [](char ch) { return is_digit(ch) || ch == '.' || ch == '+' || ch == '-'; };
+  if (starts_number(at(10)) && (is_digit(at(11)) || at(11) == '.')) {
+    warnings << "ruxa: warning: " << where << ": the number starts in column 10, inside the label columns 1-10; only "
+             << "columns 11-40 are read, as '" << without_blanks(number_field(line)) << "'\n";
+  }
+  if (at(40) != ' ' && at(40) != '\t' && is_number_character(at(41))) {
+    warnings << "ruxa: warning: " << where << ": the number runs past column 40; only columns 11-40 are read, as '"
+             << without_blanks(number_field(line)) << "'\n";
+  }
 }
 
 // A real field, with a warning when it is written without a decimal point.
@@ -209,6 +262,9 @@ Card read_card(std::istream& in, const std::string& file, std::ostream& warnings
     const Line& l = kLines[static_cast<std::size_t>(number - 1)];
     const std::string line = next_line(in, file, number, l.name);
     const std::string where = file + ": line " + std::to_string(number) + " (" + l.name + ")";
+    if (!std::holds_alternative<std::monostate>(l.field)) {
+      warn_about_columns(line, where, std::holds_alternative<std::string Card::*>(l.field), warnings);
+    }
     if (const auto* i = std::get_if<std::int32_t Card::*>(&l.field)) {
       card.*(*i) = read_integer_field(line, where);
     } else if (const auto* r = std::get_if<double Card::*>(&l.field)) {
@@ -222,17 +278,43 @@ Card read_card(std::istream& in, const std::string& file, std::ostream& warnings
 }
 
 Card read_card_file(const std::filesystem::path& path, std::ostream& warnings) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    throw CardError("cannot open " + path.filename().string() + ": " + std::strerror(EISDIR));
-  }
-  std::ifstream in(path);
-  if (!in) {
+  const std::string name = path.filename().string();
+  // Opened without waiting (a FIFO would block until a writer comes) and
+  // refused unless it is a regular file: a device or FIFO may never end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw CardError("cannot open " + name + ": " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
     const int err = errno;
-    throw CardError("cannot open " + path.filename().string() + ": " +
-                    (err != 0 ? std::string(std::strerror(err)) : std::string("unknown error")));
+    ::close(fd);
+    throw CardError("cannot open " + name + ": " + std::strerror(err));
   }
-  return read_card(in, path.filename().string(), warnings);
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    const char* kind = S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device" : S_ISSOCK(st.st_mode) ? "a socket"
+                                                                                                        : "not a file";
+    if (S_ISDIR(st.st_mode)) throw CardError("cannot open " + name + ": " + std::strerror(EISDIR));
+    throw CardError("cannot open " + name + ": it is " + std::string(kind) + ", not a regular file; the card must be one");
+  }
+  // 39 lines of at most kMaxCardLine characters fit well within kMaxCardFile;
+  // what lies beyond is never read (and a longer line is refused by the reader).
+  std::string text;
+  std::array<char, 65536> buf{};
+  while (text.size() < kMaxCardFile) {
+    const ssize_t n = ::read(fd, buf.data(), std::min(buf.size(), kMaxCardFile - text.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw CardError("cannot read " + name + ": " + std::strerror(err));
+    }
+    if (n == 0) break;
+    text.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  std::istringstream in(std::move(text));
+  return read_card(in, name, warnings);
 }
 
 }  // namespace ruxa

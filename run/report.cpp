@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/error.hpp"
+#include "run/signal_cleanup.hpp"
 
 namespace ruxa {
 namespace {
@@ -154,11 +155,25 @@ std::string format_block(const BlockValues& b) {
 }
 
 ReportFile::ReportFile(std::filesystem::path final_path) : final_path_(std::move(final_path)) {
+  // A folder in the report's place would be found only by the rename at the
+  // first block, after a grid point's work; look before any work. A link is
+  // replaced by the rename, never written through.
+  struct stat st;
+  if (::lstat(final_path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    throw IoError("cannot write the report " + final_path_.string() +
+                  ": it is a folder; remove or rename it, or run in another folder");
+  }
   const auto folder = final_path_.has_parent_path() ? final_path_.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / (final_path_.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(pattern.data());
-  if (fd_ < 0) {
-    throw IoError("cannot create the report " + final_path_.string() + ": " + std::strerror(errno));
+  {
+    // No terminating signal between creating the file and handing its name to
+    // the clean-up: it would leave the file behind.
+    const SignalsHeld held;
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) {
+      throw IoError("cannot create the report " + final_path_.string() + ": " + std::strerror(errno));
+    }
+    signal_cleanup_track(pattern.c_str(), fd_);
   }
   temp_path_ = pattern;
   // mkstemp creates the file for the owner only; give it the permissions of an ordinary new file.
@@ -168,11 +183,14 @@ ReportFile::ReportFile(std::filesystem::path final_path) : final_path_(std::move
 }
 
 ReportFile::~ReportFile() {
-  if (fd_ >= 0) ::close(fd_);
+  // The file goes before the clean-up forgets it: a signal in between finds
+  // nothing left to remove.
   if (!published_ && !temp_path_.empty()) {
     std::error_code ec;
     std::filesystem::remove(temp_path_, ec);
   }
+  signal_cleanup_release();
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void ReportFile::write(std::string_view text) {
@@ -181,7 +199,13 @@ void ReportFile::write(std::string_view text) {
     const ssize_t n = ::write(fd_, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw IoError("cannot write the report " + final_path_.string() + ": " + std::strerror(errno));
+      const int err = errno;
+      // The report keeps only complete blocks: cut off what part of this one got written.
+      const bool cut = ::ftruncate(fd_, static_cast<off_t>(complete_bytes_)) == 0;
+      throw IoError("cannot write the report " + final_path_.string() + ": " + std::strerror(err) +
+                    (published_ ? (cut ? "; it ends with the last complete block"
+                                       : "; it may end inside a block (cutting it back failed too)")
+                                : ""));
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -193,12 +217,21 @@ void ReportFile::publish() {
   std::filesystem::rename(temp_path_, final_path_, ec);
   if (ec) throw IoError("cannot create the report " + final_path_.string() + ": " + ec.message());
   published_ = true;
+  signal_cleanup_published();
 }
 
-void ReportFile::write_header(const HeaderValues& h) { write(format_header(h)); }
+void ReportFile::write_header(const HeaderValues& h) {
+  const std::string text = format_header(h);
+  write(text);
+  complete_bytes_ += text.size();
+  signal_cleanup_complete(static_cast<long long>(complete_bytes_));
+}
 
 void ReportFile::write_block(const BlockValues& b) {
-  write(format_block(b));
+  const std::string text = format_block(b);
+  write(text);
+  complete_bytes_ += text.size();
+  signal_cleanup_complete(static_cast<long long>(complete_bytes_));
   // The block is in the kernel's hands once write() returns; fdatasync would
   // also survive a machine crash, which the report does not need to.
   publish();
@@ -206,6 +239,7 @@ void ReportFile::write_block(const BlockValues& b) {
 
 void ReportFile::finish() {
   publish();
+  signal_cleanup_release();
   if (fd_ >= 0) {
     if (::close(fd_) != 0) {
       fd_ = -1;

@@ -58,7 +58,8 @@ std::string format_block(const BlockValues& b);
 // and takes the name "ruxa.out" when the first block is complete (or when a run
 // without blocks ends normally), so that a run that fails before its first
 // block leaves an existing report untouched. Every write is flushed and checked;
-// a failure throws IoError.
+// a failure cuts the file back to its last complete block and throws IoError.
+// A folder in the report's place is an IoError of the constructor.
 class ReportFile {
  public:
   explicit ReportFile(std::filesystem::path final_path);
@@ -79,6 +80,7 @@ class ReportFile {
   std::filesystem::path temp_path_;
   int fd_ = -1;
   bool published_ = false;
+  std::size_t complete_bytes_ = 0;  // end of the header or of the last complete block
 };
 
 }  // namespace ruxa

@@ -14,6 +14,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libtomlplusplus-dev   # ruxa-xs: options, JSON, run files
   libcubature-dev libgsl-dev libboost-dev              # ruxa-xs: deterministic integration
   python3 python3-jsonschema           # JSON Schema test of ruxa-xs output
+  python3-matplotlib python3-numpy     # ruxa-xs --plot and its test
   bc                                   # timing scripts
 )
 if [[ "${1:-}" == "--ci" ]]; then

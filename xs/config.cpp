@@ -39,7 +39,7 @@ const OptionSpec kOptions[] = {
     {"collider", "pp", "pp or ppbar"},
     {"sqrts", "13600", "hadronic centre-of-mass energy in GeV"},
     {"mh", "125", "Higgs mass in GeV: one value, a comma list, or FROM:TO:COUNT"},
-    {"order", "NLO", "LO or NLO"},
+    {"order", "NLO", "LO, NLO or NNLO (NNLO: the Drell-Yan-type O(alpha_s^2) corrections; for ZH without gg -> ZH and top loops)"},
     {"pdf", "CT14nlo", "SET[/MEMBER]: LHAPDF set name or id, or CTEQ6 table (cteq6m, ...)"},
     {"pdf-path", "", "folder of the density sets, searched before LHAPDF_DATA_PATH"},
     {"scale", "dynamic", "central scale: dynamic (M(HV)), fixed (MH + MV) or classic"},
@@ -48,7 +48,7 @@ const OptionSpec kOptions[] = {
     {"scales", "1", "scale pairs: 1 (central), 7 or 9 (xi_R, xi_F over 1/2, 1, 2)"},
     {"alphas", "pdf", "strong coupling: pdf (that of the set) or running"},
     {"alphas-mz", "0.118", "alpha_s(MZ) of --alphas running"},
-    {"alphas-loops", "2", "loops (1-4) of --alphas running"},
+    {"alphas-loops", "2, NNLO 3", "loops (1-4) of --alphas running"},
     {"ckm", "pdg", "CKM moduli: pdg or unit (or the run file's [ckm] table)"},
     {"mw", "80.377", "W mass in GeV"},
     {"mz", "91.1876", "Z mass in GeV"},
@@ -60,6 +60,7 @@ const OptionSpec kOptions[] = {
     {"iterations", "10", "VEGAS iterations"},
     {"seed", "0", "VEGAS random seed (0 = the classic program's stream)"},
     {"threads", "all usable cores", "worker threads"},
+    {"card", "", "run a classic ruxa card FILE as ruxa does (classic scales, VEGAS); only --json, --csv, --threads, --quiet go with it"},
     {"json", "", "write JSON to FILE, or - for standard output"},
     {"csv", "", "write CSV to FILE, or - for standard output"},
 };
@@ -170,8 +171,11 @@ void apply(RunConfig& c, Given& given, const std::string& key, const std::string
     c.masses = masses(where, v);
     c.mh_text = v;
   } else if (key == "order") {
-    if (v != "LO" && v != "NLO") throw UsageError(where + ": unknown order " + shown(v) + "; allowed are LO, NLO");
-    c.nlo = v == "NLO";
+    if (v != "LO" && v != "NLO" && v != "NNLO") {
+      throw UsageError(where + ": unknown order " + shown(v) + "; allowed are LO, NLO, NNLO");
+    }
+    c.nlo = v != "LO";
+    c.nnlo = v == "NNLO";
   } else if (key == "pdf") {
     if (v.empty()) throw UsageError(where + ": the set name is empty");
     c.pdf = v;
@@ -224,6 +228,10 @@ void apply(RunConfig& c, Given& given, const std::string& key, const std::string
   else if (key == "seed") c.seed = integer(where, v, 0, 1000000000);
   else if (key == "threads") c.threads = integer(where, v, 1, 4096);
   else if (key == "json") c.json = v;
+  else if (key == "card") {
+    if (v.empty()) throw UsageError(where + ": give the card file");
+    c.card = v;
+  }
   else if (key == "csv") c.csv = v;
   else if (key == "quiet") {
     if (v != "true" && v != "false") throw UsageError(where + ": " + shown(v) + " is not true or false");
@@ -292,6 +300,19 @@ void read_run_file(RunConfig& c, Given& given, const std::string& file) {
 void check(RunConfig& c, const Given& given) {
   auto has = [&](const char* k) { return given.count(k) != 0; };
   auto at = [&](const char* k) { return given.at(k); };
+  if (has("card")) {
+    // A card holds every physics input and the integration settings itself.
+    for (const auto& [key, where] : given) {
+      if (key != "card" && key != "json" && key != "csv" && key != "threads") {
+        throw UsageError(where + " cannot be given with " + at("card") + " " + c.card +
+                         ": the card holds every input of the run (only --json, --csv, --threads and --quiet go with it)");
+      }
+    }
+    if (!c.json.empty() && c.json == c.csv) {
+      throw UsageError("--json " + c.json + " and --csv " + c.csv + " name the same destination");
+    }
+    return;
+  }
   if (!c.sw2_given) c.ew.sw2 = 1.0 - (c.ew.mw * c.ew.mw) / (c.ew.mz * c.ew.mz);
   if (!(c.ew.sw2 > 0.0 && c.ew.sw2 < 1.0)) {
     throw UsageError("--mw " + number_text(c.ew.mw) + " and --mz " + number_text(c.ew.mz) +
@@ -309,6 +330,16 @@ void check(RunConfig& c, const Given& given) {
       if (has(k)) throw UsageError(at(k) + ": a VEGAS setting, but the integrator is adaptive (--integrator vegas)");
   } else if (has("precision")) {
     throw UsageError(at("precision") + ": steers the adaptive integrator; VEGAS runs --calls and --iterations");
+  }
+  if (c.nnlo) {
+    if (c.vegas) {
+      throw UsageError(at("integrator") + ": NNLO is integrated by the adaptive integrator only (--integrator adaptive)");
+    }
+    if (c.scale == ScaleChoice::classic) {
+      throw UsageError(at("scale") + ": classic is the classic program's NLO convention; NNLO takes fixed or dynamic");
+    }
+    // The three-loop running belongs to NNLO; other loop numbers only when asked for.
+    if (c.alphas_running && !has("alphas-loops")) c.alphas_loops = 3;
   }
   if (c.scale == ScaleChoice::classic) {
     if (c.xi_r != c.xi_f) {
@@ -358,7 +389,7 @@ std::vector<ScalePair> scale_pairs(const RunConfig& c) {
 }
 
 ParsedArgs parse_args(int argc, const char* const* argv) {
-  CLI::App app{"ruxa-xs: hadronic cross sections of Higgs-strahlung, p p(bar) -> W+H, W-H, ZH + X, at LO and NLO QCD.\n"
+  CLI::App app{"ruxa-xs: hadronic cross sections of Higgs-strahlung, p p(bar) -> W+H, W-H, ZH + X, at LO, NLO and NNLO QCD.\n"
                "Cross sections in pb, masses and energies in GeV. Options override the run file.",
                "ruxa-xs"};
   app.get_formatter()->column_width(34);
@@ -376,7 +407,11 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
   app.footer(
       "Environment: LHAPDF_DATA_PATH (colon-separated folders of LHAPDF sets and CTEQ6 tables).\n"
       "Defaults: PDG CKM moduli |Vud| 0.97373, |Vus| 0.2243, |Vub| 0.00382, |Vcd| 0.221, |Vcs| 0.975, |Vcb| 0.0408;\n"
-      "--alphas running uses thresholds mc = 1.3, mb = 4.5 GeV and five flavours above.");
+      "--alphas running uses thresholds mc = 1.3, mb = 4.5 GeV and five flavours above.\n"
+      "NNLO: the Drell-Yan-type corrections to O(alpha_s^2), every channel (q qbar', q g, g g, q q, the Z's\n"
+      "singlet and interference pieces) at Q = M(HV); for ZH not included: the loop-induced g g -> Z H and the\n"
+      "terms with a top-quark loop. With --alphas running, NNLO solves the renormalisation-group equation at\n"
+      "--alphas-loops loops (default 3).");
 
   ParsedArgs out;
   try {

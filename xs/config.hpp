@@ -26,6 +26,7 @@ struct RunConfig {
   std::vector<double> masses{125.0};
   std::string mh_text = "125";
   bool nlo = true;
+  bool nnlo = false;  // --order NNLO (nlo is true with it)
   std::string pdf = "CT14nlo";
   std::string pdf_path;
   ScaleChoice scale = ScaleChoice::dynamic;
@@ -42,6 +43,7 @@ struct RunConfig {
   double precision = 1e-4;
   int calls = 100000, iterations = 10, seed = 0;
   int threads = 0;  // resolved to the usable cores
+  std::string card;  // a classic card to run instead (empty: none)
   std::string json, csv;
   bool quiet = false;
 };

@@ -12,6 +12,7 @@
 
 #include "common/error.hpp"
 #include "common/number_text.hpp"
+#include "xs/card_mode.hpp"
 #include "xs/config.hpp"
 #include "xs/output.hpp"
 #include "xs/pdf_source.hpp"
@@ -72,6 +73,13 @@ int main(int argc, char** argv) {
     const RunConfig& c = args.config;
     check_destination(c.json, "--json");
     check_destination(c.csv, "--csv");
+    if (!c.card.empty()) {
+      const CardResults r = run_card(c.card, usable_threads(c), std::cerr);
+      if (c.json != "-" && c.csv != "-") std::cout << card_table_text(r) << std::flush;
+      if (!c.json.empty()) write_output(c.json, card_json_text(r), "--json");
+      if (!c.csv.empty()) write_output(c.csv, card_csv_text(r), "--csv");
+      return 0;
+    }
     const PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
 
     const bool bar = !c.quiet && isatty(STDERR_FILENO) != 0;
@@ -96,6 +104,12 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const UsageError& e) {
+    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
+    return 2;
+  } catch (const CardError& e) {
+    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
+    return 2;
+  } catch (const SettingError& e) {
     std::cerr << "ruxa-xs: error: " << e.what() << "\n";
     return 2;
   } catch (const PdfError& e) {

@@ -20,19 +20,19 @@ namespace {
 
 using cteq6_format::free_line;
 
-constexpr double xpow = cteq6_x_power;       // x^xpow is the interpolation variable in x
-constexpr double onep = 1.0000100135803223;  // 1.00001 in single precision: tolerance above the last x node
-constexpr int nqvec = 4;                     // Q nodes interpolated
+constexpr double kXPower = kCteq6XPower;       // x^xpow is the interpolation variable in x
+constexpr double kLastNodeTolerance = 1.0000100135803223;  // 1.00001 in single precision: tolerance above the last x node
+constexpr int kQNodes = 4;                     // Q nodes interpolated
 
 // Set number ranges and the file-name stems.
-constexpr std::int32_t isetmin0 = 1;
-constexpr std::int32_t isetmin1 = 100;
-constexpr std::int32_t isetmax1 = 140;
-constexpr std::int32_t isetmin2 = 200;
-constexpr std::int32_t isetmax2 = 240;
+constexpr std::int32_t kFirstSet = 1;
+constexpr std::int32_t kFirstErrorSet = 100;
+constexpr std::int32_t kLastErrorSet = 140;
+constexpr std::int32_t kFirstSet61 = 200;
+constexpr std::int32_t kLastSet61 = 240;
 constexpr const char* flnm[5] = {"cteq6m", "cteq6d", "cteq6l", "cteq6l", "ctq61."};
 
-constexpr std::size_t tablefile_width = 40;
+constexpr std::size_t kTableFileWidth = 40;
 
 // The set number written as a three-digit integer (the sets that use it have three digits).
 std::string three_digits(std::int32_t iset) {
@@ -54,8 +54,8 @@ std::string kind_of_file(const std::filesystem::file_status& status) {
 }
 
 // Values of up to eight partons side by side, one per lane.
-constexpr std::size_t lanes = 8;
-using Lanes = std::array<double, lanes>;
+constexpr std::size_t kLanes = 8;
+using Lanes = std::array<double, kLanes>;
 
 // True when polint on the four abscissae xa at x divides by zero: the
 // differences of its tableau depend on the abscissae and x alone.
@@ -124,10 +124,10 @@ Cteq6::Cteq6(std::ostream& messages, const Pause& pause, std::filesystem::path d
     : messages_(&messages), pause_(pause), dir_(std::move(dir)), table_(std::make_unique<Cteq6Table>()) {}
 
 std::optional<std::string> Cteq6::table_file_name(std::int32_t iset) {
-  if (iset >= isetmin0 && iset <= 3) return std::string(flnm[iset - 1]) + ".tbl";
+  if (iset >= kFirstSet && iset <= 3) return std::string(flnm[iset - 1]) + ".tbl";
   if (iset == 4) return std::string(flnm[3]) + "1.tbl";
-  if (iset >= isetmin1 && iset <= isetmax1) return std::string(flnm[0]) + three_digits(iset) + ".tbl";
-  if (iset >= isetmin2 && iset <= isetmax2) return std::string(flnm[4]) + three_digits(iset).substr(1, 2) + ".tbl";
+  if (iset >= kFirstErrorSet && iset <= kLastErrorSet) return std::string(flnm[0]) + three_digits(iset) + ".tbl";
+  if (iset >= kFirstSet61 && iset <= kLastSet61) return std::string(flnm[4]) + three_digits(iset).substr(1, 2) + ".tbl";
   return std::nullopt;
 }
 
@@ -141,7 +141,7 @@ void Cteq6::setctq6(std::int32_t iset) {
 
   const std::filesystem::path path = dir_.empty() ? std::filesystem::path(*name) : dir_ / *name;
   std::string tablefile = *name;
-  if (tablefile.size() < tablefile_width) tablefile.append(tablefile_width - tablefile.size(), ' ');
+  if (tablefile.size() < kTableFileWidth) tablefile.append(kTableFileWidth - tablefile.size(), ' ');
   const std::string cannot_open = " Data file " + tablefile + " cannot be opened in SetCtq6!!";
 
   // Only a regular file (or a link to one) is read: a folder, a named pipe
@@ -162,10 +162,10 @@ void Cteq6::setctq6(std::int32_t iset) {
   }
   readtbl(in, *name, *table);
 
-  std::array<double, cteq6_max_nx + 1> powers{};
+  std::array<double, kCteq6MaxNx + 1> powers{};
   powers[0] = 0.0;
   for (std::int32_t i = 1; i <= table->ctqpar2.nx; ++i) {
-    powers[static_cast<std::size_t>(i)] = std::pow(table->ctqpar1.xv[static_cast<std::size_t>(i)], xpow);
+    powers[static_cast<std::size_t>(i)] = std::pow(table->ctqpar1.xv[static_cast<std::size_t>(i)], kXPower);
   }
 
   table_ = std::move(table);
@@ -175,7 +175,7 @@ void Cteq6::setctq6(std::int32_t iset) {
 }
 
 void Cteq6::require_table() const {
-  if (isetold_ == no_set) {
+  if (isetold_ == kNoSet) {
     throw PdfError("CTEQ6 densities asked for before a table was loaded: setctq6 must select a set first");
   }
 }
@@ -247,7 +247,7 @@ void Cteq6::partons_at(const Cell& at_q, double x, double q, std::span<double, 1
   // arithmetic on the same numbers, so their values are copied. The distinct
   // blocks -held..min(held, 2) are interpolated together.
   const std::int32_t top = std::min<std::int32_t>(held, 2);
-  std::array<double, lanes> values{};
+  std::array<double, kLanes> values{};
   evaluate_blocks(cell, -held, top + held + 1, values);
   for (std::int32_t i = -held; i <= top; ++i) {
     f[static_cast<std::size_t>(i + 5)] = clip(values[static_cast<std::size_t>(i + held)]);
@@ -280,7 +280,7 @@ Cteq6::Cell Cteq6::locate_x(const Cell& at_q, double x) const {
   Cell cell = at_q;
   cell.x = x;
   bracket_x(cell);
-  cell.ss = std::pow(x, xpow);
+  cell.ss = std::pow(x, kXPower);
   x_weights(cell);
   return cell;
 }
@@ -292,7 +292,7 @@ void Cteq6::bracket_x(Cell& cell) const {
 
   // x at or just above the last node (within the tolerance) belongs to the
   // highest bin, whose four nodes end at the last node.
-  if (jlx == nx && x < onep) jlx = nx - 1;
+  if (jlx == nx && x < kLastNodeTolerance) jlx = nx - 1;
 
   // The four nodes jx..jx+3 of the interpolation: the lowest four for the two
   // lowest bins, the highest four for the highest bin, centred otherwise.
@@ -392,8 +392,8 @@ double Cteq6::evaluate(const Cell& cell, std::int32_t iparton) const {
 
   const std::span<const double, 4> low_x_nodes(xvpow.data(), 4);
   double dy = 0.0;
-  std::array<double, nqvec + 1> fv{};  // fv[1..4]
-  for (int k = 1; k <= nqvec; ++k) {
+  std::array<double, kQNodes + 1> fv{};  // fv[1..4]
+  for (int k = 1; k <= kQNodes; ++k) {
     const std::int32_t j1 = base + k * (nx + 1);
     double value = 0.0;
     if (cell.jx == 0) {
@@ -451,9 +451,9 @@ void Cteq6::evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t c
 
   // Start of the 4 x 4 nodes of each lane's parton block; lanes beyond
   // `count` repeat the first block and are dropped.
-  std::array<const double*, lanes> patch{};
+  std::array<const double*, kLanes> patch{};
   const std::size_t corner = static_cast<std::size_t>(cell.jq) * row + static_cast<std::size_t>(cell.jx);
-  for (std::size_t b = 0; b < lanes; ++b) {
+  for (std::size_t b = 0; b < kLanes; ++b) {
     const std::int32_t ip = static_cast<std::int32_t>(b) < count ? first + static_cast<std::int32_t>(b) : first;
     const std::size_t block = static_cast<std::size_t>(ip + nfmx) * (static_cast<std::size_t>(nt) + 1) * row;
     patch[b] = p1.fgrid.data() + block + corner;
@@ -465,7 +465,7 @@ void Cteq6::evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t c
   // abscissae and x^0.3.
   std::array<Lanes, 4> fv;
   if (cell.jx == 0 || cell.jlx == nx - 1) {
-    std::array<std::array<double, 4 * lanes>, 4> fij;
+    std::array<std::array<double, 4 * kLanes>, 4> fij;
     const double* nodes = xvpow_.data();
     if (cell.jx == 0) {
       // Two lowest bins: x^2 f through the origin in x^0.3, divided by x^2.
@@ -473,33 +473,33 @@ void Cteq6::evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t c
       const double w2 = xv[2] * xv[2];
       const double w3 = xv[3] * xv[3];
       for (std::size_t k = 0; k < 4; ++k) {
-        for (std::size_t b = 0; b < lanes; ++b) {
+        for (std::size_t b = 0; b < kLanes; ++b) {
           const double* a = patch[b] + k * row;
-          fij[0][k * lanes + b] = 0.0;
-          fij[1][k * lanes + b] = a[1] * w1;
-          fij[2][k * lanes + b] = a[2] * w2;
-          fij[3][k * lanes + b] = a[3] * w3;
+          fij[0][k * kLanes + b] = 0.0;
+          fij[1][k * kLanes + b] = a[1] * w1;
+          fij[2][k * kLanes + b] = a[2] * w2;
+          fij[3][k * kLanes + b] = a[3] * w3;
         }
       }
     } else {
       nodes += nx - 3;
       for (std::size_t k = 0; k < 4; ++k) {
-        for (std::size_t b = 0; b < lanes; ++b) {
+        for (std::size_t b = 0; b < kLanes; ++b) {
           const double* a = patch[b] + k * row;
-          for (std::size_t n = 0; n < 4; ++n) fij[n][k * lanes + b] = a[n];
+          for (std::size_t n = 0; n < 4; ++n) fij[n][k * kLanes + b] = a[n];
         }
       }
     }
     const auto fx = neville4(nodes, fij, cell.ss);
     for (std::size_t k = 0; k < 4; ++k) {
-      for (std::size_t b = 0; b < lanes; ++b) {
-        const double v = fx[k * lanes + b];
+      for (std::size_t b = 0; b < kLanes; ++b) {
+        const double v = fx[k * kLanes + b];
         fv[k][b] = cell.jx != 0 ? v : cell.x > 0.0 ? v / (cell.x * cell.x) : 0.0;
       }
     }
   } else {
     for (std::size_t k = 0; k < 4; ++k) {
-      for (std::size_t b = 0; b < lanes; ++b) {
+      for (std::size_t b = 0; b < kLanes; ++b) {
         const double* a = patch[b] + k * row;
         const double sf2 = a[1];
         const double sf3 = a[2];
@@ -517,7 +517,7 @@ void Cteq6::evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t c
   } else if (cell.jlq >= nt - 1) {
     result = neville4(tv.data() + (nt - 3), fv, cell.tt);
   } else {
-    for (std::size_t b = 0; b < lanes; ++b) {
+    for (std::size_t b = 0; b < kLanes; ++b) {
       const double tf2 = fv[1][b];
       const double tf3 = fv[2][b];
       const double g1 = (tf2 * cell.t13 - tf3 * cell.t12) / cell.t23;
@@ -527,7 +527,7 @@ void Cteq6::evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t c
       result[b] = (h00 * cell.ty2 * cell.ty3 / cell.tdet + tf2 * cell.ty3 - tf3 * cell.ty2) / cell.t23;
     }
   }
-  for (std::size_t b = 0; b < lanes; ++b) out[b] = result[b];
+  for (std::size_t b = 0; b < kLanes; ++b) out[b] = result[b];
 }
 
 }  // namespace ruxa

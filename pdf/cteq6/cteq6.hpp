@@ -71,7 +71,7 @@ class Cteq6 {
   const Xqrange& xqrange() const { return table_->xqrange; }
   const Masstbl& masstbl() const { return table_->masstbl; }
   // x^0.3 of the x nodes of the loaded table, xvpow[0] = 0.
-  const std::array<double, cteq6_max_nx + 1>& xvpow() const { return xvpow_; }
+  const std::array<double, kCteq6MaxNx + 1>& xvpow() const { return xvpow_; }
   // Set number of the loaded table, -987 before the first load.
   std::int32_t isetold() const { return isetold_; }
 
@@ -111,17 +111,21 @@ class Cteq6 {
   // evaluate() of the partons first, first+1, ..., first+count-1 (count at
   // most 8) in one pass over the grid: the same operations in the same order
   // for each parton, so every value is bit for bit that of evaluate().
-  void evaluate_blocks(const Cell& cell, std::int32_t first, std::int32_t count, std::span<double, 8> out) const;
+  // It is also compiled for AVX2 (no fused multiply-add: the same roundings),
+  // chosen at load time where the processor has it.
+  __attribute__((target_clones("avx2", "default"))) void evaluate_blocks(const Cell& cell, std::int32_t first,
+                                                                         std::int32_t count,
+                                                                         std::span<double, 8> out) const;
 
-  static constexpr std::int32_t no_set = -987;
+  static constexpr std::int32_t kNoSet = -987;
 
   std::ostream* messages_;
   Pause pause_;
   std::filesystem::path dir_;
   std::unique_ptr<Cteq6Table> table_;
-  std::array<double, cteq6_max_nx + 1> xvpow_{};
+  std::array<double, kCteq6MaxNx + 1> xvpow_{};
   NodeLookup x_lookup_;  // the x bracket in the loaded table's x grid
-  std::int32_t isetold_ = no_set;
+  std::int32_t isetold_ = kNoSet;
   mutable std::atomic<bool> warn_{true};
 };
 

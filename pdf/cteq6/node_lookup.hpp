@@ -32,7 +32,7 @@ inline std::int32_t highest_node_not_above(std::span<const double> nodes, std::i
 // beyond it in the grids of the CTEQ6 tables.
 class NodeLookup {
  public:
-  static constexpr std::size_t max_buckets = 4096;
+  static constexpr std::size_t kMaxBuckets = 4096;
 
   // No grid: every value is below it (-1).
   NodeLookup() = default;
@@ -42,7 +42,7 @@ class NodeLookup {
     if (!direct_) return;
     base_ = key(nodes[1]);
     const std::uint64_t top = key(nodes[static_cast<std::size_t>(n)]);
-    buckets_ = static_cast<std::size_t>(std::min<std::uint64_t>(top - base_ + 1, max_buckets));
+    buckets_ = static_cast<std::size_t>(std::min<std::uint64_t>(top - base_ + 1, kMaxBuckets));
     for (std::size_t b = 0; b < buckets_; ++b) {
       const double low = std::bit_cast<double>((base_ + b) << shift);
       guess_[b] = static_cast<std::int8_t>(highest_node_not_above(nodes_, n_, low));
@@ -71,7 +71,7 @@ class NodeLookup {
   bool direct_ = false;
   std::uint64_t base_ = 0;
   std::size_t buckets_ = 0;
-  std::array<std::int8_t, max_buckets> guess_{};
+  std::array<std::int8_t, kMaxBuckets> guess_{};
 };
 
 }  // namespace ruxa

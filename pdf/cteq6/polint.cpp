@@ -21,16 +21,16 @@ void Pause::wait(std::string_view what) const {
 
 double polint(std::span<const double> xa, std::span<const double> ya, double x, double& dy, const Pause& pause) {
   const auto size = xa.size();
-  if (size < 1 || size > static_cast<std::size_t>(polint_max_points) || ya.size() != size) {
+  if (size < 1 || size > static_cast<std::size_t>(kPolintMaxPoints) || ya.size() != size) {
     throw PdfError("polint: " + number_text(size) + " abscissae and " +
                    number_text(ya.size()) + " values; it needs 1 to " +
-                   number_text(polint_max_points) + " points with one value each");
+                   number_text(kPolintMaxPoints) + " points with one value each");
   }
   const int n = static_cast<int>(size);
 
   // Indices 1..n as in the tableau of Neville's algorithm.
-  std::array<double, polint_max_points + 1> c{};
-  std::array<double, polint_max_points + 1> d{};
+  std::array<double, kPolintMaxPoints + 1> c{};
+  std::array<double, kPolintMaxPoints + 1> d{};
   auto xa1 = [&](int i) { return xa[static_cast<std::size_t>(i - 1)]; };
   auto ya1 = [&](int i) { return ya[static_cast<std::size_t>(i - 1)]; };
 

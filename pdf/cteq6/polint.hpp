@@ -30,6 +30,6 @@ class Pause {
 // then the interpolation goes on with the non-finite quotient.
 double polint(std::span<const double> xa, std::span<const double> ya, double x, double& dy, const Pause& pause);
 
-inline constexpr std::int32_t polint_max_points = 10;
+inline constexpr std::int32_t kPolintMaxPoints = 10;
 
 }  // namespace ruxa

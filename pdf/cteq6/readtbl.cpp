@@ -56,8 +56,8 @@ bool parse_integer(std::string_view token, std::int32_t& value) {
 // published tables); the limits leave room for one number per line with a
 // blank line between each, and for long heading lines, while a device or a
 // file of garbage is refused after a few megabytes.
-constexpr std::size_t max_line_length = 512;
-constexpr std::int64_t max_lines = 40000;
+constexpr std::size_t kMaxLineLength = 512;
+constexpr std::int64_t kMaxLines = 40000;
 
 // Sequential reading of the table: text lines and free-format number groups,
 // with the line number kept for the messages.
@@ -123,15 +123,15 @@ class TableText {
     using traits = std::char_traits<char>;
     traits::int_type c = buf->sbumpc();
     if (traits::eq_int_type(c, traits::eof())) return false;
-    if (line_number_ == max_lines) {
-      throw Cteq6Error("CTEQ6 table " + file_ + ": more than " + count_text(max_lines) +
+    if (line_number_ == kMaxLines) {
+      throw Cteq6Error("CTEQ6 table " + file_ + ": more than " + count_text(kMaxLines) +
                        " lines before the table is complete; a CTEQ6 table is far shorter");
     }
     ++line_number_;
     line_.clear();
     while (!traits::eq_int_type(c, traits::eof()) && !traits::eq_int_type(c, traits::to_int_type('\n'))) {
-      if (line_.size() == max_line_length) {
-        throw at_line(line_number_, "the line is longer than " + count_text(static_cast<std::int64_t>(max_line_length)) +
+      if (line_.size() == kMaxLineLength) {
+        throw at_line(line_number_, "the line is longer than " + count_text(static_cast<std::int64_t>(kMaxLineLength)) +
                                         " characters; a CTEQ6 table has short lines");
       }
       line_.push_back(traits::to_char_type(c));
@@ -152,14 +152,14 @@ class TableText {
 };
 
 void check_sizes(const TableText& text, const Ctqpar2& s, std::int64_t values) {
-  const bool too_large = s.nx > cteq6_max_nx || s.nt > cteq6_max_nt ||
-                         values > static_cast<std::int64_t>(cteq6_max_fgrid);
+  const bool too_large = s.nx > kCteq6MaxNx || s.nt > kCteq6MaxNt ||
+                         values > static_cast<std::int64_t>(kCteq6MaxValues);
   if (too_large) {
     throw Cteq6Error("CTEQ6 table " + text.file() + ": the grid is larger than the fixed records: NX = " +
-                       count_text(s.nx) + " (at most " + count_text(cteq6_max_nx) + "), NT = " + count_text(s.nt) +
-                       " (at most " + count_text(cteq6_max_nt) + "), (NX+1)(NT+1)(NfMx+3) = " +
+                       count_text(s.nx) + " (at most " + count_text(kCteq6MaxNx) + "), NT = " + count_text(s.nt) +
+                       " (at most " + count_text(kCteq6MaxNt) + "), (NX+1)(NT+1)(NfMx+3) = " +
                        count_text(values) + " grid values (at most " +
-                       count_text(static_cast<std::int64_t>(cteq6_max_fgrid)) + ")");
+                       count_text(static_cast<std::int64_t>(kCteq6MaxValues)) + ")");
   }
   // Four nodes in x and in Q enter every interpolation; the parton blocks run
   // from -NfMx up to 2.
@@ -172,8 +172,8 @@ void check_sizes(const TableText& text, const Ctqpar2& s, std::int64_t values) {
 
 // Lines the grid nodes were read from, for the messages.
 struct NodeLines {
-  std::array<std::int64_t, cteq6_max_nt + 1> q{};
-  std::array<std::int64_t, cteq6_max_nx + 1> x{};
+  std::array<std::int64_t, kCteq6MaxNt + 1> q{};
+  std::array<std::int64_t, kCteq6MaxNx + 1> x{};
 };
 
 // Two heading lines; order, flavour number, Lambda and the six quark masses.
@@ -299,11 +299,11 @@ void check_grids(const TableText& text, Cteq6Table& t, const NodeLines& lines) {
   }
 
   // The interpolation variables. Node 0 of x^0.3 is the origin whatever x node 0 is.
-  std::array<double, cteq6_max_nt + 1> qnodes = tv;
+  std::array<double, kCteq6MaxNt + 1> qnodes = tv;
   for (std::size_t i = 0; i < nq; ++i) tv[i] = std::log(std::log(tv[i] / lam));
-  const std::string gap = number_text(cteq6_min_node_gap);
+  const std::string gap = number_text(kCteq6MinNodeGap);
   for (std::size_t i = 1; i < nq; ++i) {
-    if (!(tv[i] - tv[i - 1] >= cteq6_min_node_gap)) {
+    if (!(tv[i] - tv[i - 1] >= kCteq6MinNodeGap)) {
       throw text.at_line(lines.q[i], "Q nodes " + count_text(static_cast<std::int64_t>(i - 1)) + " and " +
                                          count_text(static_cast<std::int64_t>(i)) + " (" + number_text(qnodes[i - 1]) +
                                          " and " + number_text(qnodes[i]) + " GeV) are closer than " + gap +
@@ -312,8 +312,8 @@ void check_grids(const TableText& text, Cteq6Table& t, const NodeLines& lines) {
   }
   double previous = 0.0;
   for (std::size_t i = 1; i < nxv; ++i) {
-    const double s = std::pow(xv[i], cteq6_x_power);
-    if (!(s - previous >= cteq6_min_node_gap)) {
+    const double s = std::pow(xv[i], kCteq6XPower);
+    if (!(s - previous >= kCteq6MinNodeGap)) {
       throw text.at_line(lines.x[i], "x nodes " + count_text(static_cast<std::int64_t>(i - 1)) + " and " +
                                          count_text(static_cast<std::int64_t>(i)) + " (" +
                                          number_text(xv[i - 1]) + " and " + number_text(xv[i]) +
@@ -333,11 +333,11 @@ void read_values(TableText& text, Cteq6Table& t, std::int64_t values) {
   const std::size_t found = text.read_group(expected, grid_what, true, [&](std::size_t i, std::string_view tok) {
     double& v = t.ctqpar1.fgrid[i];
     if (!parse_real(tok, v)) return false;
-    if (!(std::fabs(v) <= cteq6_max_grid_magnitude)) {
+    if (!(std::fabs(v) <= kCteq6MaxGridMagnitude)) {
       const std::string which = "grid value " + count_text(static_cast<std::int64_t>(i + 1)) + " of " + count_text(values);
       if (!std::isfinite(v)) throw text.at_line(text.line_number(), which + " is " + std::string(tok) + ", not a finite number");
       throw text.at_line(text.line_number(), which + " = " + number_text(v) + " is larger in magnitude than " +
-                                                 number_text(cteq6_max_grid_magnitude) + ", not a parton density");
+                                                 number_text(kCteq6MaxGridMagnitude) + ", not a parton density");
     }
     return true;
   });

@@ -9,24 +9,24 @@
 namespace ruxa {
 
 // Fixed sizes of the grid records.
-inline constexpr std::int32_t cteq6_max_nx = 96;        // highest x-grid index
-inline constexpr std::int32_t cteq6_max_nt = 20;        // highest Q-grid index
-inline constexpr std::size_t cteq6_max_fgrid = 15360;   // grid values
+inline constexpr std::int32_t kCteq6MaxNx = 96;        // highest x-grid index
+inline constexpr std::int32_t kCteq6MaxNt = 20;        // highest Q-grid index
+inline constexpr std::size_t kCteq6MaxValues = 15360;   // grid values
 
 // The interpolation runs in x^cteq6_x_power and ln ln(Q/Lambda).
-inline constexpr double cteq6_x_power = 0.3;
+inline constexpr double kCteq6XPower = 0.3;
 // Smallest accepted difference of neighbouring nodes in either variable.
-inline constexpr double cteq6_min_node_gap = 1e-9;
+inline constexpr double kCteq6MinNodeGap = 1e-9;
 // Largest accepted magnitude of a grid value.
-inline constexpr double cteq6_max_grid_magnitude = 1e10;
+inline constexpr double kCteq6MaxGridMagnitude = 1e10;
 
 // The grid (`ctqpar1`). fgrid is indexed from 1 in the formulas of the
 // interpolation: position j lives at fgrid[j - 1].
 struct Ctqpar1 {
   double lamtbl = 0.0;                                // GeV, Lambda of the table
-  std::array<double, cteq6_max_nx + 1> xv{};         // x grid, xv[0..nx]
-  std::array<double, cteq6_max_nt + 1> tv{};         // ln ln(Q/lamtbl) of the Q grid, tv[0..nt]
-  std::array<double, cteq6_max_fgrid> fgrid{};       // f(x, Q): x fastest, then Q, then parton blocks
+  std::array<double, kCteq6MaxNx + 1> xv{};         // x grid, xv[0..nx]
+  std::array<double, kCteq6MaxNt + 1> tv{};         // ln ln(Q/lamtbl) of the Q grid, tv[0..nt]
+  std::array<double, kCteq6MaxValues> fgrid{};       // f(x, Q): x fastest, then Q, then parton blocks
 };
 
 // Grid sizes (`ctqpar2`).

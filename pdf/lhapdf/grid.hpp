@@ -28,6 +28,8 @@ inline constexpr double kMaxDensity = 1e10;
 // What happens to a point outside the grid.
 enum class Extrapolation { continuation, nearest, error };
 
+class MemberSet;
+
 class Grid {
  public:
   // Reads the member file content `text`; `file` names it in messages.
@@ -61,6 +63,9 @@ class Grid {
   double q2_max() const { return q2s_.back(); }
 
  private:
+  // Reads the knots and coefficients of its members directly.
+  friend class MemberSet;
+
   // Values per stored parton k (0..nfl-1).
   using Values = std::array<double, 13>;
 

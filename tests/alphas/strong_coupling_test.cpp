@@ -16,15 +16,15 @@
 namespace ruxa {
 namespace {
 
-constexpr double twelve_pi = 37.69911184307752;
+constexpr double kTwelvePi = 37.69911184307752;
 constexpr double amz = 91.187;
 
 double b0(int nf) { return 33.0 - 2.0 * nf; }
 double b1(int nf) { return 153.0 - 19.0 * nf; }
-double lo(double q, double lam, int nf) { return twelve_pi / (b0(nf) * std::log(q * q / (lam * lam))); }
+double lo(double q, double lam, int nf) { return kTwelvePi / (b0(nf) * std::log(q * q / (lam * lam))); }
 double nlo(double q, double lam, int nf) {
   const double el = std::log(q * q / (lam * lam));
-  return twelve_pi / (b0(nf) * el) * (1.0 - 6.0 * b1(nf) / (b0(nf) * b0(nf)) * std::log(el) / el);
+  return kTwelvePi / (b0(nf) * el) * (1.0 - 6.0 * b1(nf) / (b0(nf) * b0(nf)) * std::log(el) / el);
 }
 double rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
 double above(double x) { return std::nextafter(x, std::numeric_limits<double>::infinity()); }
@@ -148,7 +148,7 @@ TEST(StrongCouplingTable, RejectsReferenceFlavourOtherThanFourOrFive) {
 }
 
 TEST(Xitla, LoClosedFormIgnoresAccuracy) {
-  const double expected = amz * std::exp(-(twelve_pi / 23.0) / (2.0 * 0.118));
+  const double expected = amz * std::exp(-(kTwelvePi / 23.0) / (2.0 * 0.118));
   for (double acc : {1e-10, 1.0, -1.0}) EXPECT_EQ(xitla(1, 0.118, acc, amz), expected);
   EXPECT_NEAR(expected, amz * std::exp(-6.0 * 3.141592653589793 / (23.0 * 0.118)), 1e-15);
 }
@@ -162,9 +162,9 @@ TEST(Xitla, EveryOtherLoopValueIsFourLoops) {
 
 TEST(Xitla, AccuracyAtLeastOneGivesFirstUpdate) {
   // The first update of the two-loop iteration from the LO start value.
-  const double k0 = twelve_pi / (23.0 * 0.118);
+  const double k0 = kTwelvePi / (23.0 * 0.118);
   const double k1 = (348.0 / 529.0) / k0;
-  const double lam0 = amz * std::exp(-(twelve_pi / 23.0) / (2.0 * 0.118));
+  const double lam0 = amz * std::exp(-(kTwelvePi / 23.0) / (2.0 * 0.118));
   const double l = std::log(std::log(amz * amz / (lam0 * lam0)));
   const double first = amz * std::exp(-((k0 / 2.0) * (1.0 + std::sqrt(1.0 - 4.0 * k1 * l * 1.0))) / 2.0);
   EXPECT_EQ(xitla(2, 0.118, 1.0, amz), first);
@@ -176,19 +176,19 @@ TEST(Xitla, AccuracyAtLeastOneGivesFirstUpdate) {
 // grouping ((k0 k0) k1) k1 changes the last digit of Lambda.
 TEST(Xitla, FourLoopFirstUpdateDigitByDigit) {
   const double b0v = 23.0;
-  const double zeta3 = 1.2020569031595942;
+  const double kZeta3 = 1.2020569031595942;
   const double c1 = 6.0 * 58.0 / (b0v * b0v);
   const double c2 = (27.0 / 2.0) * (2857.0 - (5033.0 / 9.0) * 5 + (325.0 / 27.0) * 25) / (b0v * b0v * b0v);
   const double c3 = 81.0 *
-                    ((149753.0 / 6.0 + 3564.0 * zeta3) - (1078361.0 / 162.0 + (6508.0 / 27.0) * zeta3) * 5 +
-                     (50065.0 / 162.0 + (6472.0 / 81.0) * zeta3) * 25 + (1093.0 / 729.0) * 125) /
+                    ((149753.0 / 6.0 + 3564.0 * kZeta3) - (1078361.0 / 162.0 + (6508.0 / 27.0) * kZeta3) * 5 +
+                     (50065.0 / 162.0 + (6472.0 / 81.0) * kZeta3) * 25 + (1093.0 / 729.0) * 125) /
                     (b0v * b0v * b0v * b0v);
   for (double alsmz : {0.10044, 0.118}) {
-    const double k0 = twelve_pi / (b0v * alsmz);
+    const double k0 = kTwelvePi / (b0v * alsmz);
     const double k1 = c1 / k0;
     const double k2 = c2 / k0;
     const double k3 = c3 / k0;
-    const double lam0 = amz * std::exp(-(twelve_pi / b0v) / (2.0 * alsmz));
+    const double lam0 = amz * std::exp(-(kTwelvePi / b0v) / (2.0 * alsmz));
     const double t = std::log(amz * amz / (lam0 * lam0));
     const double l = std::log(t);
     const double k0sq = k0 * k0;

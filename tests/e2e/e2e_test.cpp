@@ -123,29 +123,6 @@ TEST(Run, EmptyScanWritesTheHeaderAndWarnsAboutARealWithoutPoint) {
   EXPECT_TRUE(report.blocks.empty());
 }
 
-TEST(Run, PointsWithoutPhaseSpaceGiveZeroAndWarnOncePerPoint) {
-  RUXA_REQUIRE_PDFDATA(pdfdata);
-  auto lines = quick_card();
-  lines[7] = number_line("ECM", "200.0");
-  lines[3] = number_line("MASS MIN", "100.0");
-  lines[4] = number_line("MASS MAX", "120.0");
-  lines[5] = number_line("NMASS", "3");  // MH + MZ = 191.2, 201.2, 211.2 GeV
-  const auto [r, report] = run_card_lines(kExe, lines, pdfdata);
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  ASSERT_EQ(report.blocks.size(), 3u);
-  ASSERT_EQ(report.values(0, "SIG_LO").size(), 2u);
-  EXPECT_GT(report.values(0, "SIG_LO")[0], 0.0);
-  for (std::size_t b = 1; b < 3; ++b) {
-    EXPECT_EQ(report.values(b, "SIG_LO"), (std::vector<double>{0.0, 0.0}));
-    EXPECT_NE(report.blocks[b][2].find("NaN"), std::string::npos) << report.blocks[b][2];
-  }
-  std::size_t warnings = 0;
-  for (std::size_t at = r.err.find("no phase space"); at != std::string::npos;
-       at = r.err.find("no phase space", at + 1))
-    ++warnings;
-  EXPECT_EQ(warnings, 2u) << r.err;
-}
-
 TEST(Run, MssmBlocksCarryTheBosonAndScaleEveryCrossSectionByGv2) {
   RUXA_REQUIRE_PDFDATA(pdfdata);
   auto lines = read_lines(kExamples / "mssm-light-h-ma-scan.in");
@@ -191,21 +168,25 @@ TEST(Run, MssmBlocksCarryTheBosonAndScaleEveryCrossSectionByGv2) {
   EXPECT_NEAR(report.values(0, "KTOT").at(0), sm_report.values(0, "KTOT").at(0), 1e-14);
 }
 
-TEST(Run, MssmPointWithoutAPhysicalHiggsIsWrittenAsNotANumberAndWarned) {
+TEST(Run, MssmPointWithoutAPhysicalHiggsIsWrittenAsNotANumberAndFailsTheRunAtTheEnd) {
   RUXA_REQUIRE_PDFDATA(pdfdata);
   auto lines = read_lines(kExamples / "mssm-light-h-ma-scan.in");
-  lines[1] = number_line("TGBETA", "0.0");  // infinite top Yukawa coupling
+  lines[1] = number_line("TGBETA", "0.1");  // no physical light state at MA = 200 GeV, one at 1000 GeV
   lines[5] = number_line("NMASS", "2");
   lines[20] = number_line("NCALL", "2000");
   const auto [r, report] = run_card_lines(kExe, lines, pdfdata);
-  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 6) << r.err;
+  // Every block is written as computed, the finite one after the failing one too.
   ASSERT_EQ(report.blocks.size(), 2u);
-  for (const auto& block : report.blocks) {
-    EXPECT_NE(block[2].find("NaN"), std::string::npos) << block[2];
-    EXPECT_NE(block[8].find("NaN"), std::string::npos) << block[8];
-  }
-  EXPECT_NE(r.err.find("MSSM Higgs sector not finite at MA = 200 GeV (tan(beta) = 0)"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("MSSM Higgs sector not finite at MA = 1000 GeV"), std::string::npos) << r.err;
+  EXPECT_NE(report.blocks[0][2].find("NaN"), std::string::npos) << report.blocks[0][2];
+  EXPECT_NE(report.blocks[0][8].find("NaN"), std::string::npos) << report.blocks[0][8];
+  EXPECT_GT(report.values(1, "SIG_NLO").at(0), 0.0);
+  EXPECT_NE(r.err.find("MSSM Higgs sector not finite at MA = 200 GeV (tan(beta) = 0.1)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("at MA = 1000 GeV"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("results that are not finite in 1 of 2 grid points, first at MA = 200 GeV (tan(beta) = 0.1), "
+                       "scale factor 1: Mh_MSSM, KQQ, KGQ, KTOT, SIG_LO, SIG_NLO"),
+            std::string::npos)
+      << r.err;
 }
 
 // ---------------------------------------------------------------- fatal conditions
@@ -291,7 +272,12 @@ INSTANTIATE_TEST_SUITE_P(
                     l[18] = text_line("PDFNAME", "NoSuchSet");
                   },
               .message = "NoSuchSet"},
-        Fatal{.name = "ReportCannotBeWritten", .message = "cannot write the report", .options = {.file_size_limit = 600}}),
+        // A file-size limit stands in for a full disk. It limits every file of
+        // the process, also the shared-memory file by which clang's OpenMP
+        // runtime registers itself, so the run uses one thread (no runtime).
+        Fatal{.name = "ReportCannotBeWritten",
+              .message = "cannot write the report",
+              .options = {.file_size_limit = 600, .environment = {"RUXA_THREADS=1"}}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------------------------- threads

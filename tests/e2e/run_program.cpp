@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace ruxa::test {
 namespace {
@@ -28,13 +29,23 @@ std::string slurp(const std::filesystem::path& file) {
   ::dup2(null_fd, 0);
   ::dup2(out_fd, 1);
   ::dup2(err_fd, 2);
+  if (options.stdout_file) {
+    const int fd = ::open(options.stdout_file->c_str(), O_WRONLY);
+    if (fd < 0) ::_exit(126);
+    ::dup2(fd, 1);
+    ::close(fd);
+  }
+  if (options.close_stdout) ::close(1);
   if (options.file_size_limit) {
     ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG, as on a full disk
     rlimit limit{static_cast<rlim_t>(*options.file_size_limit), static_cast<rlim_t>(*options.file_size_limit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
   for (const auto& entry : options.environment) ::putenv(const_cast<char*>(entry.c_str()));
-  ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(exe.c_str(), argv.data());
   ::_exit(127);
 }
 
@@ -66,12 +77,21 @@ ProgramRun run_program_in(const std::filesystem::path& exe, const std::filesyste
   return run;
 }
 
-int start_program_in(const std::filesystem::path& exe, const std::filesystem::path& dir) {
+int start_program_in(const std::filesystem::path& exe, const std::filesystem::path& dir, const RunOptions& options) {
   const int null_fd = ::open("/dev/null", O_WRONLY);
   const pid_t pid = ::fork();
-  if (pid == 0) exec_child(exe, dir, null_fd, null_fd, {});
+  if (pid == 0) exec_child(exe, dir, null_fd, null_fd, options);
   ::close(null_fd);
   return pid;
+}
+
+ProgramRun wait_for(int pid) {
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  ProgramRun run;
+  if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
+  return run;
 }
 
 }  // namespace ruxa::test

@@ -231,7 +231,7 @@ TEST(VegasBatch, SumsAgreeWithTheirDefinitions) {
         convce += s.convce[j][i];
       }
       // Nothing lands beyond the bins of the stage.
-      for (std::size_t i = static_cast<std::size_t>(g.nd); i < static_cast<std::size_t>(vegas_ndmx); ++i) {
+      for (std::size_t i = static_cast<std::size_t>(g.nd); i < static_cast<std::size_t>(kVegasMaxBins); ++i) {
         EXPECT_EQ(s.nhits[j][i], 0);
         EXPECT_EQ(s.delti[j][i], 0.0);
         EXPECT_EQ(s.convce[j][i], 0.0);

@@ -88,9 +88,9 @@ TEST(VegasReport, IterationLine) {
 
 TEST(VegasReport, GridDumpRowsOfThreeBins) {
   // Edges, contributions and weights of one axis; values past nd must not show.
-  std::array<double, vegas_ndmx> edges{};
-  std::array<double, vegas_ndmx> delti{};
-  std::array<double, vegas_ndmx> convce{};
+  std::array<double, kVegasMaxBins> edges{};
+  std::array<double, kVegasMaxBins> delti{};
+  std::array<double, kVegasMaxBins> convce{};
   edges.fill(9.0);
   delti.fill(9.0);
   convce.fill(9.0);

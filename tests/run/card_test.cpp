@@ -15,6 +15,7 @@ namespace ruxa {
 namespace {
 
 using test::number_line;
+using test::text_line;
 
 struct RealCase {
   const char* field;  // from column 11
@@ -270,6 +271,112 @@ TEST(Card, RejectsValuesTheProgramCannotRunWith) {
   auto lines = test::standard_card_lines();
   lines[20] = number_line("NCALL", "20");
   EXPECT_EQ(build(lines).ncall, 20);
+}
+
+TEST(Card, AcceptsValuesJustInsideEveryRange) {
+  auto lines = test::standard_card_lines();
+  lines[13] = number_line("EPS", "0.4999");
+  lines[27] = number_line("ALSMZ", "0.999");
+  lines[31] = number_line("SW2", "1.0E-6");
+  lines[7] = number_line("ECM", "216.2");  // MH + MZ = 216.1876 GeV
+  lines[28] = number_line("LOOP", "0");
+  const ClassicRun run = build(lines);
+  EXPECT_EQ(run.collision.eps, 0.4999);
+  EXPECT_EQ(run.ecm, 216.2);
+  lines[7] = number_line("ECM", "216.1876");
+  EXPECT_THROW(build(lines), CardError);
+}
+
+// The fixed-column rule reads what stands in columns 11-40; lines that were
+// probably meant otherwise are read as before, with a warning naming the line.
+struct ColumnCase {
+  const char* name;
+  std::size_t line;  // from 1
+  std::string text;
+  const char* warning;  // nullptr: none
+  double value;         // what line 4 (a real) or 21 (an integer) reads
+};
+
+void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
+
+class ColumnWarning : public ::testing::TestWithParam<ColumnCase> {};
+
+TEST_P(ColumnWarning, WarnsAndReadsAsBefore) {
+  const auto& c = GetParam();
+  auto lines = test::standard_card_lines();
+  lines[c.line - 1] = c.text;
+  std::string warnings;
+  const Card card = read(lines, &warnings);
+  if (c.warning == nullptr) {
+    EXPECT_EQ(warnings, "");
+  } else {
+    EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+  }
+  if (c.line == 4) {
+    EXPECT_EQ(card.ammin, c.value);
+  }
+  if (c.line == 21) {
+    EXPECT_EQ(card.ncall, static_cast<std::int32_t>(c.value));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColumnWarning,
+    ::testing::Values(
+        ColumnCase{"TabBeforeTheValue", 4, "MASS MIN\t120.0",
+                   "line 4 (ammin): a tab in column 9 is one column to the fixed-column rule", 20.0},
+        ColumnCase{"ValueFromColumnTen", 21, "NCALL    2000",
+                   "line 21 (ncall): the number starts in column 10, inside the label columns 1-10; only columns 11-40 "
+                   "are read, as '000'",
+                   0},
+        ColumnCase{"NegativeValueFromColumnTen", 4, "MASS MIN -125.0", "the number starts in column 10", 125.0},
+        ColumnCase{"ValuePastColumnForty", 21, number_line("NCALL", std::string(24, ' ') + "2000000"),
+                   "line 21 (ncall): the number runs past column 40; only columns 11-40 are read, as '200000'",
+                   200000},
+        ColumnCase{"TabInTheLabel", 4, "MASS\tMIN  125.0", "line 4 (ammin): a tab in column 5", 125.0},
+        ColumnCase{"TabInATextLabel", 19, "PDFNAME\t   cteq6l1", "line 19 (pdfname): a tab in column 8", 125.0},
+        // Not warned: a label up to column 9 and a blank, text after column 40 behind a blank,
+        // a tab beyond the columns read, a letter ending a ten-column label,
+        // comment lines, and a tab in a text beyond column 11.
+        ColumnCase{"NineColumnLabel", 4, "SCALE MIN 125.0", nullptr, 125.0},
+        ColumnCase{"CommentAfterColumnForty", 4, number_line("MASS MIN", "125.0") + std::string(30, ' ') + "99 GeV",
+                   nullptr, 125.0},
+        ColumnCase{"TabAfterColumnForty", 4, number_line("MASS MIN", "125.0") + std::string(30, ' ') + "\tx", nullptr,
+                   125.0},
+        ColumnCase{"TenColumnLabelEndingInALetter", 4, "MASS_MINIM125.0", nullptr, 125.0},
+        ColumnCase{"TabInAComment", 10, "----\t----", nullptr, 125.0},
+        ColumnCase{"TabInsideAText", 19, text_line("PDFNAME", "cteq6l1\tx"), nullptr, 125.0}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(CardFile, ReadsOnlyARegularFileAndBoundsWhatItReads) {
+  test::ScratchDir dir;
+  std::ostringstream warn;
+  // Anything after line 39, however long, is never read.
+  dir.write("ruxa.in", test::join_card(test::standard_card_lines()) + std::string(3 << 20, 'x'));
+  EXPECT_EQ(read_card_file(dir.path() / "ruxa.in", warn).ncall, 20000);
+  // The last line needs no line end.
+  std::string text = test::join_card(test::standard_card_lines());
+  text.pop_back();
+  dir.write("ruxa.in", text);
+  EXPECT_EQ(read_card_file(dir.path() / "ruxa.in", warn).amu, 200.0);
+  // A line that never ends is refused at its length limit, not read into memory.
+  dir.write("ruxa.in", std::string(2 << 20, '0'));
+  try {
+    read_card_file(dir.path() / "ruxa.in", warn);
+    FAIL();
+  } catch (const CardError& e) {
+    EXPECT_NE(std::string(e.what()).find("ruxa.in: line 1 (isusy) is longer than 4096 characters"), std::string::npos)
+        << e.what();
+  }
+  std::filesystem::remove(dir.path() / "ruxa.in");
+  std::filesystem::create_symlink("/dev/null", dir.path() / "ruxa.in");
+  try {
+    read_card_file(dir.path() / "ruxa.in", warn);
+    FAIL();
+  } catch (const CardError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot open ruxa.in: it is a device, not a regular file"), std::string::npos)
+        << e.what();
+  }
 }
 
 TEST(CardFile, MissingCardIsAnErrorAndIsNotCreated) {

@@ -1,0 +1,151 @@
+// Every member of CT14nlo in one integrand: each member's components bit for
+// bit those of the single-member integrand with that member read alone, for
+// every scale choice and both colliders; the integration of all members with
+// member 0 equal to the central integration to the last bit; the PDF
+// uncertainty of a cross section of the size a physicist expects.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pdf/lhapdf/lhapdf_reader.hpp"
+#include "pdf/lhapdf/member_set.hpp"
+#include "pdf/lhapdf/uncertainty.hpp"
+#include "tests/support/pdfdata.hpp"
+#include "xs/members.hpp"
+#include "xs/pdf_source.hpp"
+
+namespace ruxa::xs {
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// One member through the own reader alone.
+class MemberAlone final : public DensityAccess {
+ public:
+  MemberAlone(const std::string& folder, int member) {
+    r_.setpdfpath(folder);
+    r_.initpdfsetbyname("CT14nlo");
+    r_.initpdf(member);
+  }
+  void struc(double x, double q, PartonArray& f) const override { r_.evolvepdf(x, q, f); }
+
+ private:
+  LhapdfReader r_;
+};
+
+PointSpec spec(std::vector<Process> procs, ScaleChoice choice, bool ppbar) {
+  PointSpec s;
+  s.sqrts = ppbar ? 1960.0 : 13600.0;
+  s.ppbar = ppbar;
+  s.mh = 125.0;
+  s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
+  s.mv = boson_mass(procs.front(), s.ew);
+  s.processes = std::move(procs);
+  s.choice = choice;
+  s.scales = {ScalePair{1.0, 1.0}};
+  return s;
+}
+
+class XsMembers : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string why;
+    auto dir = test::find_pdfdata(why);
+    if (!dir) return;
+    folder_ = (*dir / "lhapdf").string();
+    set_ = std::make_unique<lhagrid::MemberSet>(lhagrid::MemberSet::open("CT14nlo", folder_));
+    central_ = std::make_unique<PdfSource>("CT14nlo", folder_, 91.1876);
+  }
+  static void TearDownTestSuite() {
+    set_.reset();
+    central_.reset();
+  }
+  void SetUp() override {
+    if (!set_) {
+      std::string why;
+      test::find_pdfdata(why);
+      if (test::pdfdata_required()) FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+  }
+  static inline std::string folder_;
+  static inline std::unique_ptr<lhagrid::MemberSet> set_;
+  static inline std::unique_ptr<PdfSource> central_;
+};
+
+TEST_F(XsMembers, EachMembersIntegrandBitIdenticalToTheMemberAlone) {
+  struct Case {
+    std::vector<Process> procs;
+    ScaleChoice choice;
+    bool ppbar;
+  };
+  const std::vector<Case> cases{{{Process::wplus, Process::wminus}, ScaleChoice::dynamic, false},
+                                {{Process::z}, ScaleChoice::fixed, false},
+                                {{Process::wsum}, ScaleChoice::classic, true},
+                                {{Process::z}, ScaleChoice::dynamic, true}};
+  const Coupling& as = central_->coupling();
+  for (int member : {0, 17, 56}) {
+    const MemberAlone alone(folder_, member);
+    for (const Case& c : cases) {
+      SCOPED_TRACE("member " + std::to_string(member) + ", " + std::string(process_name(c.procs.front())));
+      const PointSpec s = spec(c.procs, c.choice, c.ppbar);
+      const MemberPointModel all(s, *set_, as);
+      const PointModel one(s, alone, as);
+      auto sh_all = all.make_shared();
+      PointModel::Shared sh_one{};
+      std::vector<double> out_all(all.components()), out_one(one.components());
+      for (double sv : {0.01, 0.3, 0.77, 0.999}) {
+        for (double u : {0.001, 0.25, 0.5, 0.93}) {
+          all.shared(sv, u, sh_all);
+          one.shared(sv, u, sh_one);
+          for (double t : {1e-4, 0.2, 0.61, 0.9999}) {
+            all.inner(sh_all, t, out_all.data());
+            one.inner(sh_one, t, out_one.data());
+            for (std::size_t p = 0; p < c.procs.size(); ++p) {
+              for (Channel ch : {kLo, kQq, kGq, kNlo}) {
+                const double a = out_all[all.index(static_cast<std::size_t>(member), p, ch)];
+                const double b = out_one[one.index(p, 0, ch)];
+                ASSERT_TRUE(same_bits(a, b)) << "s " << sv << " u " << u << " t " << t << " channel " << ch << ": "
+                                             << a << " in the set, " << b << " alone";
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(XsMembers, MemberZeroOfTheSetIntegrationIsTheCentralIntegration) {
+  const MemberAlone alone(folder_, 0);
+  const PointSpec s = spec({Process::wplus, Process::wminus}, ScaleChoice::dynamic, false);
+  const MemberPointModel all(s, *set_, central_->coupling());
+  const PointModel one(s, alone, central_->coupling());
+  const PointResult ra = integrate_members(all, 1e-3);
+  const PointResult r1 = integrate_adaptive(one, 1e-3);
+  for (std::size_t p = 0; p < 2; ++p) {
+    for (Channel ch : {kLo, kQq, kGq, kNlo}) {
+      EXPECT_TRUE(same_bits(ra.value[all.index(0, p, ch)], r1.value[one.index(p, 0, ch)])) << p << " " << ch;
+      EXPECT_TRUE(same_bits(ra.error[all.index(0, p, ch)], r1.error[one.index(p, 0, ch)])) << p << " " << ch;
+    }
+  }
+  EXPECT_TRUE(ra.converged);
+
+  // The Hessian uncertainty of sigma_NLO(W+H) at 13.6 TeV is a few per cent,
+  // and far above the integration error, since the members share their points.
+  std::vector<double> nlo(set_->size());
+  for (std::size_t m = 0; m < nlo.size(); ++m) nlo[m] = ra.value[all.index(m, 0, kNlo)];
+  const auto rule = lhagrid::error_rule(set_->settings(), set_->size(), "CT14nlo");
+  const auto u = lhagrid::uncertainty(nlo, rule);
+  EXPECT_GT(u.errplus / nlo[0], 0.005);
+  EXPECT_LT(u.errplus / nlo[0], 0.06);
+  EXPECT_GT(u.errminus / nlo[0], 0.005);
+  EXPECT_LT(u.errminus / nlo[0], 0.06);
+  EXPECT_GT(u.errsymm, 10 * ra.error[all.index(0, 0, kNlo)]);
+}
+
+}  // namespace
+}  // namespace ruxa::xs

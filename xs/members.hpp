@@ -1,0 +1,69 @@
+// One cross-section point for every member of a PDF set at once, at the
+// central scale pair: the integrand of PointModel (same variables, same
+// operations in the same order) with the parton luminosities formed per
+// member. The Born factor, the coupling, the kernels and the variable maps are
+// shared by all members, and the densities of all members come from one
+// look-up per (x, Q) (MemberSet). Member m's components are those PointModel
+// gives with member m alone, bit for bit.
+//
+// Integrated by integrate_members: the nested adaptive integration of
+// integrate_adaptive in which member 0's LO and NLO steer the refinement and
+// every other member rides along on the same points (scaled out of the error
+// test), so member 0 equals the central run to the last bit and the members
+// differ only by their densities, not by integration noise.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "pdf/lhapdf/member_set.hpp"
+#include "xs/coupling.hpp"
+#include "xs/integrate.hpp"
+#include "xs/physics.hpp"
+#include "xs/point.hpp"
+
+namespace ruxa::xs {
+
+class MemberPointModel {
+ public:
+  // Uses spec.scales[0] only. The set and coupling must outlive the model.
+  MemberPointModel(const PointSpec& spec, const lhagrid::MemberSet& set, const Coupling& alphas);
+
+  std::size_t members() const { return nm_; }
+  std::size_t components() const { return ncomp_; }
+  std::size_t index(std::size_t member, std::size_t process, Channel c) const {
+    return (member * nproc_ + process) * kChannels + c;
+  }
+  const PointSpec& spec() const { return spec_; }
+  const lhagrid::MemberSet& set() const { return set_; }
+  const Coupling& coupling() const { return alphas_; }
+  // Whether component i steers the adaptive refinement: member 0's LO and NLO.
+  bool steers(std::size_t i) const {
+    const std::size_t c = i % kChannels;
+    return i < nproc_ * kChannels && (c == kLo || c == kNlo);
+  }
+
+  struct Shared {
+    PointModel::Outer o{};
+    std::vector<double> constant, g0, g1;  // per component / per (member, process)
+  };
+  Shared make_shared() const;
+  void shared(double s, double u, Shared& sh) const;
+  void inner(const Shared& sh, double t, double* out) const;
+
+ private:
+  void densities(double x1, double x2, double q) const;
+
+  PointSpec spec_;
+  PointModel central_;  // the variable maps and scales
+  const lhagrid::MemberSet& set_;
+  const Coupling& alphas_;
+  std::size_t nm_ = 0, nproc_ = 0, ncomp_ = 0;
+  std::array<Weights, kMaxProcesses> weights_{};
+};
+
+// The nested adaptive integration of every member (see above); value and
+// error per component of the model.
+PointResult integrate_members(const MemberPointModel& model, double precision);
+
+}  // namespace ruxa::xs
