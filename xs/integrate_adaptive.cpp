@@ -163,24 +163,10 @@ PointResult run_levels(const Model& model, double precision, double abs_inner) {
   return r;
 }
 
-// Whether the panel integrator can run this point: knots known and spanning
-// every factorisation scale the point asks for.
-bool panels_apply(const PointModel& model) {
-  const PointSpec& sp = model.spec();
-  if (sp.knots.empty()) return false;
-  const double s_lo = model.tau0() * model.hadron_s(), s_hi = model.hadron_s();
-  double lo = std::numeric_limits<double>::infinity(), hi = 0.0;
-  for (std::size_t k = 0; k < sp.scales.size(); ++k) {
-    for (double s : {s_lo, s_hi}) {
-      lo = std::min({lo, model.mu_f_lo(k, s), model.mu_f(k, s)});
-      hi = std::max({hi, model.mu_f_lo(k, s), model.mu_f(k, s)});
-    }
-  }
-  return PanelIntegrator(model).covers(lo, hi);
-}
-
 PointResult run_any(const PointModel& model, double precision, double abs_inner) {
-  if (panels_apply(model)) return PanelIntegrator(model).run(precision, std::max(abs_inner, kAbsTolerance));
+  // On the knots where they span the point's scales, else the nested levels.
+  PanelIntegrator panels(model);
+  if (panels.applies()) return panels.run(precision, std::max(abs_inner, kAbsTolerance));
   return run_levels(model, precision, abs_inner);
 }
 

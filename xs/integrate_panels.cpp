@@ -196,17 +196,31 @@ void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<do
 
 PanelIntegrator::PanelIntegrator(const PointModel& model) : m_(model), k_(model.spec().knots) {
   ncomp_ = m_.components();
-  const auto& q = k_.q;
-  v_.resize(q.size());
-  for (std::size_t i = 0; i < q.size(); ++i) v_[i] = variable(q[i]);
-  for (double x : k_.x)
-    if (x > 0.0 && x < 1.0) lnx_.push_back(std::log(x));
   coef_.assign(kKinds * kMaxScales * kMaxPanels * 16, 0.0);
   pc_.assign(kKinds * kMaxScales * kMaxPairs, 0.0);
   dense_.assign(kKinds * kMaxScales * kMaxBasis * kMaxBasis, 0.0);
   used_.assign(kMaxBasis * kMaxBasis, 0);
   pairs_.reserve(kMaxPairs);
+  if (k_.empty()) return;
+  // The factorisation scales of the point: from threshold to shat = S.
+  const PointSpec& sp = m_.spec();
+  const double s_lo = m_.tau0() * m_.hadron_s(), s_hi = m_.hadron_s();
+  double mu_lo = std::numeric_limits<double>::infinity(), mu_hi = 0.0;
+  for (std::size_t k = 0; k < sp.scales.size(); ++k) {
+    for (double sh : {s_lo, s_hi}) {
+      mu_lo = std::min({mu_lo, m_.mu_f_lo(k, sh), m_.mu_f(k, sh)});
+      mu_hi = std::max({mu_hi, m_.mu_f_lo(k, sh), m_.mu_f(k, sh)});
+    }
+  }
+  if (!(mu_lo >= k_.q.front()) || (k_.loglog && !(mu_lo > k_.lambda))) return;
+  const bool extended = mu_hi > k_.q.back();
+  if (extended) k_.q.push_back(1.001 * mu_hi);
+  v_.resize(k_.q.size());
+  for (std::size_t i = 0; i < k_.q.size(); ++i) v_[i] = variable(k_.q[i]);
+  for (double x : k_.x)
+    if (x > 0.0 && x < 1.0) lnx_.push_back(std::log(x));
   find_recon();
+  applies_ = !extended || recon_.back().ok;
 }
 
 void PanelIntegrator::find_recon() {
@@ -297,6 +311,32 @@ void PanelIntegrator::find_recon() {
           }
         }
       }
+      // And the density a cubic between the nodes: at a fifth point of the
+      // panel the Lagrange combination of the four node values.
+      if (r.ok) {
+        const double frac = 0.6;
+        const auto l = lagrange(frac);
+        const double mu = scale_of(v_[p] + frac * (v_[p + 1] - v_[p]));
+        for (std::size_t ix = 0; ix < xs.size() && r.ok; ++ix) {
+          PartonArray probe{};
+          m_.densities().struc(xs[ix], mu, probe);
+          for (std::size_t f = 0; f < 13; ++f) {
+            double node[4] = {knot(p, ix)[f], 0.0, 0.0, knot(p + 1, ix)[f]};
+            double scale = std::fabs(probe[f]);
+            for (std::size_t j = 0; j < 2; ++j)
+              for (std::size_t c = 0; c < r.count; ++c) node[j + 1] += r.c[j][c] * knot(r.first + c, ix)[f];
+            double v = 0.0;
+            for (std::size_t j = 0; j < 4; ++j) {
+              v += l[j] * node[j];
+              scale = std::max(scale, std::fabs(node[j]));
+            }
+            if (!(std::fabs(v - probe[f]) <= 1e-11 * scale)) {
+              r.ok = false;
+              break;
+            }
+          }
+        }
+      }
       if (r.ok) {
         best = r;
         break;
@@ -314,11 +354,6 @@ double PanelIntegrator::scale_of(double v) const {
   return k_.loglog ? k_.lambda * std::exp(std::exp(v)) : std::exp(0.5 * v);
 }
 
-bool PanelIntegrator::covers(double mu_lo, double mu_hi) const {
-  if (k_.empty()) return false;
-  if (k_.loglog && !(mu_lo > k_.lambda)) return false;
-  return mu_lo >= k_.q.front() && mu_hi <= k_.q.back();
-}
 
 std::size_t PanelIntegrator::panel_of(double v) const {
   const auto it = std::upper_bound(v_.begin(), v_.end(), v);

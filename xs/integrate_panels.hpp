@@ -55,10 +55,11 @@ class PanelIntegrator {
   static constexpr std::size_t kMaxPanels = 40;  // scale panels of one tau
   static constexpr double kZRatio = 1.25;
 
-  // The model's spec must hold the knots; covers() tells whether they span the scales.
   explicit PanelIntegrator(const PointModel& model);
-  // True when the densities' Q knots span [mu_lo, mu_hi] (GeV).
-  bool covers(double mu_lo, double mu_hi) const;
+  // True when the model's spec holds knots that span every factorisation
+  // scale of the point (above the last Q knot, where the densities continue
+  // as the cubic of the last panel, the probes must confirm it).
+  bool applies() const { return applies_; }
   // The LO and NLO components to the relative `precision` (outer level half
   // of it, y a fifth, or abs_inner in pb per unit s).
   PointResult run(double precision, double abs_inner);
@@ -111,7 +112,8 @@ class PanelIntegrator {
   void find_recon();
 
   const PointModel& m_;
-  const DensityKnots& k_;
+  DensityKnots k_;  // the spec's, the Q knots perhaps extended to the highest scale
+  bool applies_ = false;
   std::size_t ncomp_ = 0;
   std::vector<double> v_;    // scale variable of the Q knots
   std::vector<double> lnx_;  // ln of the x knots

@@ -165,6 +165,8 @@ TEST(XsPanels, AgreeWithNestedLevelsAndTheirErrorsAreHonest) {
       {"WH ppbar dynamic 7 scales", "CT14nlo", "lhapdf", {Process::wsum}, 1960.0, true, ScaleChoice::dynamic, 7,
        true},
       {"W+H ppbar CTEQ6 table", "cteq6m", ".", {Process::wplus}, 1960.0, true, ScaleChoice::dynamic, 1, true},
+      // scales above the table's last Q knot: its last panel continued
+      {"W+H CTEQ6 table 13 TeV", "cteq6m", ".", {Process::wplus}, 13000.0, false, ScaleChoice::dynamic, 1, true},
       {"ZH LO", "CT14nlo", "lhapdf", {Process::z}, 13600.0, false, ScaleChoice::dynamic, 1, false},
   };
   for (const Case& c : cases) {
@@ -182,6 +184,7 @@ TEST(XsPanels, AgreeWithNestedLevelsAndTheirErrorsAreHonest) {
     const PointModel nested(s, pdf.densities(), pdf.coupling());
     s.knots = pdf.info().knots;
     const PointModel panels(s, pdf.densities(), pdf.coupling());
+    ASSERT_TRUE(PanelIntegrator(panels).applies()) << c.label;
     const PointResult rn = integrate_adaptive(nested, 1e-3);
     const PointResult coarse = integrate_adaptive(panels, 1e-4);
     const PointResult tight = integrate_adaptive(panels, 3e-7);
