@@ -364,8 +364,10 @@ std::size_t PanelIntegrator::panel_of(double v) const {
 void PanelIntegrator::add(Kind kind, std::size_t k, double v, double weight) {
   if (weight == 0.0) return;
   const std::size_t p = panel_of(v);
-  const double r = (v - v_[p]) / (v_[p + 1] - v_[p]);
-  const auto l = lagrange(r);
+  add_at(kind, k, p, lagrange((v - v_[p]) / (v_[p + 1] - v_[p])), weight);
+}
+
+void PanelIntegrator::add_at(Kind kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight) {
   double* c = coef_.data() + ((static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPanels + (p - p_lo_)) * 16;
   for (std::size_t j = 0; j < 4; ++j) {
     const double lj = weight * l[j];
@@ -479,6 +481,9 @@ bool PanelIntegrator::prepare_tau(double s) {
 
   const LogRule& r = log_rule();
   const std::size_t last = zb_.size() - 2;
+  std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
+  std::array<std::size_t, kMaxScales> fpanel{};
+  std::array<std::array<double, 4>, kMaxScales> lz{};
   for (std::size_t pz = 0; pz + 1 < zb_.size(); ++pz) {
     const Edge a = zb_[pz], b = zb_[pz + 1];
     const bool first = pz == 0, end = pz == last;
@@ -520,14 +525,24 @@ bool PanelIntegrator::prepare_tau(double s) {
         while (m_.r_index(k) != rr) ++k;
         az[rr] = m_.coupling().alphas(m_.mu_r(k, q2)) / kPi;
       }
+      // Per distinct factorisation factor: the scale variable, its panel and
+      // the Lagrange weights of the panel's nodes.
+      for (std::size_t f = 0; f < m_.xi_f_list().size(); ++f) {
+        std::size_t k = 0;
+        while (m_.f_index(k) != f) ++k;
+        const double muf = m_.mu_f(k, q2);
+        lfz[f] = std::log(muf * muf / shat);
+        const double v = variable(muf);
+        fpanel[f] = panel_of(v);
+        lz[f] = lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
+      }
       // Weights of the smooth part and of the part times ln(1 - t).
       const double sk = r.wk[i] * dz, sg = r.wg[i] * dz;
       const double lk = mlog * r.lk[i] * dz, lg = mlog * r.lg[i] * dz;
       for (std::size_t k = 0; k < ns; ++k) {
-        const double muf = m_.mu_f(k, q2);
-        const double lf = std::log(muf * muf / shat);
+        const std::size_t f = m_.f_index(k);
+        const double lf = lfz[f];
         const double base = jac * bz * az[m_.r_index(k)];
-        const double v = variable(muf), v1 = variable(m_.mu_f(k, shat));
         // quark-antiquark: a + b ln(1 - z) on the densities at z and at z = 1
         const LogSplit h = qq_hard_split(z, lf);
         const double qa = base * (h.a + qq_plus0(lf) / omz), qb = base * (h.b + qq_plus1() / omz);
@@ -535,16 +550,21 @@ bool PanelIntegrator::prepare_tau(double s) {
         const LogSplit g = gq_kernel_split(z, omz, lf);
         const double xa = base * g.a, xb = base * g.b;
         const double cq = sk * (qa + qb * lnc) + lk * qb, cqg = sg * (qa + qb * lnc) + lg * qb;
-        const double c1 = sk * (ga + gb * lnc) + lk * gb, c1g = sg * (ga + gb * lnc) + lg * gb;
         const double cx = sk * (xa + xb * lnc) + lk * xb, cxg = sg * (xa + xb * lnc) + lg * xb;
-        add(kQqKind, k, v, cq);
-        add(kQqKind, k, v1, c1);
-        add(kGqKind, k, v, cx);
-        add(kQqErrKind, k, v, cq - cqg);
-        add(kQqErrKind, k, v1, c1 - c1g);
-        add(kGqErrKind, k, v, cx - cxg);
+        // The subtractions all sit on the densities at z = 1: summed here, added once below.
+        sub[k] += sk * (ga + gb * lnc) + lk * gb;
+        sub_g[k] += sg * (ga + gb * lnc) + lg * gb;
+        add_at(kQqKind, k, fpanel[f], lz[f], cq);
+        add_at(kGqKind, k, fpanel[f], lz[f], cx);
+        add_at(kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
+        add_at(kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
       }
     }
+  }
+  for (std::size_t k = 0; k < ns; ++k) {
+    const double v1 = variable(m_.mu_f(k, shat));
+    add(kQqKind, k, v1, sub[k]);
+    add(kQqErrKind, k, v1, sub[k] - sub_g[k]);
   }
   return true;
 }

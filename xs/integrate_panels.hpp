@@ -94,6 +94,8 @@ class PanelIntegrator {
   double scale_of(double v) const;
   std::size_t panel_of(double v) const;
   void add(Kind kind, std::size_t k, double v, double weight);
+  // The same at a known panel p with the Lagrange weights l of its nodes.
+  void add_at(Kind kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight);
   bool prepare_tau(double s);
   void build_basis();
   void y_integrand(double u, double* out);
