@@ -26,6 +26,7 @@ PointSpec wplus(int scales) {
   s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
   s.mv = s.ew.mw;
   s.processes = {Process::wplus};
+  s.knots = pdf().info().knots;
   if (scales == 7) {
     s.scales.clear();
     for (double a : {0.5, 1.0, 2.0})

@@ -10,6 +10,7 @@
 
 #include "common/error.hpp"
 #include "xs/integrate.hpp"
+#include "xs/integrate_panels.hpp"
 
 namespace ruxa::xs {
 
@@ -162,6 +163,13 @@ PointResult run_levels(const Model& model, double precision, double abs_inner) {
   return r;
 }
 
+PointResult run_any(const PointModel& model, double precision, double abs_inner) {
+  // On the knots where they span the point's scales, else the nested levels.
+  PanelIntegrator panels(model);
+  if (panels.applies()) return panels.run(precision, std::max(abs_inner, kAbsTolerance));
+  return run_levels(model, precision, abs_inner);
+}
+
 template <class Model>
 PointResult adaptive(const Model& model, double precision) {
   // The inner levels need not resolve, relative to their own value, regions
@@ -171,13 +179,15 @@ PointResult adaptive(const Model& model, double precision) {
   PointSpec lo_spec = model.spec();
   lo_spec.nlo = false;
   const PointModel lo_model(lo_spec, model.densities(), model.coupling());
-  const PointResult coarse = run_levels(lo_model, 1e-3, kAbsTolerance);
+  const PointResult coarse = run_any(lo_model, 1e-3, kAbsTolerance);
   double smallest = std::numeric_limits<double>::infinity();
   for (std::size_t p = 0; p < lo_spec.processes.size(); ++p)
     for (std::size_t k = 0; k < lo_spec.scales.size(); ++k)
       smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(p, k, kLo)]));
   const double abs_inner = std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
-  PointResult r = run_levels(model, precision, abs_inner);
+  PointResult r;
+  if constexpr (std::is_same_v<Model, PointModel>) r = run_any(model, precision, abs_inner);
+  else r = run_levels(model, precision, abs_inner);
   r.evaluations += coarse.evaluations;
   return r;
 }

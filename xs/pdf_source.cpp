@@ -1,5 +1,6 @@
 #include "xs/pdf_source.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -57,8 +58,9 @@ class LhapdfDensities final : public DensityAccess {
   const Lhapdf& l_;
 };
 
-// The Q knots of a member file: the second line of every block.
-std::vector<double> q_knots_of(const std::string& text) {
+// The Q knots of a member file: the second line of every block; the x knots
+// (the first line of a block, shared by all blocks) into `x`.
+std::vector<double> q_knots_of(const std::string& text, std::vector<double>* x = nullptr) {
   std::vector<double> q;
   std::istringstream in(text);
   std::string line;
@@ -71,6 +73,14 @@ std::vector<double> q_knots_of(const std::string& text) {
       continue;
     }
     if (header || in_block == 0) continue;
+    if (in_block == 1 && x != nullptr && x->empty()) {
+      std::istringstream ls(line);
+      std::string tok;
+      while (ls >> tok) {
+        double v = 0.0;
+        if (lhagrid::parse_real(tok, v)) x->push_back(v);
+      }
+    }
     if (in_block == 2) {
       std::istringstream ls(line);
       std::string tok;
@@ -83,6 +93,13 @@ std::vector<double> q_knots_of(const std::string& text) {
     if (in_block > 3) in_block = 0;  // the data rows follow until the next "---"
   }
   return q;
+}
+
+// Sorted, repeated values (the shared edges of neighbouring subgrids) once.
+std::vector<double> distinct_increasing(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
 }
 
 }  // namespace
@@ -214,7 +231,18 @@ void PdfSource::open_lhapdf(const fs::path& folder, const std::string& name, int
   info_.alphas_type = sa.kind_name();
   info_.alphas_loops = sa.loops();
   info_.alphas_mz = sa.alphas_q(mz);
-  info_.q_knots = q_knots_of(text);
+  info_.q_knots = q_knots_of(text, &info_.knots.x);
+  info_.knots.q = distinct_increasing(info_.q_knots);
+  info_.knots.x = distinct_increasing(info_.knots.x);
+  if (std::string_view(sa.kind_name()) == "ipol") {
+    if (const std::string* qs = all.find("AlphaS_Qs")) {
+      for (const std::string& item : lhagrid::list_items(*qs, info_file.string())) {
+        double v = 0.0;
+        if (lhagrid::parse_real(item, v)) info_.knots.alphas_q.push_back(v);
+      }
+      info_.knots.alphas_q = distinct_increasing(info_.knots.alphas_q);
+    }
+  }
   coupling_ = std::make_unique<SetCoupling>(std::move(sa));
 }
 
@@ -239,6 +267,14 @@ void PdfSource::open_cteq6(const fs::path& table, const std::string& name) {
   info_.alphas_mz = rc->alphas(91.1876);
   const auto& p1 = cteq_->ctqpar1();
   for (int i = 0; i <= cteq_->ctqpar2().nt; ++i) info_.q_knots.push_back(p1.lamtbl * std::exp(std::exp(p1.tv[static_cast<std::size_t>(i)])));
+  for (int i = 0; i <= cteq_->ctqpar2().nx; ++i) {
+    const double x = p1.xv[static_cast<std::size_t>(i)];
+    if (x > 0.0) info_.knots.x.push_back(x);
+  }
+  info_.knots.x = distinct_increasing(info_.knots.x);
+  info_.knots.q = distinct_increasing(info_.q_knots);
+  info_.knots.loglog = true;
+  info_.knots.lambda = p1.lamtbl;
   coupling_ = std::move(rc);
 }
 

@@ -16,6 +16,7 @@
 
 #include "pdf/density_access.hpp"
 #include "xs/coupling.hpp"
+#include "xs/knots.hpp"
 
 namespace ruxa {
 class Cteq6;
@@ -35,6 +36,7 @@ struct PdfInfo {
   std::string alphas_type;       // ipol, analytic, ode; "lambda" for CTEQ6
   int alphas_loops = 0;
   std::vector<double> q_knots;   // Q grid of the densities (GeV)
+  DensityKnots knots;            // the interpolation grid, for integration panels
 };
 
 class PdfSource {

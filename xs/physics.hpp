@@ -88,5 +88,15 @@ inline double qq_plus1() { return 4.0 * kCf; }
 double qq_hard(double z, double omz, double lf);
 // The gluon-quark kernel.
 double gq_kernel(double z, double omz, double lf);
+// The same two kernels as a + b ln(1 - z): the parts without and with the
+// logarithm, for rules that integrate ln(1 - z) times a smooth function exactly.
+struct LogSplit {
+  double a, b;
+};
+inline LogSplit qq_hard_split(double z, double lf) { return {kCf * ((1.0 + z) * lf), kCf * (-2.0 * (1.0 + z))}; }
+inline LogSplit gq_kernel_split(double z, double omz, double lf) {
+  const double split = (omz * omz + z * z) / 2.0;
+  return {(1.0 + 6.0 * z - 7.0 * (z * z)) / 8.0 - (split / 2.0) * lf, split};
+}
 
 }  // namespace ruxa::xs

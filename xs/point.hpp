@@ -24,6 +24,7 @@
 
 #include "pdf/density_access.hpp"
 #include "xs/coupling.hpp"
+#include "xs/knots.hpp"
 #include "xs/physics.hpp"
 
 namespace ruxa::xs {
@@ -57,6 +58,9 @@ struct PointSpec {
   ScaleChoice choice = ScaleChoice::dynamic;
   std::vector<ScalePair> scales{ScalePair{}};
   bool nlo = true;
+  // The grid of the densities and of the coupling; when empty, the adaptive
+  // integrator cannot place its panels and nests plain adaptive levels.
+  DensityKnots knots;
 };
 
 class PointModel {
@@ -73,6 +77,13 @@ class PointModel {
   const DensityAccess& densities() const { return pdf_; }
   const Coupling& coupling() const { return alphas_; }
   double tau0() const { return tau0_; }
+  double hadron_s() const { return S_; }
+  const Weights& process_weights(std::size_t p) const { return weights_[p]; }
+  // Distinct factorisation and renormalisation factors, and which of them scale pair k uses.
+  const std::vector<double>& xi_f_list() const { return xf_; }
+  const std::vector<double>& xi_r_list() const { return xr_; }
+  std::size_t f_index(std::size_t k) const { return fi_[k]; }
+  std::size_t r_index(std::size_t k) const { return ri_[k]; }
 
   // Variables of the outer two integrations.
   struct Outer {

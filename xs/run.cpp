@@ -62,6 +62,8 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       t.spec.choice = c.scale;
       t.spec.scales = pairs;
       t.spec.nlo = c.nlo;
+      t.spec.knots = pdf.info().knots;
+      if (c.alphas_running) t.spec.knots.alphas_q.clear();  // the running coupling is smooth
       tasks.push_back(std::move(t));
     }
   }

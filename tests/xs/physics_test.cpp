@@ -27,8 +27,10 @@ Electroweak classic_ew() {
   return ew;
 }
 
-PointSpec spec(std::vector<Process> procs, double sqrts, ScaleChoice choice, bool ppbar = false) {
+PointSpec spec(std::vector<Process> procs, double sqrts, ScaleChoice choice, bool ppbar = false,
+               const DensityKnots& knots = {}) {
   PointSpec s;
+  s.knots = knots;
   s.sqrts = sqrts;
   s.ppbar = ppbar;
   s.mh = 125.0;
@@ -58,6 +60,10 @@ class XsPhysics : public testing::Test {
       GTEST_SKIP() << why;
     }
     pdf_ = std::make_unique<PdfSource>("CT14nlo", (*dir / "lhapdf").string(), 91.1876);
+  }
+  // A point on the set's knots, as ruxa-xs integrates it.
+  PointSpec spec(std::vector<Process> procs, double sqrts, ScaleChoice choice, bool ppbar = false) const {
+    return xs::spec(std::move(procs), sqrts, choice, ppbar, pdf_->info().knots);
   }
   std::unique_ptr<PdfSource> pdf_;
   // The classic running from alpha_s(MZ) = 0.118 at two loops.

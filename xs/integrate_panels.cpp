@@ -1,0 +1,777 @@
+// Panel integration of one point, for densities whose interpolation grid is
+// known (see integrate_panels.hpp for the structure and the error budget).
+#include "xs/integrate_panels.hpp"
+
+#include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/quadrature/gauss_kronrod.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "common/error.hpp"
+
+namespace ruxa::xs {
+
+namespace {
+
+// The interpolation nodes inside one scale panel, as fractions of its width
+// in the scale variable: the Chebyshev-Lobatto points of a cubic.
+constexpr std::array<double, 4> kNodeFraction{0.0, 0.25, 0.75, 1.0};
+
+LogRule make_rule() {
+  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 15>;
+  using Gauss = boost::math::quadrature::gauss<double, 7>;
+  const auto& xk = Kronrod::abscissa();
+  const auto& wk = Kronrod::weights();
+  const auto& xg = Gauss::abscissa();
+  const auto& wg = Gauss::weights();
+  LogRule r{};
+  for (int i = 0; i < 15; ++i) {
+    const int j = i - 7;
+    const auto a = static_cast<std::size_t>(std::abs(j));
+    const double x = j < 0 ? -xk[a] : xk[a];
+    r.t[static_cast<std::size_t>(i)] = 0.5 * (1.0 + x);
+    r.wk[static_cast<std::size_t>(i)] = 0.5 * wk[a];
+    if (a % 2 == 0) {
+      if (std::fabs(xg[a / 2] - xk[a]) > 1e-15) throw Error("the Gauss nodes are not among the Kronrod nodes");
+      r.wg[static_cast<std::size_t>(i)] = 0.5 * wg[a / 2];
+    }
+  }
+  // Product weights of ln(1 - t): the integrals of the Lagrange polynomials of
+  // each node set times ln(1 - t), on pieces 1 - t in [2^-m, 2^-m+1] where the
+  // logarithm is smooth (20-point Gauss on each; the rest below 2^-80 is nil).
+  using Fine = boost::math::quadrature::gauss<long double, 20>;
+  const auto& xf = Fine::abscissa();
+  const auto& wf = Fine::weights();
+  for (const bool gauss : {false, true}) {
+    std::array<long double, 15> acc{};
+    for (int m = 1; m <= 80; ++m) {
+      const long double lo = std::ldexp(1.0L, -m), hi = 2.0L * lo, half = 0.5L * (hi - lo), mid = 0.5L * (hi + lo);
+      for (std::size_t q = 0; q < xf.size(); ++q) {
+        for (const int sign : {-1, 1}) {
+          if (q == 0 && sign == -1 && xf[0] == 0.0L) continue;
+          const long double v = mid + sign * half * xf[q];  // 1 - t
+          const long double weight = half * wf[q] * std::log(v);
+          const long double t = 1.0L - v;
+          for (std::size_t i = 0; i < 15; ++i) {
+            if (gauss && r.wg[i] == 0.0) continue;
+            long double l = 1.0L;
+            for (std::size_t k = 0; k < 15; ++k) {
+              if (k == i || (gauss && r.wg[k] == 0.0)) continue;
+              l *= (t - r.t[k]) / (static_cast<long double>(r.t[i]) - r.t[k]);
+            }
+            acc[i] += weight * l;
+          }
+        }
+      }
+    }
+    for (std::size_t i = 0; i < 15; ++i) (gauss ? r.lg : r.lk)[i] = static_cast<double>(acc[i]);
+  }
+  return r;
+}
+
+// Lagrange weights of the four panel nodes at fraction r of the panel.
+std::array<double, 4> lagrange(double r) {
+  std::array<double, 4> l{};
+  for (std::size_t j = 0; j < 4; ++j) {
+    double p = 1.0;
+    for (std::size_t i = 0; i < 4; ++i)
+      if (i != j) p *= (r - kNodeFraction[i]) / (kNodeFraction[j] - kNodeFraction[i]);
+    l[j] = p;
+  }
+  return l;
+}
+
+bool steering(std::size_t c) {
+  const std::size_t ch = c % kChannels;
+  return ch == kLo || ch == kNlo;
+}
+
+}  // namespace
+
+const LogRule& log_rule() {
+  static const LogRule r = make_rule();
+  return r;
+}
+
+const KronrodRule& kronrod15() {
+  static const KronrodRule r = [] {
+    const LogRule& l = log_rule();
+    return KronrodRule{{l.t.begin(), l.t.end()}, {l.wk.begin(), l.wk.end()}, {l.wg.begin(), l.wg.end()}};
+  }();
+  return r;
+}
+
+
+// ---------------------------------------------------------------------------
+// Adaptive vector Gauss-Kronrod over given panels.
+
+template <class F>
+void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks,
+                               const std::vector<double>& soft, std::size_t m, double rel, double abs,
+                               std::size_t max_regions, Level& lv, bool& converged) {
+  const std::size_t nr = r.t.size();
+  const std::size_t n = ncomp_;
+  lv.regions.clear();
+  lv.store.clear();
+  lv.total.assign(m, 0.0);
+  lv.total_err.assign(n, 0.0);
+  lv.buf.resize(m);
+  auto evaluate = [&](double a, double b) {
+    const std::size_t off = lv.store.size();
+    lv.store.resize(off + m + n, 0.0);
+    double* val = lv.store.data() + off;
+    double* err = val + m;
+    const double h = b - a;
+    std::array<double, kMaxComponents> gauss{};
+    for (std::size_t i = 0; i < nr; ++i) {
+      f(a + h * r.t[i], lv.buf.data());
+      for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * lv.buf[c];
+      if (r.wg[i] != 0.0)
+        for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * lv.buf[c];
+    }
+    for (std::size_t c = 0; c < m; ++c) val[c] *= h;
+    for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
+    lv.regions.push_back({a, b, off});
+    evaluations_ += nr;
+  };
+  for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
+    if (breaks[i + 1] > breaks[i]) evaluate(breaks[i], breaks[i + 1]);
+
+  for (;;) {
+    // Totals summed afresh over the regions in their order (no running sums
+    // that lose digits); done when every steering component meets its tolerance.
+    std::fill(lv.total.begin(), lv.total.end(), 0.0);
+    std::fill(lv.total_err.begin(), lv.total_err.end(), 0.0);
+    for (const Region& g : lv.regions) {
+      const double* val = lv.store.data() + g.off;
+      for (std::size_t c = 0; c < m; ++c) lv.total[c] += val[c];
+      for (std::size_t c = 0; c < n; ++c) lv.total_err[c] += val[m + c];
+    }
+    bool done = true;
+    std::array<double, kMaxComponents> tol{};
+    for (std::size_t c = 0; c < n; ++c) {
+      tol[c] = std::max(rel * std::fabs(lv.total[c]), abs);
+      if (steering(c) && !(lv.total_err[c] <= tol[c])) done = false;
+    }
+    if (done) return;
+    if (lv.regions.size() >= max_regions) {
+      converged = false;
+      return;
+    }
+    // The region with the largest error measured in tolerances is split: at the
+    // soft knot nearest its middle when one lies in its middle half, else in two.
+    std::size_t worst = 0;
+    double bad = -1.0;
+    for (std::size_t i = 0; i < lv.regions.size(); ++i) {
+      const double* err = lv.store.data() + lv.regions[i].off + m;
+      double b = 0.0;
+      for (std::size_t c = 0; c < n; ++c)
+        if (steering(c)) b = std::max(b, err[c] / tol[c]);
+      if (b > bad) {
+        bad = b;
+        worst = i;
+      }
+    }
+    const Region w = lv.regions[worst];
+    lv.regions.erase(lv.regions.begin() + static_cast<std::ptrdiff_t>(worst));
+    const double mid = 0.5 * (w.a + w.b), q = 0.25 * (w.b - w.a);
+    double cut = mid;
+    auto it = std::lower_bound(soft.begin(), soft.end(), mid - q);
+    double best = q;
+    for (; it != soft.end() && *it <= mid + q; ++it) {
+      if (std::fabs(*it - mid) < best && *it > w.a && *it < w.b) {
+        best = std::fabs(*it - mid);
+        cut = *it;
+      }
+    }
+    evaluate(w.a, cut);
+    evaluate(cut, w.b);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+PanelIntegrator::PanelIntegrator(const PointModel& model) : m_(model), k_(model.spec().knots) {
+  ncomp_ = m_.components();
+  coef_.assign(kKinds * kMaxScales * kMaxPanels * 16, 0.0);
+  pc_.assign(kKinds * kMaxScales * kMaxPairs, 0.0);
+  dense_.assign(kKinds * kMaxScales * kMaxBasis * kMaxBasis, 0.0);
+  used_.assign(kMaxBasis * kMaxBasis, 0);
+  pairs_.reserve(kMaxPairs);
+  if (k_.empty()) return;
+  // The factorisation scales of the point: from threshold to shat = S.
+  const PointSpec& sp = m_.spec();
+  const double s_lo = m_.tau0() * m_.hadron_s(), s_hi = m_.hadron_s();
+  double mu_lo = std::numeric_limits<double>::infinity(), mu_hi = 0.0;
+  for (std::size_t k = 0; k < sp.scales.size(); ++k) {
+    for (double sh : {s_lo, s_hi}) {
+      mu_lo = std::min({mu_lo, m_.mu_f_lo(k, sh), m_.mu_f(k, sh)});
+      mu_hi = std::max({mu_hi, m_.mu_f_lo(k, sh), m_.mu_f(k, sh)});
+    }
+  }
+  if (!(mu_lo >= k_.q.front()) || (k_.loglog && !(mu_lo > k_.lambda))) return;
+  const bool extended = mu_hi > k_.q.back();
+  if (extended) k_.q.push_back(1.001 * mu_hi);
+  v_.resize(k_.q.size());
+  for (std::size_t i = 0; i < k_.q.size(); ++i) v_[i] = variable(k_.q[i]);
+  for (double x : k_.x)
+    if (x > 0.0 && x < 1.0) lnx_.push_back(std::log(x));
+  find_recon();
+  applies_ = !extended || recon_.back().ok;
+}
+
+void PanelIntegrator::find_recon() {
+  const std::size_t nq = k_.q.size();
+  recon_.assign(nq > 1 ? nq - 1 : 0, Recon{});
+  if (nq < 2) return;
+  // Probe momentum fractions spread over the grid, between its knots.
+  std::vector<double> xs;
+  const double x_lo = std::max(k_.x.front(), 1e-6), x_hi = std::min(k_.x.back(), 1.0) * 0.8;
+  if (!(x_hi > x_lo)) return;
+  constexpr int kProbes = 11;
+  for (int i = 0; i < kProbes; ++i) xs.push_back(x_lo * std::pow(x_hi / x_lo, (i + 0.37) / kProbes));
+  std::vector<PartonArray> at_knot(nq * xs.size());
+  std::vector<bool> fetched(nq, false);
+  auto knot = [&](std::size_t i, std::size_t ix) -> const PartonArray& {
+    if (!fetched[i]) {
+      for (std::size_t j = 0; j < xs.size(); ++j) m_.densities().struc(xs[j], k_.q[i], at_knot[i * xs.size() + j]);
+      fetched[i] = true;
+    }
+    return at_knot[i * xs.size() + ix];
+  };
+  std::vector<PartonArray> target(xs.size());
+  for (std::size_t p = 0; p + 1 < nq; ++p) {
+    Recon best{};
+    for (const std::size_t reach : {std::size_t{1}, std::size_t{2}}) {
+      Recon r{};
+      r.first = p >= reach ? p - reach : 0;
+      const std::size_t last = std::min(nq - 1, p + 1 + reach);
+      r.count = last - r.first + 1;
+      r.ok = true;
+      for (std::size_t j = 1; j <= 2 && r.ok; ++j) {
+        const double mu = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
+        for (std::size_t ix = 0; ix < xs.size(); ++ix) m_.densities().struc(xs[ix], mu, target[ix]);
+        // Least squares by modified Gram-Schmidt in long double: columns are
+        // the knots, rows the (x, parton) probes.
+        const std::size_t rows = xs.size() * 13, cols = r.count;
+        std::vector<long double> a(rows * cols), b(rows), rr(cols * cols, 0.0L);
+        for (std::size_t ix = 0; ix < xs.size(); ++ix)
+          for (std::size_t f = 0; f < 13; ++f) {
+            const std::size_t row = ix * 13 + f;
+            b[row] = target[ix][f];
+            for (std::size_t c = 0; c < cols; ++c) a[row * cols + c] = knot(r.first + c, ix)[f];
+          }
+        std::vector<long double> proj(cols, 0.0L);
+        for (std::size_t c = 0; c < cols && r.ok; ++c) {
+          long double norm = 0.0L;
+          for (std::size_t row = 0; row < rows; ++row) norm += a[row * cols + c] * a[row * cols + c];
+          norm = std::sqrt(norm);
+          if (!(norm > 0.0L)) {
+            r.ok = false;
+            break;
+          }
+          rr[c * cols + c] = norm;
+          for (std::size_t row = 0; row < rows; ++row) a[row * cols + c] /= norm;
+          for (std::size_t d = c + 1; d < cols; ++d) {
+            long double dot = 0.0L;
+            for (std::size_t row = 0; row < rows; ++row) dot += a[row * cols + c] * a[row * cols + d];
+            rr[c * cols + d] = dot;
+            for (std::size_t row = 0; row < rows; ++row) a[row * cols + d] -= dot * a[row * cols + c];
+          }
+          long double dot = 0.0L;
+          for (std::size_t row = 0; row < rows; ++row) dot += a[row * cols + c] * b[row];
+          proj[c] = dot;
+          for (std::size_t row = 0; row < rows; ++row) b[row] -= dot * a[row * cols + c];
+        }
+        if (!r.ok) break;
+        // Solve R c = Q^T b.
+        std::vector<long double> sol(cols, 0.0L);
+        for (std::size_t c = cols; c-- > 0;) {
+          long double v = proj[c];
+          for (std::size_t d = c + 1; d < cols; ++d) v -= rr[c * cols + d] * sol[d];
+          sol[c] = v / rr[c * cols + c];
+        }
+        for (std::size_t c = 0; c < cols; ++c) r.c[j - 1][c] = static_cast<double>(sol[c]);
+        // Accept only a combination that gives every probe to rounding.
+        for (std::size_t ix = 0; ix < xs.size() && r.ok; ++ix) {
+          for (std::size_t f = 0; f < 13; ++f) {
+            double v = 0.0, scale = std::fabs(target[ix][f]);
+            for (std::size_t c = 0; c < cols; ++c) {
+              const double k = knot(r.first + c, ix)[f];
+              v += r.c[j - 1][c] * k;
+              scale = std::max(scale, std::fabs(k));
+            }
+            if (!(std::fabs(v - target[ix][f]) <= 1e-12 * scale)) {
+              r.ok = false;
+              break;
+            }
+          }
+        }
+      }
+      // And the density a cubic between the nodes: at a fifth point of the
+      // panel the Lagrange combination of the four node values.
+      if (r.ok) {
+        const double frac = 0.6;
+        const auto l = lagrange(frac);
+        const double mu = scale_of(v_[p] + frac * (v_[p + 1] - v_[p]));
+        for (std::size_t ix = 0; ix < xs.size() && r.ok; ++ix) {
+          PartonArray probe{};
+          m_.densities().struc(xs[ix], mu, probe);
+          for (std::size_t f = 0; f < 13; ++f) {
+            double node[4] = {knot(p, ix)[f], 0.0, 0.0, knot(p + 1, ix)[f]};
+            double scale = std::fabs(probe[f]);
+            for (std::size_t j = 0; j < 2; ++j)
+              for (std::size_t c = 0; c < r.count; ++c) node[j + 1] += r.c[j][c] * knot(r.first + c, ix)[f];
+            double v = 0.0;
+            for (std::size_t j = 0; j < 4; ++j) {
+              v += l[j] * node[j];
+              scale = std::max(scale, std::fabs(node[j]));
+            }
+            if (!(std::fabs(v - probe[f]) <= 1e-11 * scale)) {
+              r.ok = false;
+              break;
+            }
+          }
+        }
+      }
+      if (r.ok) {
+        best = r;
+        break;
+      }
+    }
+    recon_[p] = best;
+  }
+}
+
+double PanelIntegrator::variable(double q) const {
+  return k_.loglog ? std::log(std::log(q / k_.lambda)) : 2.0 * std::log(q);
+}
+
+double PanelIntegrator::scale_of(double v) const {
+  return k_.loglog ? k_.lambda * std::exp(std::exp(v)) : std::exp(0.5 * v);
+}
+
+
+std::size_t PanelIntegrator::panel_of(double v) const {
+  const auto it = std::upper_bound(v_.begin(), v_.end(), v);
+  std::size_t p = it == v_.begin() ? 0 : static_cast<std::size_t>(it - v_.begin()) - 1;
+  return std::min(p, v_.size() - 2);
+}
+
+void PanelIntegrator::add(Kind kind, std::size_t k, double v, double weight) {
+  if (weight == 0.0) return;
+  const std::size_t p = panel_of(v);
+  add_at(kind, k, p, lagrange((v - v_[p]) / (v_[p + 1] - v_[p])), weight);
+}
+
+void PanelIntegrator::add_at(Kind kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight) {
+  double* c = coef_.data() + ((static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPanels + (p - p_lo_)) * 16;
+  for (std::size_t j = 0; j < 4; ++j) {
+    const double lj = weight * l[j];
+    for (std::size_t i = 0; i < 4; ++i) c[4 * j + i] += lj * l[i];
+  }
+}
+
+bool PanelIntegrator::prepare_tau(double s) {
+  const PointSpec& sp = m_.spec();
+  o_ = m_.outer(s, 0.0);
+  const double b1 = born(o_.shat, sp.mv, sp.mh, sp.ew.gf);
+  if (b1 == 0.0 || !(o_.w > 0.0)) return false;
+  const std::size_t ns = sp.scales.size();
+  const double shat = o_.shat, z0 = m_.tau0() / o_.tau;
+
+  // The scale panels every density of this tau needs.
+  double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
+  auto need = [&](double mu) {
+    const double v = variable(mu);
+    vmin = std::min(vmin, v);
+    vmax = std::max(vmax, v);
+  };
+  for (std::size_t k = 0; k < ns; ++k) {
+    need(m_.mu_f_lo(k, shat));
+    need(m_.mu_f(k, shat));
+    if (sp.nlo) need(m_.mu_f(k, z0 * shat));
+  }
+  p_lo_ = panel_of(vmin);
+  np_ = panel_of(vmax) - p_lo_ + 1;
+  if (np_ > kMaxPanels) throw Error("more scale panels than the integrator holds");
+  nodes_ = 3 * np_ + 1;
+  for (std::size_t q = 0; q < np_; ++q) {
+    const std::size_t p = p_lo_ + q;
+    for (std::size_t j = 0; j < 3; ++j) mu_node_[3 * q + j] = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
+  }
+  mu_node_[3 * np_] = scale_of(v_[p_lo_ + np_]);
+  use_knots_ = true;
+  std::size_t k_hi = 0;
+  k_lo_ = v_.size();
+  for (std::size_t q = 0; q < np_; ++q) {
+    const Recon& r = recon_[p_lo_ + q];
+    if (!r.ok) use_knots_ = false;
+    k_lo_ = std::min(k_lo_, r.first);
+    k_hi = std::max(k_hi, r.first + r.count);
+  }
+  nk_ = use_knots_ ? k_hi - k_lo_ : 0;
+  if (nk_ > kMaxBasis) use_knots_ = false;
+  for (std::size_t kind = 0; kind < kKinds; ++kind)
+    for (std::size_t k = 0; k < ns; ++k)
+      std::fill_n(coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, np_ * 16, 0.0);
+
+  const double jac = o_.jac;
+  std::array<double, kMaxScales> a1{}, lf1{}, base1{};
+  for (std::size_t k = 0; k < ns; ++k) {
+    add(kLoKind, k, variable(m_.mu_f_lo(k, shat)), jac * b1);
+    if (!sp.nlo) continue;
+    a1[k] = m_.coupling().alphas(m_.mu_r(k, shat)) / kPi;
+    const double muf = m_.mu_f(k, shat);
+    lf1[k] = std::log(muf * muf / shat);
+    base1[k] = jac * b1 * a1[k];
+    // Soft and virtual terms and the end points of the plus distributions:
+    // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
+    const double lw = o_.lw;
+    add(kQqKind, k, variable(muf),
+        base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0)));
+  }
+  if (!sp.nlo) return true;
+
+  // z panels: edges where a factorisation or renormalisation scale crosses a
+  // knot, and no panel wider than a factor kZRatio in z. Each edge as (z, 1 - z).
+  zb_.clear();
+  auto crossing = [&](double q, double xi) {
+    const double e = xi * xi * shat;  // M(HV)^2 = q^2 / xi^2 at z = q^2 / e
+    const double z = (q * q) / e;
+    if (z > z0 && z < 1.0) zb_.push_back({z, (e - q * q) / e});
+  };
+  if (sp.choice != ScaleChoice::fixed) {
+    for (double xi : m_.xi_f_list())
+      for (double q : k_.q) crossing(q, xi);
+    for (double xi : m_.xi_r_list())
+      for (double q : k_.alphas_q) crossing(q, xi);
+  }
+  zb_.push_back({z0, o_.w});
+  zb_.push_back({1.0, 0.0});
+  std::sort(zb_.begin(), zb_.end(), [](const Edge& a, const Edge& b) { return a.z < b.z; });
+  {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < zb_.size(); ++i)
+      if (out == 0 || zb_[i].z - zb_[out - 1].z > 1e-12 * zb_[i].z) zb_[out++] = zb_[i];
+    zb_.resize(out);
+    zb_.back() = {1.0, 0.0};
+  }
+  // Wide panels in two, geometrically in z, and geometrically in 1 - z where
+  // a panel ends short of z = 1: there the plus distributions subtract the
+  // densities of another Q panel, (f(z) - f(1)) / (1 - z) is smooth only on
+  // the scale of the panel's distance from z = 1.
+  for (std::size_t i = 0; i + 1 < zb_.size();) {
+    const Edge a = zb_[i], b = zb_[i + 1];
+    if (b.z > kZRatio * a.z) {
+      const double zm = std::sqrt(a.z * b.z);
+      zb_.insert(zb_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Edge{zm, 1.0 - zm});
+      continue;
+    }
+    if (b.omz > 0.0 && a.omz > kZRatio * b.omz) {
+      const double om = std::sqrt(a.omz * b.omz);
+      zb_.insert(zb_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Edge{1.0 - om, om});
+      continue;
+    }
+    ++i;
+  }
+
+  const LogRule& r = log_rule();
+  const std::size_t last = zb_.size() - 2;
+  std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
+  std::array<std::size_t, kMaxScales> fpanel{};
+  std::array<std::array<double, 4>, kMaxScales> lz{};
+  for (std::size_t pz = 0; pz + 1 < zb_.size(); ++pz) {
+    const Edge a = zb_[pz], b = zb_[pz + 1];
+    const bool first = pz == 0, end = pz == last;
+    const double d = a.omz - b.omz;  // panel width in z
+    for (std::size_t i = 0; i < 15; ++i) {
+      const double t = r.t[i], omt = 1.0 - t;
+      double z, omz, dz, lnc, mlog;
+      if (first && end) {  // threshold and z = 1 in one panel
+        omz = d * (omt * omt) * (1.0 + 2.0 * t);
+        z = z0 + d * (t * t) * (3.0 - 2.0 * t);
+        dz = d * 6.0 * t * omt;
+        lnc = std::log(d * (1.0 + 2.0 * t));
+        mlog = 2.0;
+      } else if (first) {  // square-root threshold: z - z0 = d t^2
+        z = z0 + d * (t * t);
+        omz = b.omz + d * (1.0 - t * t);
+        dz = d * 2.0 * t;
+        lnc = std::log(omz);
+        mlog = 0.0;
+      } else if (end) {  // 1 - z = d (1 - t): ln(1 - z) = ln d + ln(1 - t)
+        omz = d * omt;
+        z = 1.0 - omz;
+        dz = d;
+        lnc = std::log(d);
+        mlog = 1.0;
+      } else {
+        z = a.z + d * t;
+        omz = b.omz + d * omt;
+        dz = d;
+        lnc = std::log(omz);
+        mlog = 0.0;
+      }
+      const double q2 = z * shat;
+      const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
+      if (bz == 0.0 || !(omz > 0.0)) continue;
+      std::array<double, kMaxScales> az{};
+      for (std::size_t rr = 0; rr < m_.xi_r_list().size(); ++rr) {
+        std::size_t k = 0;
+        while (m_.r_index(k) != rr) ++k;
+        az[rr] = m_.coupling().alphas(m_.mu_r(k, q2)) / kPi;
+      }
+      // Per distinct factorisation factor: the scale variable, its panel and
+      // the Lagrange weights of the panel's nodes.
+      for (std::size_t f = 0; f < m_.xi_f_list().size(); ++f) {
+        std::size_t k = 0;
+        while (m_.f_index(k) != f) ++k;
+        const double muf = m_.mu_f(k, q2);
+        lfz[f] = std::log(muf * muf / shat);
+        const double v = variable(muf);
+        fpanel[f] = panel_of(v);
+        lz[f] = lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
+      }
+      // Weights of the smooth part and of the part times ln(1 - t).
+      const double sk = r.wk[i] * dz, sg = r.wg[i] * dz;
+      const double lk = mlog * r.lk[i] * dz, lg = mlog * r.lg[i] * dz;
+      for (std::size_t k = 0; k < ns; ++k) {
+        const std::size_t f = m_.f_index(k);
+        const double lf = lfz[f];
+        const double base = jac * bz * az[m_.r_index(k)];
+        // quark-antiquark: a + b ln(1 - z) on the densities at z and at z = 1
+        const LogSplit h = qq_hard_split(z, lf);
+        const double qa = base * (h.a + qq_plus0(lf) / omz), qb = base * (h.b + qq_plus1() / omz);
+        const double ga = -base1[k] * qq_plus0(lf1[k]) / omz, gb = -base1[k] * qq_plus1() / omz;
+        const LogSplit g = gq_kernel_split(z, omz, lf);
+        const double xa = base * g.a, xb = base * g.b;
+        const double cq = sk * (qa + qb * lnc) + lk * qb, cqg = sg * (qa + qb * lnc) + lg * qb;
+        const double cx = sk * (xa + xb * lnc) + lk * xb, cxg = sg * (xa + xb * lnc) + lg * xb;
+        // The subtractions all sit on the densities at z = 1: summed here, added once below.
+        sub[k] += sk * (ga + gb * lnc) + lk * gb;
+        sub_g[k] += sg * (ga + gb * lnc) + lg * gb;
+        add_at(kQqKind, k, fpanel[f], lz[f], cq);
+        add_at(kGqKind, k, fpanel[f], lz[f], cx);
+        add_at(kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
+        add_at(kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
+      }
+    }
+  }
+  for (std::size_t k = 0; k < ns; ++k) {
+    const double v1 = variable(m_.mu_f(k, shat));
+    add(kQqKind, k, v1, sub[k]);
+    add(kQqErrKind, k, v1, sub[k] - sub_g[k]);
+  }
+  return true;
+}
+
+// The coefficients of node pairs as coefficients of basis pairs: the nodes
+// themselves, or (where every active panel reconstructs) the knots, whose
+// densities give the nodes' as fixed combinations; the y integrand then needs
+// only the densities and luminosities of the basis.
+void PanelIntegrator::build_basis() {
+  const std::size_t ns = m_.spec().scales.size();
+  const std::size_t kinds = m_.spec().nlo ? std::size_t{kKinds} : std::size_t{1};
+  pairs_.clear();
+  if (!use_knots_) {
+    nb_ = nodes_;
+    for (std::size_t g = 0; g < nodes_; ++g) mu_basis_[g] = mu_node_[g];
+    for (std::size_t q = 0; q < np_; ++q)
+      for (std::size_t j = 0; j < 4; ++j)
+        for (std::size_t i = 0; i < 4; ++i) pairs_.push_back({3 * q + j, 3 * q + i});
+    const std::size_t np = pairs_.size();
+    for (std::size_t kind = 0; kind < kinds; ++kind)
+      for (std::size_t k = 0; k < ns; ++k) {
+        const double* c = coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16;
+        std::copy(c, c + np, pc_.data() + (kind * kMaxScales + k) * kMaxPairs);
+      }
+    return;
+  }
+  nb_ = nk_;
+  for (std::size_t i = 0; i < nk_; ++i) mu_basis_[i] = k_.q[k_lo_ + i];
+  const std::size_t nk2 = nk_ * nk_;
+  std::fill(dense_.begin(), dense_.begin() + static_cast<std::ptrdiff_t>(kinds * kMaxScales * nk2), 0.0);
+  std::fill(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(nk2), 0);
+  for (std::size_t q = 0; q < np_; ++q) {
+    const std::size_t p = p_lo_ + q;
+    const Recon& r = recon_[p];
+    // Node j of the panel as weights on the basis knots (offset o = r.first - k_lo_).
+    std::array<std::array<double, 6>, 4> rw{};
+    const std::size_t o = r.first - k_lo_;
+    rw[0][p - r.first] = 1.0;
+    rw[3][p + 1 - r.first] = 1.0;
+    for (std::size_t c = 0; c < r.count; ++c) {
+      rw[1][c] = r.c[0][c];
+      rw[2][c] = r.c[1][c];
+    }
+    for (std::size_t c = 0; c < r.count; ++c)
+      for (std::size_t d = 0; d < r.count; ++d) used_[(o + c) * nk_ + o + d] = 1;
+    for (std::size_t kind = 0; kind < kinds; ++kind) {
+      for (std::size_t k = 0; k < ns; ++k) {
+        const double* cf = coef_.data() + ((kind * kMaxScales + k) * kMaxPanels + q) * 16;
+        double* dn = dense_.data() + (kind * kMaxScales + k) * nk2;
+        // dn += rw^T cf rw on the panel's stencil
+        for (std::size_t j = 0; j < 4; ++j) {
+          for (std::size_t i = 0; i < 4; ++i) {
+            const double w = cf[4 * j + i];
+            if (w == 0.0) continue;
+            for (std::size_t c = 0; c < r.count; ++c) {
+              const double wc = w * rw[j][c];
+              if (wc == 0.0) continue;
+              for (std::size_t d = 0; d < r.count; ++d) dn[(o + c) * nk_ + o + d] += wc * rw[i][d];
+            }
+          }
+        }
+      }
+    }
+  }
+  for (std::size_t c = 0; c < nk_; ++c)
+    for (std::size_t d = 0; d < nk_; ++d)
+      if (used_[c * nk_ + d]) pairs_.push_back({c, d});
+  for (std::size_t kind = 0; kind < kinds; ++kind)
+    for (std::size_t k = 0; k < ns; ++k) {
+      const double* dn = dense_.data() + (kind * kMaxScales + k) * nk2;
+      double* pc = pc_.data() + (kind * kMaxScales + k) * kMaxPairs;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) pc[i] = dn[pairs_[i].a * nk_ + pairs_[i].b];
+    }
+}
+
+void PanelIntegrator::y_integrand(double u, double* out) {
+  const PointSpec& sp = m_.spec();
+  const std::size_t ns = sp.scales.size(), n = ncomp_;
+  const double y = -u * o_.ltau;
+  const double x1 = std::exp(-y), x2 = std::exp(o_.ltau + y);
+  for (std::size_t g = 0; g < nb_; ++g) {
+    m_.densities().struc_pair(x1, x2, mu_basis_[g], f1_[g], f2_[g]);
+    if (sp.ppbar) f2_[g] = conjugate(f2_[g]);
+  }
+  std::fill(out, out + 2 * n, 0.0);
+  constexpr std::size_t gluon = parton_slot(0);
+  const std::size_t npair = pairs_.size();
+  for (std::size_t pr = 0; pr < sp.processes.size(); ++pr) {
+    const Weights& w = m_.process_weights(pr);
+    // Per basis function: the quark-antiquark weights applied to hadron 2 (a
+    // vector over the slots of hadron 1) and the gluon-quark quark sums, so
+    // that the luminosity of a pair is one short dot product.
+    for (std::size_t g = 0; g < nb_; ++g) {
+      PartonArray& p2 = p2_[g];
+      p2.fill(0.0);
+      for (std::size_t k = 0; k < w.nqq; ++k)
+        p2[static_cast<std::size_t>(w.qq[k].a)] += w.qq[k].w * f2_[g][static_cast<std::size_t>(w.qq[k].b)];
+      double s1 = 0.0, s2 = 0.0;
+      for (std::size_t k = 0; k < w.ngq; ++k) {
+        const auto qs = static_cast<std::size_t>(w.gq[k].a);
+        s1 += w.gq[k].w * f1_[g][qs];
+        s2 += w.gq[k].w * f2_[g][qs];
+      }
+      q1_[g] = s1;
+      q2_[g] = s2;
+    }
+    for (std::size_t i = 0; i < npair; ++i) {
+      const PartonArray& a = f1_[pairs_[i].a];
+      const PartonArray& p2 = p2_[pairs_[i].b];
+      double sum = 0.0;
+      for (std::size_t f = 0; f < a.size(); ++f) sum += a[f] * p2[f];
+      lqq_[i] = sum;
+      lgq_[i] = q1_[pairs_[i].a] * f2_[pairs_[i].b][gluon] + a[gluon] * q2_[pairs_[i].b];
+    }
+    auto dot = [&](Kind kind, std::size_t k, const double* l) {
+      const double* c = pc_.data() + (static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPairs;
+      double sum = 0.0;
+      for (std::size_t i = 0; i < npair; ++i) sum += c[i] * l[i];
+      return sum;
+    };
+    for (std::size_t k = 0; k < ns; ++k) {
+      const double lo = dot(kLoKind, k, lqq_.data());
+      out[m_.index(pr, k, kLo)] = lo;
+      if (!sp.nlo) {
+        out[m_.index(pr, k, kNlo)] = lo;
+        continue;
+      }
+      const double qq = dot(kQqKind, k, lqq_.data()), gq = dot(kGqKind, k, lgq_.data());
+      out[m_.index(pr, k, kQq)] = qq;
+      out[m_.index(pr, k, kGq)] = gq;
+      out[m_.index(pr, k, kNlo)] = lo + qq + gq;
+      const double eq = dot(kQqErrKind, k, lqq_.data()), eg = dot(kGqErrKind, k, lgq_.data());
+      out[n + m_.index(pr, k, kQq)] = eq;
+      out[n + m_.index(pr, k, kGq)] = eg;
+      out[n + m_.index(pr, k, kNlo)] = eq + eg;
+    }
+  }
+}
+
+void PanelIntegrator::tau_integrand(double s, double* out) {
+  const std::size_t n = ncomp_;
+  std::fill(out, out + 2 * n, 0.0);
+  if (!prepare_tau(s)) return;
+  build_basis();
+  // y regions split preferably where x1 or x2 is a knot. Two protons: the
+  // integrand is symmetric under x1 <-> x2 (u -> 1 - u; every luminosity holds
+  // both orderings of its pairs), so half the range, doubled, gives it.
+  const bool symmetric = !m_.spec().ppbar;
+  const double u_end = symmetric ? 0.5 : 1.0;
+  soft_.clear();
+  for (double l : lnx_) {
+    if (!(l > o_.ltau)) continue;
+    for (const double u : {l / o_.ltau, 1.0 - l / o_.ltau})  // x1 = knot, x2 = knot
+      if (u < u_end) soft_.push_back(u);
+  }
+  std::sort(soft_.begin(), soft_.end());
+  ybreaks_.assign({0.0, u_end});
+  const double scale = symmetric ? 2.0 : 1.0;
+  adaptive(kronrod15(), [this](double u, double* o) { y_integrand(u, o); }, ybreaks_, soft_, 2 * n, rel_inner_,
+           abs_inner_ / scale, kMaxRegionsInner, inner_, converged_);
+  for (std::size_t c = 0; c < n; ++c) {
+    out[c] = scale * inner_.total[c];
+    out[n + c] = scale * (inner_.total_err[c] + std::fabs(inner_.total[n + c]));
+  }
+}
+
+PointResult PanelIntegrator::run(double precision, double abs_inner) {
+  const PointSpec& sp = m_.spec();
+  const std::size_t n = ncomp_;
+  // The rapidity level gets a tenth of the precision: where its regions
+  // straddle many knots, the Kronrod and Gauss parts err alike and their
+  // difference can fall short of the true error; the outer level's estimate,
+  // several times its true error, then still covers the sum.
+  rel_inner_ = 0.1 * precision;
+  abs_inner_ = abs_inner;
+  converged_ = true;
+  evaluations_ = 0;
+  // Outer panels: where a scale of the terms at z = 1 crosses a knot.
+  std::vector<double> breaks{0.0, 1.0};
+  const double S = m_.hadron_s(), t0 = m_.tau0(), L = -std::log(t0);
+  auto crossing = [&](double q, double xi) {
+    const double tau = (q / xi) * (q / xi) / S;
+    if (tau > t0 && tau < 1.0) breaks.push_back(std::sqrt(std::log(tau / t0) / L));
+  };
+  if (sp.choice != ScaleChoice::fixed) {
+    for (double xi : m_.xi_f_list())
+      for (double q : k_.q) crossing(q, xi);
+    if (sp.nlo)
+      for (double xi : m_.xi_r_list())
+        for (double q : k_.alphas_q) crossing(q, xi);
+  }
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  const std::vector<double> none;
+  Level outer;
+  adaptive(kronrod15(), [this](double s, double* o) { tau_integrand(s, o); }, breaks, none, 2 * n, 0.5 * precision,
+           kAbsTolerance, kMaxRegionsOuter, outer, converged_);
+  PointResult res;
+  res.value.resize(n);
+  res.error.resize(n);
+  for (std::size_t c = 0; c < n; ++c) {
+    res.value[c] = outer.total[c];
+    res.error[c] = outer.total_err[c] + outer.total[n + c];
+  }
+  res.evaluations = evaluations_;
+  res.converged = converged_;
+  return res;
+}
+
+}  // namespace ruxa::xs

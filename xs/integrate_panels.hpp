@@ -1,0 +1,149 @@
+// Panel integration of one cross-section point for densities whose
+// interpolation grid is known. The densities are cubic between neighbouring
+// knots (in ln x, and in the scale variable of DensityKnots) and only once
+// differentiable at the knots, so every level puts its panel edges there:
+//
+//   tau (outer, s as in PointModel): panels where the factorisation or
+//     renormalisation scale of the terms at z = 1 (LO, soft and virtual, the
+//     plus-distribution end points) crosses a Q knot; adaptive Gauss-Kronrod
+//     7-15 inside the panels.
+//   z (per tau, no densities): panels where mu_F(z) or mu_R(z) crosses a knot,
+//     none wider than a factor kZRatio in z; one Gauss-Kronrod 7-15 rule per
+//     panel, with z - z0 = d t^2 in the first (the square-root threshold) and
+//     ln(1 - z) integrated exactly in the last by product weights of ln(1 - t);
+//     1 - z is carried as a variable of its own. Since the densities are cubic
+//     in the scale variable inside a Q panel, a density at any mu is the
+//     Lagrange combination of its values at four nodes of that panel: the
+//     whole z integral (all channels, scale pairs and the z = 1 terms) becomes
+//     one coefficient per pair of nodes, and the luminosity of a node pair is
+//     needed only once per (tau, y).
+//   y (per tau, u = y / -ln tau): adaptive Gauss-Kronrod 7-15 over [0, 1],
+//     regions split at the x1 or x2 knot nearest their middle.
+//
+// Errors: each level's |Kronrod - Gauss| difference; the z rule's difference
+// is integrated over y and tau as a component of its own, and the y errors
+// over tau, all added up.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "pdf/parton_array.hpp"
+#include "xs/integrate.hpp"
+#include "xs/point.hpp"
+
+namespace ruxa::xs {
+
+// Gauss-Kronrod 7-15 on [0, 1]: nodes t, Kronrod weights wk, Gauss weights wg
+// (0 off the Gauss nodes), and the product weights of ln(1 - t) of both node
+// sets: sum_i lk_i g(t_i) = int_0^1 g(t) ln(1 - t) dt for polynomials g of
+// degree up to 14 (lg: 6, on the Gauss nodes).
+struct LogRule {
+  std::array<double, 15> t{}, wk{}, wg{}, lk{}, lg{};
+};
+const LogRule& log_rule();
+
+// A Gauss-Kronrod pair on [0, 1] (Gauss weights 0 off the Gauss nodes).
+struct KronrodRule {
+  std::vector<double> t, wk, wg;
+};
+const KronrodRule& kronrod15();
+
+class PanelIntegrator {
+ public:
+  static constexpr std::size_t kMaxPanels = 40;  // scale panels of one tau
+  static constexpr double kZRatio = 1.25;
+
+  explicit PanelIntegrator(const PointModel& model);
+  // True when the model's spec holds knots that span every factorisation
+  // scale of the point (above the last Q knot, where the densities continue
+  // as the cubic of the last panel, the probes must confirm it).
+  bool applies() const { return applies_; }
+  // The LO and NLO components to the relative `precision` (outer level half
+  // of it, y a fifth, or abs_inner in pb per unit s).
+  PointResult run(double precision, double abs_inner);
+
+ private:
+  enum Kind : std::size_t { kLoKind, kQqKind, kGqKind, kQqErrKind, kGqErrKind, kKinds };
+  struct Region {
+    double a, b;
+    std::size_t off;
+  };
+  struct Level {
+    std::vector<Region> regions;
+    std::vector<double> store, total, total_err, buf;
+  };
+  struct Edge {
+    double z, omz;
+  };
+  static constexpr std::size_t kMaxBasis = 3 * kMaxPanels + 1;
+  static constexpr std::size_t kMaxPairs = 11 * kMaxBasis;  // 4 x 4 per panel, or a band of half-width 5 over the knots
+  struct Pair {
+    std::size_t a, b;  // basis functions of hadron 1 and hadron 2
+  };
+  static constexpr std::size_t kMaxRegionsInner = 4000;
+  static constexpr std::size_t kMaxRegionsOuter = 8000;
+  static constexpr double kAbsTolerance = 1e-80;
+
+  template <class F>
+  void adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks, const std::vector<double>& soft, std::size_t m, double rel,
+                double abs, std::size_t max_regions, Level& lv, bool& converged);
+
+  double variable(double q) const;
+  double scale_of(double v) const;
+  std::size_t panel_of(double v) const;
+  void add(Kind kind, std::size_t k, double v, double weight);
+  // The same at a known panel p with the Lagrange weights l of its nodes.
+  void add_at(Kind kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight);
+  bool prepare_tau(double s);
+  void build_basis();
+  void y_integrand(double u, double* out);
+  void tau_integrand(double s, double* out);
+
+  // The densities at the two interior nodes of Q panel p as combinations of
+  // those at the neighbouring knots first .. first + count - 1: the
+  // interpolation in Q is linear in the knot values with weights that do not
+  // depend on x or the parton. Found by least squares on probe densities and
+  // accepted only where the combination reproduces them to rounding.
+  struct Recon {
+    bool ok = false;
+    std::size_t first = 0, count = 0;
+    std::array<std::array<double, 6>, 2> c{};
+  };
+  void find_recon();
+
+  const PointModel& m_;
+  DensityKnots k_;  // the spec's, the Q knots perhaps extended to the highest scale
+  bool applies_ = false;
+  std::size_t ncomp_ = 0;
+  std::vector<double> v_;    // scale variable of the Q knots
+  std::vector<double> lnx_;  // ln of the x knots
+  double rel_inner_ = 0.0, abs_inner_ = 0.0;
+  bool converged_ = true;
+  std::size_t evaluations_ = 0;
+
+  // Per tau.
+  PointModel::Outer o_{};
+  std::size_t p_lo_ = 0, np_ = 0, nodes_ = 0;
+  std::vector<Recon> recon_;
+  bool use_knots_ = false;         // this tau's nodes from knot densities
+  std::size_t k_lo_ = 0, nk_ = 0;  // the knots fetched
+  std::size_t nb_ = 0;             // basis functions: nodes, or knots
+  std::array<double, kMaxBasis> mu_basis_{};
+  std::vector<Pair> pairs_;
+  std::vector<double> pc_;     // [kind][scale][pair]
+  std::vector<double> dense_;  // [kind][scale][knot][knot]
+  std::vector<char> used_;
+  std::array<double, 3 * kMaxPanels + 1> mu_node_{};
+  std::vector<double> coef_;  // [kind][scale][panel][4 x 4]
+  std::vector<Edge> zb_;
+  std::vector<double> soft_, ybreaks_;
+  Level inner_;
+  // Per y.
+  std::array<PartonArray, kMaxBasis> f1_{}, f2_{}, p2_{};
+  std::array<double, kMaxBasis> q1_{}, q2_{};
+  std::array<double, kMaxPairs> lqq_{}, lgq_{};
+};
+
+}  // namespace ruxa::xs
