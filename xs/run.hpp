@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xs/config.hpp"
+#include "xs/extras.hpp"
 #include "xs/pdf_source.hpp"
 
 namespace ruxa::xs {
@@ -32,6 +33,7 @@ struct RunResults {
   double wall_time = 0.0;  // s
   double alphas_mz = 0.0;  // alpha_s(MZ) of the coupling used
   double lambda5 = 0.0;    // Lambda_5 of --alphas running, else 0
+  RunExtras extras;        // uncertainties and distribution, when asked for
 };
 
 // Progress: points done, points in all, seconds so far.
