@@ -1,6 +1,7 @@
 #include "pdf/lhapdf/member_set.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -364,11 +365,24 @@ void MemberSet::xfxq_by_parton(double x, double q, std::span<double> f) const {
                    number_text(nm_) + " members");
   }
   const double* v = values_at(x, q);
-  std::fill(f.begin(), f.end(), 0.0);
+  // The slots the set does not store are 0.
+  std::array<bool, kSlots> stored{};
+  for (std::size_t k = 0; k < nfl_; ++k) stored[static_cast<std::size_t>(slots_[k])] = true;
+  for (std::size_t j = 0; j < kSlots; ++j)
+    if (!stored[j]) std::fill(f.begin() + static_cast<std::ptrdiff_t>(j * nm_), f.begin() + static_cast<std::ptrdiff_t>((j + 1) * nm_), 0.0);
+  // One positivity rule for all members (the usual case): a select per value, in a loop that vectorises.
+  const int rule = force_positive_[0];
+  const bool uniform = std::all_of(force_positive_.begin(), force_positive_.end(), [&](int r) { return r == rule; });
   for (std::size_t k = 0; k < nfl_; ++k) {
-    double* out = f.data() + static_cast<std::size_t>(slots_[k]) * nm_;
-    const double* in = v + k * nm_;
-    for (std::size_t m = 0; m < nm_; ++m) out[m] = positive(in[m], force_positive_[m]);
+    double* __restrict out = f.data() + static_cast<std::size_t>(slots_[k]) * nm_;
+    const double* __restrict in = v + k * nm_;
+    if (uniform && rule == 0) {
+      std::copy(in, in + nm_, out);
+    } else if (uniform && rule == 1) {
+      for (std::size_t m = 0; m < nm_; ++m) out[m] = in[m] < 0.0 ? 0.0 : in[m];
+    } else {
+      for (std::size_t m = 0; m < nm_; ++m) out[m] = positive(in[m], force_positive_[m]);
+    }
   }
 }
 
