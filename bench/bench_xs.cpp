@@ -1,6 +1,7 @@
 // ruxa-xs speed: one NLO W+H point (13 TeV, CT14nlo, MH 125, central dynamic
 // scale) to relative precision 1e-6 on one thread, and the 7-point envelope of
-// one scan mass (a 21-mass scan runs 21 such W points and 21 Z points in parallel).
+// one scan mass (a 21-mass scan runs 21 such W points and 21 Z points in parallel);
+// the same for NNLO.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -46,6 +47,28 @@ void BM_SevenPointEnvelope(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, 1e-4));
 }
 BENCHMARK(BM_SevenPointEnvelope)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// NNLO: one W+H point (13 TeV, NNPDF31_nnlo_as_0118_mc member 0 and its
+// alpha_s, MH 125, central dynamic scale) at the relative precision 1/Arg on
+// one thread, and its 7-point envelope.
+const PdfSource& nnlo_pdf() {
+  static const PdfSource p("NNPDF31_nnlo_as_0118_mc", std::string(RUXA_DEFAULT_PDFDATA) + "/lhapdf", 91.1876);
+  return p;
+}
+
+void BM_NnloWplusPoint(benchmark::State& state) {
+  const double precision = 1.0 / static_cast<double>(state.range(0));
+  const NnloPointModel m(wplus(1), nnlo_pdf().densities(), nnlo_pdf().coupling());
+  for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, precision));
+}
+BENCHMARK(BM_NnloWplusPoint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NnloSevenPointEnvelope(benchmark::State& state) {
+  const double precision = 1.0 / static_cast<double>(state.range(0));
+  const NnloPointModel m(wplus(7), nnlo_pdf().densities(), nnlo_pdf().coupling());
+  for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, precision));
+}
+BENCHMARK(BM_NnloSevenPointEnvelope)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

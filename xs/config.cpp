@@ -39,7 +39,7 @@ const OptionSpec kOptions[] = {
     {"collider", "pp", "pp or ppbar"},
     {"sqrts", "13600", "hadronic centre-of-mass energy in GeV"},
     {"mh", "125", "Higgs mass in GeV: one value, a comma list, or FROM:TO:COUNT"},
-    {"order", "NLO", "LO or NLO"},
+    {"order", "NLO", "LO, NLO or NNLO (NNLO: the Drell-Yan-type O(alpha_s^2) corrections; for ZH without gg -> ZH and top loops)"},
     {"pdf", "CT14nlo", "SET[/MEMBER]: LHAPDF set name or id, or CTEQ6 table (cteq6m, ...)"},
     {"pdf-path", "", "folder of the density sets, searched before LHAPDF_DATA_PATH"},
     {"scale", "dynamic", "central scale: dynamic (M(HV)), fixed (MH + MV) or classic"},
@@ -48,7 +48,7 @@ const OptionSpec kOptions[] = {
     {"scales", "1", "scale pairs: 1 (central), 7 or 9 (xi_R, xi_F over 1/2, 1, 2)"},
     {"alphas", "pdf", "strong coupling: pdf (that of the set) or running"},
     {"alphas-mz", "0.118", "alpha_s(MZ) of --alphas running"},
-    {"alphas-loops", "2", "loops (1-4) of --alphas running"},
+    {"alphas-loops", "2, NNLO 3", "loops (1-4) of --alphas running"},
     {"ckm", "pdg", "CKM moduli: pdg or unit (or the run file's [ckm] table)"},
     {"mw", "80.377", "W mass in GeV"},
     {"mz", "91.1876", "Z mass in GeV"},
@@ -200,8 +200,11 @@ void apply(RunConfig& c, Given& given, const std::string& key, const std::string
     c.masses = masses(where, v);
     c.mh_text = v;
   } else if (key == "order") {
-    if (v != "LO" && v != "NLO") throw UsageError(where + ": unknown order " + shown(v) + "; allowed are LO, NLO");
-    c.nlo = v == "NLO";
+    if (v != "LO" && v != "NLO" && v != "NNLO") {
+      throw UsageError(where + ": unknown order " + shown(v) + "; allowed are LO, NLO, NNLO");
+    }
+    c.nlo = v != "LO";
+    c.nnlo = v == "NNLO";
   } else if (key == "pdf") {
     if (v.empty()) throw UsageError(where + ": the set name is empty");
     c.pdf = v;
@@ -362,6 +365,10 @@ void check_extras(RunConfig& c, const Given& given) {
   if (!c.alphas_down.empty() && c.alphas_running) {
     throw UsageError(at("alphas-uncertainty") + " varies the coupling with the sets, but --alphas running fixes it; use --alphas pdf");
   }
+  if (c.nnlo) {
+    for (const char* k : {"pdf-uncertainty", "alphas-uncertainty", "distribution"})
+      if (has(k)) throw UsageError(at(k) + ": computed at LO and NLO, but the order is NNLO");
+  }
   if (has("bins") && !c.distribution) throw UsageError(at("bins") + ": bins of a distribution, but --distribution is not given");
   if (c.distribution && c.bin_edges.empty()) c.bin_edges = bins("--bins", c.bins_text);
   if (!c.plot.empty() && (c.plot == c.json || c.plot == c.csv)) {
@@ -402,6 +409,16 @@ void check(RunConfig& c, const Given& given) {
       if (has(k)) throw UsageError(at(k) + ": a VEGAS setting, but the integrator is adaptive (--integrator vegas)");
   } else if (has("precision")) {
     throw UsageError(at("precision") + ": steers the adaptive integrator; VEGAS runs --calls and --iterations");
+  }
+  if (c.nnlo) {
+    if (c.vegas) {
+      throw UsageError(at("integrator") + ": NNLO is integrated by the adaptive integrator only (--integrator adaptive)");
+    }
+    if (c.scale == ScaleChoice::classic) {
+      throw UsageError(at("scale") + ": classic is the classic program's NLO convention; NNLO takes fixed or dynamic");
+    }
+    // The three-loop running belongs to NNLO; other loop numbers only when asked for.
+    if (c.alphas_running && !has("alphas-loops")) c.alphas_loops = 3;
   }
   if (c.scale == ScaleChoice::classic) {
     if (c.xi_r != c.xi_f) {
@@ -452,7 +469,7 @@ std::vector<ScalePair> scale_pairs(const RunConfig& c) {
 }
 
 ParsedArgs parse_args(int argc, const char* const* argv) {
-  CLI::App app{"ruxa-xs: hadronic cross sections of Higgs-strahlung, p p(bar) -> W+H, W-H, ZH + X, at LO and NLO QCD.\n"
+  CLI::App app{"ruxa-xs: hadronic cross sections of Higgs-strahlung, p p(bar) -> W+H, W-H, ZH + X, at LO, NLO and NNLO QCD.\n"
                "Cross sections in pb, masses and energies in GeV. Options override the run file.",
                "ruxa-xs"};
   app.get_formatter()->column_width(34);
@@ -480,7 +497,11 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
   app.footer(
       "Environment: LHAPDF_DATA_PATH (colon-separated folders of LHAPDF sets and CTEQ6 tables).\n"
       "Defaults: PDG CKM moduli |Vud| 0.97373, |Vus| 0.2243, |Vub| 0.00382, |Vcd| 0.221, |Vcs| 0.975, |Vcb| 0.0408;\n"
-      "--alphas running uses thresholds mc = 1.3, mb = 4.5 GeV and five flavours above.");
+      "--alphas running uses thresholds mc = 1.3, mb = 4.5 GeV and five flavours above.\n"
+      "NNLO: the Drell-Yan-type corrections to O(alpha_s^2), every channel (q qbar', q g, g g, q q, the Z's\n"
+      "singlet and interference pieces) at Q = M(HV); for ZH not included: the loop-induced g g -> Z H and the\n"
+      "terms with a top-quark loop. With --alphas running, NNLO solves the renormalisation-group equation at\n"
+      "--alphas-loops loops (default 3).");
 
   ParsedArgs out;
   try {

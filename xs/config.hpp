@@ -26,6 +26,7 @@ struct RunConfig {
   std::vector<double> masses{125.0};
   std::string mh_text = "125";
   bool nlo = true;
+  bool nnlo = false;  // --order NNLO (nlo is true with it)
   std::string pdf = "CT14nlo";
   std::string pdf_path;
   ScaleChoice scale = ScaleChoice::dynamic;

@@ -1,5 +1,8 @@
 #include "xs/coupling.hpp"
 
+#include "common/number_text.hpp"
+#include "pdf/lhapdf/info.hpp"
+
 namespace ruxa::xs {
 
 namespace {
@@ -34,5 +37,19 @@ RunningCoupling::RunningCoupling(double lambda, int nflam, int order, double mc,
 
 RunningCoupling::RunningCoupling(double alphas_mz, int loops, double mz, double mc, double mb, double mt)
     : c_(make_als(alphas_mz, loops, mz, mc, mb, mt), kAccuracy), order_(loops == 1 ? 1 : 2) {}
+
+std::unique_ptr<Coupling> rge_coupling(double alphas_mz, int loops, double mz, double mc, double mb) {
+  lhagrid::Settings s;
+  const std::string origin = "--alphas running";
+  s.set("AlphaS_Type", "ode", origin);
+  s.set("AlphaS_OrderQCD", number_text(loops - 1), origin);
+  s.set("AlphaS_MZ", number_text(alphas_mz), origin);
+  s.set("MZ", number_text(mz), origin);
+  s.set("MCharm", number_text(mc), origin);
+  s.set("MBottom", number_text(mb), origin);
+  s.set("MTop", number_text(kTopThresholdScale * 172.5), origin);
+  s.set("AlphaS_NumFlavors", "5", origin);
+  return std::make_unique<SetCoupling>(SetAlphas(s, origin));
+}
 
 }  // namespace ruxa::xs

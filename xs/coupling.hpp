@@ -41,4 +41,9 @@ class RunningCoupling final : public Coupling {
   int order_;
 };
 
+// The renormalisation-group equation at `loops` loops (1-4) solved
+// numerically from alpha_s(MZ), alpha_s continuous at the charm and bottom
+// masses, five flavours above (the coupling of --alphas running at NNLO).
+std::unique_ptr<Coupling> rge_coupling(double alphas_mz, int loops, double mz, double mc, double mb);
+
 }  // namespace ruxa::xs

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "xs/nnlo_point.hpp"
 #include "xs/point.hpp"
 
 namespace ruxa::xs {
@@ -24,6 +25,8 @@ struct PointResult {
 // fifth of it, relative to its own value); the error of each level is its
 // Gauss-Kronrod estimate plus the integral of the inner levels' estimates.
 PointResult integrate_adaptive(const PointModel& model, double precision);
+// The same for the NNLO model: the LO, NLO and NNLO components steer.
+PointResult integrate_adaptive(const NnloPointModel& model, double precision);
 
 struct VegasSettings {
   std::int32_t calls = 100000;

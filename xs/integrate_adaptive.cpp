@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "common/error.hpp"
@@ -24,14 +25,23 @@ constexpr double kAbsTolerance = 1e-80;
 constexpr std::size_t kMaxEvalInner = 15 * 4000;
 constexpr std::size_t kMaxEvalOuter = 15 * 8000;
 
-bool passive(std::size_t i, std::size_t n) {
+bool passive(const PointModel&, std::size_t i, std::size_t n) {
   if (i >= n) return true;  // error components
   const std::size_t c = i % kChannels;
   return c == kQq || c == kGq;
 }
 
+bool passive(const NnloPointModel& m, std::size_t i, std::size_t n) { return i >= n || !m.steering(i); }
+
+template <class Model>
+constexpr std::size_t max_components() {
+  if constexpr (std::is_same_v<Model, PointModel>) return kMaxComponents;
+  else return Model::kMaxComponents;
+}
+
+template <class Model>
 struct Context {
-  const PointModel* model;
+  const Model* model;
   double rel_outer, rel_inner;
   double abs_inner = kAbsTolerance;
   std::size_t n;
@@ -40,16 +50,17 @@ struct Context {
   std::exception_ptr failure;
   // the current outer variable and shared data
   double s = 0.0;
-  PointModel::Shared shared{};
+  typename Model::Shared shared{};
 };
 
+template <class Model>
 int inner_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
-  auto& c = *static_cast<Context*>(data);
+  auto& c = *static_cast<Context<Model>*>(data);
   try {
     c.model->inner(c.shared, x[0], fval);
     ++c.evaluations;
     for (unsigned i = 0; i < fdim; ++i)
-      if (passive(i, c.n)) fval[i] *= kPassive;
+      if (passive(*c.model, i, c.n)) fval[i] *= kPassive;
     return 0;
   } catch (...) {
     c.failure = std::current_exception();
@@ -58,8 +69,9 @@ int inner_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) 
 }
 
 // The u integrand at the current s: values and the errors of their t integrals.
+template <class Model>
 int middle_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
-  auto& c = *static_cast<Context*>(data);
+  auto& c = *static_cast<Context<Model>*>(data);
   try {
     const std::size_t n = c.n;
     c.model->shared(c.s, x[0], c.shared);
@@ -68,22 +80,22 @@ int middle_f(unsigned, const double* x, void* data, unsigned fdim, double* fval)
       ++c.evaluations;
       std::fill(fval + n, fval + fdim, 0.0);
     } else {
-      std::array<double, kMaxComponents> val{}, err{};
+      std::array<double, max_components<Model>()> val{}, err{};
       const double lo = 0.0, hi = 1.0;
-      if (hcubature(static_cast<unsigned>(n), inner_f, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
+      if (hcubature(static_cast<unsigned>(n), inner_f<Model>, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
                     ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
         if (c.failure) std::rethrow_exception(c.failure);
         throw IntegrationError("the adaptive integration of the z variable failed");
       }
       for (std::size_t i = 0; i < n; ++i) {
-        const double u = passive(i, n) ? kUnscale : 1.0;
+        const double u = passive(*c.model, i, n) ? kUnscale : 1.0;
         fval[i] = val[i] * u;
-        if (!passive(i, n) && !(err[i] <= c.rel_inner * std::fabs(val[i])) && !(err[i] <= c.abs_inner)) c.converged = false;
+        if (!passive(*c.model, i, n) && !(err[i] <= c.rel_inner * std::fabs(val[i])) && !(err[i] <= c.abs_inner)) c.converged = false;
         fval[n + i] = err[i] * u;
       }
     }
     for (unsigned i = 0; i < fdim; ++i)
-      if (passive(i, c.n)) fval[i] *= kPassive;
+      if (passive(*c.model, i, c.n)) fval[i] *= kPassive;
     return 0;
   } catch (...) {
     c.failure = std::current_exception();
@@ -91,27 +103,28 @@ int middle_f(unsigned, const double* x, void* data, unsigned fdim, double* fval)
   }
 }
 
+template <class Model>
 int outer_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
-  auto& c = *static_cast<Context*>(data);
+  auto& c = *static_cast<Context<Model>*>(data);
   try {
     const std::size_t n = c.n;
     c.s = x[0];
-    std::array<double, 2 * kMaxComponents> val{}, err{};
+    std::array<double, 2 * max_components<Model>()> val{}, err{};
     const double lo = 0.0, hi = 1.0;
-    if (hcubature(static_cast<unsigned>(2 * n), middle_f, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
+    if (hcubature(static_cast<unsigned>(2 * n), middle_f<Model>, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
                   ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
       if (c.failure) std::rethrow_exception(c.failure);
       throw IntegrationError("the adaptive integration of the rapidity variable failed");
     }
     for (std::size_t i = 0; i < n; ++i) {
-      const double u = passive(i, n) ? kUnscale : 1.0;
+      const double u = passive(*c.model, i, n) ? kUnscale : 1.0;
       fval[i] = val[i] * u;
-      if (!passive(i, n) && !(err[i] <= c.rel_inner * std::fabs(val[i])) && !(err[i] <= c.abs_inner)) c.converged = false;
+      if (!passive(*c.model, i, n) && !(err[i] <= c.rel_inner * std::fabs(val[i])) && !(err[i] <= c.abs_inner)) c.converged = false;
       // this level's estimate plus the integrated estimates of the level inside
       fval[n + i] = err[i] * u + val[n + i] * kUnscale;
     }
     for (unsigned i = 0; i < fdim; ++i)
-      if (passive(i, c.n)) fval[i] *= kPassive;
+      if (passive(*c.model, i, c.n)) fval[i] *= kPassive;
     return 0;
   } catch (...) {
     c.failure = std::current_exception();
@@ -119,12 +132,9 @@ int outer_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) 
   }
 }
 
-}  // namespace
-
-namespace {
-
-PointResult run_levels(const PointModel& model, double precision, double abs_inner) {
-  Context c{};
+template <class Model>
+PointResult run_levels(const Model& model, double precision, double abs_inner) {
+  Context<Model> c{};
   c.model = &model;
   c.n = model.components();
   c.rel_outer = 0.5 * precision;
@@ -133,7 +143,7 @@ PointResult run_levels(const PointModel& model, double precision, double abs_inn
   const std::size_t n = c.n;
   std::vector<double> val(2 * n), err(2 * n);
   const double lo = 0.0, hi = 1.0;
-  if (hcubature(static_cast<unsigned>(2 * n), outer_f, &c, 1, &lo, &hi, kMaxEvalOuter, kAbsTolerance, c.rel_outer,
+  if (hcubature(static_cast<unsigned>(2 * n), outer_f<Model>, &c, 1, &lo, &hi, kMaxEvalOuter, kAbsTolerance, c.rel_outer,
                 ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
     if (c.failure) std::rethrow_exception(c.failure);
     throw IntegrationError("the adaptive integration of the tau variable failed");
@@ -142,19 +152,18 @@ PointResult run_levels(const PointModel& model, double precision, double abs_inn
   r.value.resize(n);
   r.error.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const double u = passive(i, n) ? kUnscale : 1.0;
+    const double u = passive(*c.model, i, n) ? kUnscale : 1.0;
     r.value[i] = val[i] * u;
     r.error[i] = err[i] * u + val[n + i] * kUnscale;
-    if (!passive(i, n) && !(err[i] <= c.rel_outer * std::fabs(val[i])) && !(err[i] <= kAbsTolerance)) c.converged = false;
+    if (!passive(*c.model, i, n) && !(err[i] <= c.rel_outer * std::fabs(val[i])) && !(err[i] <= kAbsTolerance)) c.converged = false;
   }
   r.evaluations = c.evaluations;
   r.converged = c.converged;
   return r;
 }
 
-}  // namespace
-
-PointResult integrate_adaptive(const PointModel& model, double precision) {
+template <class Model>
+PointResult adaptive(const Model& model, double precision) {
   // The inner levels need not resolve, relative to their own value, regions
   // that hardly contribute: an absolute tolerance from a coarse LO estimate of
   // the smallest cross section (inner integrals are densities over the unit
@@ -172,5 +181,10 @@ PointResult integrate_adaptive(const PointModel& model, double precision) {
   r.evaluations += coarse.evaluations;
   return r;
 }
+
+}  // namespace
+
+PointResult integrate_adaptive(const PointModel& model, double precision) { return adaptive(model, precision); }
+PointResult integrate_adaptive(const NnloPointModel& model, double precision) { return adaptive(model, precision); }
 
 }  // namespace ruxa::xs

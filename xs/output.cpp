@@ -33,6 +33,16 @@ std::string rpad(const std::string& s, std::size_t w) { return s.size() >= w ? "
 
 std::string collider(const RunConfig& c) { return c.ppbar ? "ppbar" : "pp"; }
 
+const char* order_name(const RunConfig& c) { return c.nnlo ? "NNLO" : c.nlo ? "NLO" : "LO"; }
+
+// The cross section of the run's order and its error, per scale pair.
+const std::vector<double>& main_values(const RunConfig& c, const ProcessResult& p) {
+  return c.nnlo ? p.nnlo : c.nlo ? p.nlo : p.lo;
+}
+double main_error(const RunConfig& c, const ProcessResult& p) {
+  return c.nnlo ? p.err_nnlo[0] : c.nlo ? p.err_nlo[0] : p.err_lo[0];
+}
+
 std::string scale_text(const RunConfig& c) {
   switch (c.scale) {
     case ScaleChoice::dynamic: return "dynamic, mu0 = M(HV); muR = xi_R mu0, muF = xi_F mu0 in LO and both corrections";
@@ -55,21 +65,25 @@ std::string scale_name(ScaleChoice s) {
   return "";
 }
 
-Envelope envelope(const ProcessResult& p, bool nlo) {
-  const auto& v = nlo ? p.nlo : p.lo;
+Envelope envelope(const std::vector<double>& v) {
   return {*std::max_element(v.begin(), v.end()), *std::min_element(v.begin(), v.end())};
 }
 
+Envelope envelope(const ProcessResult& p, bool nlo) { return envelope(nlo ? p.nlo : p.lo); }
+
 std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& r) {
   std::string s;
-  s += version_text() + ": p " + (c.ppbar ? "pbar" : "p") + " -> H V + X at " + (c.nlo ? "NLO" : "LO") +
+  s += version_text() + ": p " + (c.ppbar ? "pbar" : "p") + " -> H V + X at " + order_name(c) +
        " QCD, cross sections in pb\n";
   s += "  collider " + collider(c) + ", sqrt(s) = " + number_text(c.sqrts) + " GeV\n";
   s += "  PDF " + pdf.name + " member " + number_text(pdf.member) + " (" + pdf.kind;
   if (pdf.lhapdf_id >= 0) s += ", LHAPDF id " + number_text(pdf.lhapdf_id);
   if (pdf.data_version >= 0) s += ", data version " + number_text(pdf.data_version);
   s += ")\n";
-  if (c.alphas_running) {
+  if (c.alphas_running && c.nnlo) {
+    s += "  alpha_s: running from alpha_s(MZ) = " + number_text(c.alphas_mz) + ", " + number_text(c.alphas_loops) +
+         " loops (renormalisation-group equation solved numerically)\n";
+  } else if (c.alphas_running) {
     s += "  alpha_s: running from alpha_s(MZ) = " + number_text(c.alphas_mz) + ", " + number_text(c.alphas_loops) +
          " loops (Lambda5 = " + fixed(r.lambda5, 6) + " GeV)\n";
   } else {
@@ -91,25 +105,30 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
   }
   s += ", " + number_text(r.evaluations) + " evaluations, " + number_text(r.threads) + " threads, " +
        fixed(r.wall_time, 2) + " s\n";
+  if (c.nnlo) {
+    s += "  NNLO: " + std::string(kNnloIncludes) + ".\n  Not included: " + kNnloExcludes + ".\n";
+  }
   s += extras_preamble(c, r.extras);
   if (!r.converged) s += "  warning: the integrator stopped at its evaluation limit before reaching the precision\n";
   s += "\n";
   const bool env = c.scales > 1;
   s += pad("process", 9) + pad("collider", 9) + rpad("sqrts[GeV]", 11) + rpad("MH[GeV]", 9) + rpad("sigma_LO[pb]", 14);
   if (c.nlo) s += rpad("sigma_NLO[pb]", 14) + rpad("K", 8);
+  if (c.nnlo) s += rpad("sigma_NNLO[pb]", 15) + rpad("NNLO/NLO", 9);
   s += rpad("error[pb]", 11);
   if (env) s += rpad("scale+[%]", 10) + rpad("scale-[%]", 10);
   s += extras_header(c, r.extras);
   s += "\n";
   for (std::size_t row = 0; row < r.rows.size(); ++row) {
     const ProcessResult& p = r.rows[row];
-    const double main = c.nlo ? p.nlo[0] : p.lo[0];
+    const double main = main_values(c, p)[0];
     s += pad(std::string(process_name(p.process)), 9) + pad(collider(c), 9) + rpad(number_text(c.sqrts), 11) +
          rpad(fixed(p.mh, 2), 9) + rpad(fixed(p.lo[0], 6), 14);
     if (c.nlo) s += rpad(fixed(p.nlo[0], 6), 14) + rpad(fixed(p.nlo[0] / p.lo[0], 4), 8);
-    s += rpad(sci(c.nlo ? p.err_nlo[0] : p.err_lo[0], 1), 11);
+    if (c.nnlo) s += rpad(fixed(p.nnlo[0], 6), 15) + rpad(fixed(p.nnlo[0] / p.nlo[0], 4), 9);
+    s += rpad(sci(main_error(c, p), 1), 11);
     if (env) {
-      const Envelope e = envelope(p, c.nlo);
+      const Envelope e = envelope(main_values(c, p));
       s += rpad("+" + fixed(100.0 * (e.up - main) / main, 2), 10) + rpad("-" + fixed(100.0 * (main - e.down) / main, 2), 10);
     }
     s += extras_cells(c, r.extras, row, main);
@@ -137,7 +156,7 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
       {"collider", collider(c)},
       {"sqrts", c.sqrts},
       {"mh", masses},
-      {"order", c.nlo ? "NLO" : "LO"},
+      {"order", order_name(c)},
       {"pdf", c.pdf},
       {"pdf_path", c.pdf_path},
       {"scale", scale_name(c.scale)},
@@ -168,7 +187,9 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
   j["alphas"] = {{"source", c.alphas_running ? "running" : "pdf"},
                  {"alphas_mz", r.alphas_mz},
                  {"loops", c.alphas_running ? c.alphas_loops : pdf.alphas_loops}};
-  if (c.alphas_running) j["alphas"]["lambda5"] = r.lambda5;
+  if (c.alphas_running && !c.nnlo) j["alphas"]["lambda5"] = r.lambda5;
+  if (c.alphas_running && c.nnlo) j["alphas"]["method"] = "renormalisation-group equation solved numerically";
+  if (c.nnlo) j["nnlo"] = {{"includes", kNnloIncludes}, {"not_included", kNnloExcludes}};
   j["ckm"] = {{"source", c.ckm_name}, {"vud", c.ckm.vud}, {"vus", c.ckm.vus}, {"vub", c.ckm.vub},
               {"vcd", c.ckm.vcd}, {"vcs", c.ckm.vcs}, {"vcb", c.ckm.vcb}};
   json integ = {{"name", c.vegas ? "vegas" : "adaptive"},
@@ -193,17 +214,33 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
               {"collider", collider(c)},
               {"sqrts", c.sqrts},
               {"mh", p.mh},
-              {"order", c.nlo ? "NLO" : "LO"},
+              {"order", order_name(c)},
               {"xi_r", p.scales[0].xi_r},
               {"xi_f", p.scales[0].xi_f},
               {"sigma_lo", num(p.lo[0])},
               {"sigma_nlo", num(p.nlo[0])},
-              {"error", num(c.nlo ? p.err_nlo[0] : p.err_lo[0])},
+              {"sigma_nnlo", num(p.nnlo[0])},
+              {"error", num(main_error(c, p))},
               {"error_lo", num(p.err_lo[0])},
               {"k_factor", c.nlo ? num(p.nlo[0] / p.lo[0]) : json(nullptr)},
               {"channels",
                {{"qqbar", num(p.qq[0])}, {"gq", num(p.gq[0])}, {"error_qqbar", num(p.err_qq[0])},
                 {"error_gq", num(p.err_gq[0])}}}};
+    if (c.nnlo) {
+      x["error_nlo"] = num(p.err_nlo[0]);
+      json second = json::object(), err = json::object(), share = json::object();
+      for (int ch = 0; ch < nnlo::kChannelCount; ++ch) {
+        const auto channel = static_cast<nnlo::Channel>(ch);
+        if (nnlo::z_only(channel) && p.process != Process::z) continue;
+        const auto i = static_cast<std::size_t>(ch);
+        second[nnlo::channel_name(channel)] = num(p.second[i]);
+        err[nnlo::channel_name(channel)] = num(p.err_second[i]);
+        share[nnlo::channel_name(channel)] = num(p.second[i] / p.nnlo[0]);
+      }
+      x["channels"]["nnlo"] = second;
+      x["channels"]["error_nnlo"] = err;
+      x["channels"]["share_nnlo"] = share;
+    }
     if (c.scales > 1) {
       json sc = json::array();
       for (std::size_t k = 0; k < p.scales.size(); ++k) {
@@ -211,12 +248,17 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
                       {"xi_f", p.scales[k].xi_f},
                       {"sigma_lo", num(p.lo[k])},
                       {"sigma_nlo", num(p.nlo[k])}});
+        if (c.nnlo) sc.back()["sigma_nnlo"] = num(p.nnlo[k]);
       }
       x["scales"] = sc;
-      const Envelope e = envelope(p, c.nlo);
+      const Envelope e = envelope(main_values(c, p));
       const Envelope el = envelope(p, false);
       x["envelope"] = {{"up", e.up}, {"down", e.down}};
       x["envelope_lo"] = {{"up", el.up}, {"down", el.down}};
+      if (c.nnlo) {
+        const Envelope en = envelope(p, true);
+        x["envelope_nlo"] = {{"up", en.up}, {"down", en.down}};
+      }
     }
     extras_json_row(c, r.extras, row, x);
     results.push_back(x);
@@ -230,20 +272,21 @@ std::string csv_header() {
 }
 
 std::string csv_text(const RunConfig& c, const RunResults& r) {
-  std::string s = csv_header() + extras_csv_header(c, r.extras) + "\n";
+  std::string s = csv_header() + (c.nnlo ? ",sigma_nnlo_pb" : "") + extras_csv_header(c, r.extras) + "\n";
   auto n = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
   for (std::size_t row = 0; row < r.rows.size(); ++row) {
     const ProcessResult& p = r.rows[row];
     for (std::size_t k = 0; k < p.scales.size(); ++k) {
       const std::string prefix = std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(c.sqrts) +
-                                 "," + number_text(p.mh) + "," + (c.nlo ? "NLO" : "LO") + "," +
+                                 "," + number_text(p.mh) + "," + order_name(c) + "," +
                                  number_text(p.scales[k].xi_r) + "," + number_text(p.scales[k].xi_f);
-      s += prefix + "," + n(p.lo[k]) + "," + n(p.nlo[k]) + "," + n(c.nlo ? p.err_nlo[k] : p.err_lo[k]) + "," +
-           n(p.qq[k]) + "," + n(p.gq[k]) + extras_csv_cells(c, r.extras, row, k) + "\n";
+      s += prefix + "," + n(p.lo[k]) + "," + n(p.nlo[k]) + "," +
+           n(c.nnlo ? p.err_nnlo[k] : c.nlo ? p.err_nlo[k] : p.err_lo[k]) + "," + n(p.qq[k]) + "," + n(p.gq[k]) +
+           (c.nnlo ? "," + n(p.nnlo[k]) : std::string()) + extras_csv_cells(c, r.extras, row, k) + "\n";
     }
     for (std::size_t k = 0; k < p.scales.size(); ++k) {
       const std::string prefix = std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(c.sqrts) +
-                                 "," + number_text(p.mh) + "," + (c.nlo ? "NLO" : "LO") + "," +
+                                 "," + number_text(p.mh) + "," + order_name(c) + "," +
                                  number_text(p.scales[k].xi_r) + "," + number_text(p.scales[k].xi_f);
       s += extras_csv_bins(c, r.extras, row, k, prefix, 5);
     }

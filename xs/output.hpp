@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "xs/config.hpp"
 #include "xs/pdf_source.hpp"
@@ -24,6 +25,16 @@ struct Envelope {
   double up, down;
 };
 Envelope envelope(const ProcessResult& p, bool nlo);
+// The same over any per-scale-pair list (e.g. sigma_NNLO).
+Envelope envelope(const std::vector<double>& v);
+
+// What an NNLO run includes and leaves out, as the table and the JSON say it.
+inline constexpr const char* kNnloIncludes =
+    "Drell-Yan-type QCD corrections to O(alpha_s^2) at Q = M(HV), every channel: q qbar' (non-singlet), q g, g g, "
+    "q qbar of other flavours, q q and q qbar', identical quarks, and for ZH the axial singlet and the vector and "
+    "axial interferences";
+inline constexpr const char* kNnloExcludes =
+    "for ZH: the loop-induced g g -> Z H and the terms with a top-quark loop; electroweak corrections";
 
 std::string scale_name(ScaleChoice s);
 

@@ -28,12 +28,15 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   RunResults out;
   out.threads = usable_threads(c);
   std::unique_ptr<RunningCoupling> running;
-  if (c.alphas_running) {
+  std::unique_ptr<Coupling> rge;
+  if (c.alphas_running && c.nnlo) {
+    rge = rge_coupling(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb);
+  } else if (c.alphas_running) {
     running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
                                                 kRunningMt);
     out.lambda5 = running->lambda5();
   }
-  const Coupling& coupling = running ? static_cast<const Coupling&>(*running) : pdf.coupling();
+  const Coupling& coupling = rge ? *rge : running ? static_cast<const Coupling&>(*running) : pdf.coupling();
   out.alphas_mz = coupling.alphas(c.ew.mz);
 
   // The points: per mass, the W processes together (one boson mass), ZH apart.
@@ -68,9 +71,13 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   std::exception_ptr failure;
   auto work = [&](std::size_t i) {
     try {
-      const PointModel model(tasks[i].spec, pdf.densities(), coupling);
-      VegasSettings vs{c.calls, c.iterations, c.seed};
-      tasks[i].result = c.vegas ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
+      if (c.nnlo) {
+        tasks[i].result = integrate_adaptive(NnloPointModel(tasks[i].spec, pdf.densities(), coupling), c.precision);
+      } else {
+        const PointModel model(tasks[i].spec, pdf.densities(), coupling);
+        VegasSettings vs{c.calls, c.iterations, c.seed};
+        tasks[i].result = c.vegas ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
+      }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(report);
       if (!failure) failure = std::current_exception();
@@ -100,30 +107,61 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       const auto& g = t.spec.processes;
       const std::size_t pi = static_cast<std::size_t>(std::find(g.begin(), g.end(), p) - g.begin());
       const PointModel model(t.spec, pdf.densities(), coupling);
+      const NnloPointModel* nm = nullptr;
+      std::unique_ptr<NnloPointModel> nnlo_model;
+      if (c.nnlo) {
+        nnlo_model = std::make_unique<NnloPointModel>(t.spec, pdf.densities(), coupling);
+        nm = nnlo_model.get();
+      }
       ProcessResult r;
       r.process = p;
       r.mh = m;
       r.scales = pairs;
       r.converged = t.result.converged;
+      r.second.fill(NAN);
+      r.err_second.fill(NAN);
       for (std::size_t k = 0; k < pairs.size(); ++k) {
         auto v = [&](Channel ch) { return t.result.value[model.index(pi, k, ch)]; };
         auto e = [&](Channel ch) { return t.result.error[model.index(pi, k, ch)]; };
-        r.lo.push_back(v(kLo));
-        r.err_lo.push_back(e(kLo));
-        r.nlo.push_back(c.nlo ? v(kNlo) : NAN);
-        r.err_nlo.push_back(c.nlo ? e(kNlo) : NAN);
-        r.qq.push_back(c.nlo ? v(kQq) : NAN);
-        r.err_qq.push_back(c.nlo ? e(kQq) : NAN);
-        r.gq.push_back(c.nlo ? v(kGq) : NAN);
-        r.err_gq.push_back(c.nlo ? e(kGq) : NAN);
-        const double main = c.nlo ? r.nlo.back() : r.lo.back();
+        auto nv = [&](std::size_t slot) { return t.result.value[nm->index(pi, k, slot)]; };
+        auto ne = [&](std::size_t slot) { return t.result.error[nm->index(pi, k, slot)]; };
+        if (nm != nullptr) {
+          r.lo.push_back(nv(NnloPointModel::kLo));
+          r.err_lo.push_back(ne(NnloPointModel::kLo));
+          r.nlo.push_back(nv(NnloPointModel::kNlo));
+          r.err_nlo.push_back(ne(NnloPointModel::kNlo));
+          r.qq.push_back(nv(NnloPointModel::kQq1));
+          r.err_qq.push_back(ne(NnloPointModel::kQq1));
+          r.gq.push_back(nv(NnloPointModel::kQg1));
+          r.err_gq.push_back(ne(NnloPointModel::kQg1));
+          r.nnlo.push_back(nv(NnloPointModel::kNnlo));
+          r.err_nnlo.push_back(ne(NnloPointModel::kNnlo));
+          if (k == 0) {
+            for (std::size_t ch = 0; ch < r.second.size(); ++ch) {
+              r.second[ch] = nv(NnloPointModel::kSecond + ch);
+              r.err_second[ch] = ne(NnloPointModel::kSecond + ch);
+            }
+          }
+        } else {
+          r.lo.push_back(v(kLo));
+          r.err_lo.push_back(e(kLo));
+          r.nlo.push_back(c.nlo ? v(kNlo) : NAN);
+          r.err_nlo.push_back(c.nlo ? e(kNlo) : NAN);
+          r.qq.push_back(c.nlo ? v(kQq) : NAN);
+          r.err_qq.push_back(c.nlo ? e(kQq) : NAN);
+          r.gq.push_back(c.nlo ? v(kGq) : NAN);
+          r.err_gq.push_back(c.nlo ? e(kGq) : NAN);
+          r.nnlo.push_back(NAN);
+          r.err_nnlo.push_back(NAN);
+        }
+        const double main = c.nnlo ? r.nnlo.back() : c.nlo ? r.nlo.back() : r.lo.back();
         if (!std::isfinite(main) || !std::isfinite(r.lo.back())) {
           throw IntegrationError(std::string(process_name(p)) + " at MH = " + number_text(m) + " GeV, xi_R = " +
                                  number_text(pairs[k].xi_r) + ", xi_F = " + number_text(pairs[k].xi_f) +
                                  ": the cross section is not a finite number (" + number_text(main) + " pb)");
         }
         if (k == 0) {
-          const double err = c.nlo ? r.err_nlo.back() : r.err_lo.back();
+          const double err = c.nnlo ? r.err_nnlo.back() : c.nlo ? r.err_nlo.back() : r.err_lo.back();
           out.achieved_precision = std::max(out.achieved_precision, main != 0.0 ? err / std::fabs(main) : 0.0);
         }
       }

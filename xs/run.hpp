@@ -3,11 +3,13 @@
 // numbers do not depend on the thread count.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kernel/nnlo/coefficients.hpp"
 #include "xs/config.hpp"
 #include "xs/extras.hpp"
 #include "xs/pdf_source.hpp"
@@ -21,6 +23,10 @@ struct ProcessResult {
   std::vector<ScalePair> scales;
   std::vector<double> lo, nlo, qq, gq;
   std::vector<double> err_lo, err_nlo, err_qq, err_gq;
+  // NNLO runs (NaN otherwise): sigma_NNLO per scale pair, and at the central
+  // pair the O(alpha_s^2) term of each channel (ruxa::nnlo::Channel order).
+  std::vector<double> nnlo, err_nnlo;
+  std::array<double, nnlo::kChannelCount> second{}, err_second{};
   bool converged = true;
 };
 

@@ -35,6 +35,10 @@ std::string read(const fs::path& p) {
 
 const char* kFast = "--precision 1e-2 --quiet";
 
+std::string csv_header_line() {
+  return "process,collider,sqrts_GeV,mh_GeV,order,xi_r,xi_f,sigma_lo_pb,sigma_nlo_pb,error_pb,qqbar_pb,gq_pb";
+}
+
 TEST(XsProgram, HelpListsEveryOptionWithItsDefaultAndVersion) {
   RUXA_REQUIRE_PDFDATA(data);
   const ScratchDir dir;
@@ -85,7 +89,9 @@ TEST(XsProgram, BadInputIsRefusedWithoutTouchingOutputs) {
       {"--alphas-mz 0.12", "applies to --alphas running only"},
       {"--scale classic --xi-r 2", "--scale classic has one scale factor"},
       {"--scale classic --scales 7", "--scale classic"},
-      {"--order NNLO", "unknown order 'NNLO'"},
+      {"--order NNNLO", "unknown order 'NNNLO'"},
+      {"--order NNLO --integrator vegas", "adaptive integrator only"},
+      {"--order NNLO --scale classic", "NNLO takes fixed or dynamic"},
       {"--sw2 1.5", "outside (0, 1)"},
       {"--threads 0", "--threads: 0 is outside"},
       {"--csv out.json", "name the same destination"},
@@ -162,7 +168,7 @@ TEST(XsProgram, JsonFollowsItsSchemaAndCsvHasItsHeader) {
   std::istringstream csv(read(dir.path() / "out.csv"));
   std::string line;
   std::getline(csv, line);
-  EXPECT_EQ(line, "process,collider,sqrts_GeV,mh_GeV,order,xi_r,xi_f,sigma_lo_pb,sigma_nlo_pb,error_pb,qqbar_pb,gq_pb");
+  EXPECT_EQ(line, csv_header_line());
   int rows = 0;
   while (std::getline(csv, line)) ++rows;
   EXPECT_EQ(rows, 2 * 2 * 7);  // processes x masses x scale pairs
@@ -171,6 +177,33 @@ TEST(XsProgram, JsonFollowsItsSchemaAndCsvHasItsHeader) {
     EXPECT_NE(r.out.find(k), std::string::npos) << k;
   }
   EXPECT_TRUE(r.err.empty()) << r.err;  // no progress bar when standard error is not a terminal
+}
+
+// An NNLO run: the table's NNLO columns and the note of what is left out,
+// the JSON with sigma_nnlo and the channels valid against the schema, the CSV column.
+TEST(XsProgram, NnloRunSaysWhatItIncludesAndFollowsTheSchema) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const ProgramRun r = xs(dir, std::string("--order NNLO --pdf NNPDF31_nnlo_as_0118_mc --process ZH --scales 7 "
+                                           "--json out.json --csv out.csv ") + kFast, data);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* k : {"at NNLO QCD", "sigma_NNLO[pb]", "NNLO/NLO", "loop-induced g g -> Z H", "top-quark loop"}) {
+    EXPECT_NE(r.out.find(k), std::string::npos) << k << "\n" << r.out;
+  }
+  const std::string check = std::string(RUXA_PYTHON) +
+                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
+                            "json.load(open(sys.argv[2])))\" '" + (dir.path() / "out.json").string() + "' '" +
+                            RUXA_XS_SCHEMA + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  const std::string json = read(dir.path() / "out.json");
+  for (const char* k : {"\"sigma_nnlo\"", "\"share_nnlo\"", "\"CDA\"", "\"envelope_nlo\"", "\"not_included\"",
+                        "\"order\": \"NNLO\""}) {
+    EXPECT_NE(json.find(k), std::string::npos) << k;
+  }
+  std::istringstream csv(read(dir.path() / "out.csv"));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, csv_header_line() + ",sigma_nnlo_pb");
 }
 
 // The run file gives the inputs; options override it; results do not depend
