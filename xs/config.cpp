@@ -501,7 +501,10 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
       "NNLO: the Drell-Yan-type corrections to O(alpha_s^2), every channel (q qbar', q g, g g, q q, the Z's\n"
       "singlet and interference pieces) at Q = M(HV); for ZH not included: the loop-induced g g -> Z H and the\n"
       "terms with a top-quark loop. With --alphas running, NNLO solves the renormalisation-group equation at\n"
-      "--alphas-loops loops (default 3).");
+      "--alphas-loops loops (default 3).\n"
+      "PDF uncertainty at the central scale pair, at 68.27 % CL unless --pdf-native-level; the alpha_s error\n"
+      "(sigma(SETUP) - sigma(SETDOWN))/2 is added to it in quadrature (PDF4LHC). --plot needs Python 3 with\n"
+      "matplotlib (Debian python3-matplotlib; RUXA_PYTHON chooses the interpreter).");
 
   ParsedArgs out;
   try {
