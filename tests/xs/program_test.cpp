@@ -2,6 +2,7 @@
 // the JSON schema, the CSV header, the run file and thread-count independence.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -265,6 +266,76 @@ TEST(XsProgram, UncertaintiesDistributionAndPicture) {
   EXPECT_NE(m.err.find("python3-matplotlib"), std::string::npos) << m.err;
   EXPECT_FALSE(fs::exists(bare.path() / "a.png"));
   EXPECT_FALSE(fs::exists(bare.path() / "a.json"));
+}
+
+// The alpha_s error from two sets the test writes itself: CT14nlo's central
+// member with its alpha_s table scaled down and up by 1 %. The error is half
+// the difference of the runs with each set alone, and the total is it and the
+// PDF error in quadrature.
+TEST(XsProgram, AlphasUncertaintyFromTwoVariedSetsInQuadrature) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const fs::path ct14 = data / "lhapdf" / "CT14nlo";
+  const std::string info = read(ct14 / "CT14nlo.info");
+  for (const auto& [name, factor] : {std::pair{"AsDown", 0.99}, std::pair{"AsUp", 1.01}}) {
+    std::istringstream in(info);
+    std::string out, line;
+    while (std::getline(in, line)) {
+      if (line.rfind("AlphaS_Vals:", 0) == 0 || line.rfind("AlphaS_MZ:", 0) == 0) {
+        const bool list = line.rfind("AlphaS_Vals:", 0) == 0;
+        std::string text = list ? "AlphaS_Vals: [" : "AlphaS_MZ: ";
+        std::string body = line.substr(line.find(':') + 1);
+        for (char& ch : body)
+          if (ch == '[' || ch == ']' || ch == ',') ch = ' ';
+        std::istringstream values(body);
+        double v = 0.0;
+        bool first = true;
+        while (values >> v) {
+          text += (first ? "" : ", ") + std::to_string(v * factor);
+          first = false;
+        }
+        line = text + (list ? "]" : "");
+      }
+      if (line.rfind("NumMembers:", 0) == 0) line = "NumMembers: 1";
+      out += line + "\n";
+    }
+    fs::create_directories(dir.path() / "sets" / name);
+    dir.write(std::string("sets/") + name + "/" + name + ".info", out);
+    fs::create_symlink(ct14 / "CT14nlo_0000.dat", dir.path() / "sets" / name / (std::string(name) + "_0000.dat"));
+  }
+  auto sigma = [&](const std::string& args) {
+    const ProgramRun r = xs(dir, "--process ZH --pdf-path sets --csv - " + args + " " + kFast, data);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream csv(r.out);
+    std::string head, row;
+    std::getline(csv, head);
+    std::getline(csv, row);
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::istringstream cs(row); std::getline(cs, cell, ',');) cells.push_back(cell);
+    return cells;
+  };
+  const double down = std::stod(sigma("--pdf AsDown")[8]);
+  const double up = std::stod(sigma("--pdf AsUp")[8]);
+  EXPECT_GT(up, down);  // more alpha_s, a larger NLO correction
+  // columns: ..., sigma_nlo_pb [8], ..., pdf_plus_pb [12], pdf_minus_pb [13], alphas_pb [14]
+  const auto both = sigma("--pdf-uncertainty --alphas-uncertainty AsDown,AsUp");
+  ASSERT_GE(both.size(), 15u);
+  EXPECT_DOUBLE_EQ(std::stod(both[14]), (up - down) / 2.0);
+  const ProgramRun j = xs(dir, std::string("--process ZH --pdf-path sets --pdf-uncertainty --alphas-uncertainty AsDown,AsUp "
+                                           "--json - ") + kFast, data);
+  ASSERT_EQ(j.status, 0) << j.err;
+  for (const char* k : {"\"total_uncertainty\"", "\"alphas_uncertainty\"", "\"set\": \"AsDown\"", "\"span\""}) {
+    EXPECT_NE(j.out.find(k), std::string::npos) << k;
+  }
+  const double plus = std::stod(both[12]), as = std::stod(both[14]);
+  const auto at = j.out.find("\"total_uncertainty\"");
+  const auto nlo = j.out.find("\"plus\": ", j.out.find("\"nlo\"", at));
+  EXPECT_NEAR(std::stod(j.out.substr(nlo + 8)), std::sqrt(plus * plus + as * as), 1e-12);
+  // the sets in the wrong order are refused
+  const ProgramRun w = xs(dir, std::string("--process ZH --pdf-path sets --alphas-uncertainty AsUp,AsDown ") + kFast, data);
+  EXPECT_NE(w.status, 0);
+  EXPECT_NE(w.err.find("give the lower set first"), std::string::npos) << w.err;
 }
 
 }  // namespace
