@@ -86,6 +86,7 @@ std::string extras_header(const RunConfig&, const RunExtras& x) {
 }
 
 std::string extras_cells(const RunConfig& c, const RunExtras& x, std::size_t row, double central) {
+  if (row >= x.rows.size()) return "";  // no extras computed
   const ProcessExtras& e = x.rows[row];
   std::string s;
   const auto& pdf = c.nlo ? e.pdf_nlo : e.pdf_lo;
@@ -101,7 +102,7 @@ std::string extras_cells(const RunConfig& c, const RunExtras& x, std::size_t row
 
 std::string distribution_text(const RunConfig& c, const RunResults& r) {
   const RunExtras& x = r.extras;
-  if (x.edges.empty()) return "";
+  if (x.edges.empty() || x.rows.size() != r.rows.size()) return "";
   std::string s;
   const bool env = c.scales > 1;
   for (std::size_t i = 0; i < r.rows.size(); ++i) {
@@ -158,6 +159,7 @@ void extras_json(const RunConfig& c, const RunExtras& x, nlohmann::json& top) {
 
 void extras_json_row(const RunConfig& c, const RunExtras& x, std::size_t row, nlohmann::json& result) {
   using nlohmann::json;
+  if (row >= x.rows.size()) return;  // no extras computed
   const ProcessExtras& e = x.rows[row];
   if (e.pdf_lo) {
     json u = {{"error_type", x.rule.type}, {"conf_level", x.conf_level}, {"members", x.rule.members},
@@ -221,6 +223,7 @@ std::string extras_csv_header(const RunConfig& c, const RunExtras& x) {
 }
 
 std::string extras_csv_cells(const RunConfig& c, const RunExtras& x, std::size_t row, std::size_t k) {
+  if (row >= x.rows.size()) return "";  // no extras computed
   const ProcessExtras& e = x.rows[row];
   auto n = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
   std::string s;
@@ -233,7 +236,7 @@ std::string extras_csv_cells(const RunConfig& c, const RunExtras& x, std::size_t
 
 std::string extras_csv_bins(const RunConfig& c, const RunExtras& x, std::size_t row, std::size_t k,
                             const std::string& prefix, int empty) {
-  if (x.edges.empty()) return "";
+  if (x.edges.empty() || row >= x.rows.size()) return "";
   const ProcessExtras& e = x.rows[row];
   auto n = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
   std::string blank(static_cast<std::size_t>(empty), ',');
