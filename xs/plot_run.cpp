@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string python() {
-  const char* env = std::getenv("RUXA_PYTHON");
+  const char* env = std::getenv("RUXA_PLOT_PYTHON");
   return env != nullptr && *env != '\0' ? env : RUXA_PLOT_PYTHON;
 }
 
@@ -55,7 +55,7 @@ void check_plotting() {
   if (rc == 0) return;
   if (rc == 3) {
     throw IoError("--plot: matplotlib is not installed for " + python() +
-                  " (Debian package python3-matplotlib; RUXA_PYTHON chooses another interpreter)");
+                  " (Debian package python3-matplotlib; RUXA_PLOT_PYTHON chooses another interpreter)");
   }
   throw IoError("--plot: cannot run " + python() + " " + RUXA_PLOT_SCRIPT + " (exit status " + number_text(rc) + ")");
 }
