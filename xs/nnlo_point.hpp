@@ -101,6 +101,9 @@ class NnloPointModel {
 
   double mu_r(std::size_t k, double q2) const { return lo_.mu_r(k, q2); }
   double mu_f(std::size_t k, double q2) const { return lo_.mu_f(k, q2); }
+  // The NLO model of the same spec: its variables, scales and factor lists.
+  const PointModel& base() const { return lo_; }
+  const NnloWeights& process_weights(std::size_t p) const { return weights_[p]; }
 
  private:
   // Scale logarithms, couplings a = alpha_s/(4 pi) and channel luminosities at Q^2 = q2.
