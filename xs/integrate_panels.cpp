@@ -9,6 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 
 #include "common/error.hpp"
 #include "kernel/nnlo/pieces.hpp"
@@ -128,27 +133,40 @@ void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<do
   lv.store.clear();
   lv.total.assign(m, 0.0);
   lv.total_err.assign(n, 0.0);
-  lv.buf.resize(m);
-  auto evaluate = [&](double a, double b) {
-    const std::size_t off = lv.store.size();
-    lv.store.resize(off + m + n, 0.0);
-    double* val = lv.store.data() + off;
-    double* err = val + m;
-    const double h = b - a;
-    std::array<double, NnloPointModel::kMaxComponents> gauss{};
-    for (std::size_t i = 0; i < nr; ++i) {
-      f(a + h * r.t[i], lv.buf.data());
-      for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * lv.buf[c];
-      if (r.wg[i] != 0.0)
-        for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * lv.buf[c];
+  // The nodes of a list of regions, values into one buffer per node, then
+  // each region's rule summed in node order (the same digits whichever way
+  // the nodes were computed).
+  std::vector<double> xs;
+  std::vector<Region> batch;
+  auto evaluate = [&](const std::vector<Region>& todo) {
+    xs.clear();
+    for (const Region& g : todo)
+      for (std::size_t i = 0; i < nr; ++i) xs.push_back(g.a + (g.b - g.a) * r.t[i]);
+    lv.buf.resize(xs.size() * m);
+    f(xs, lv.buf);
+    for (std::size_t q = 0; q < todo.size(); ++q) {
+      const double a = todo[q].a, b = todo[q].b;
+      const std::size_t off = lv.store.size();
+      lv.store.resize(off + m + n, 0.0);
+      double* val = lv.store.data() + off;
+      double* err = val + m;
+      const double h = b - a;
+      std::array<double, NnloPointModel::kMaxComponents> gauss{};
+      for (std::size_t i = 0; i < nr; ++i) {
+        const double* fx = lv.buf.data() + (q * nr + i) * m;
+        for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * fx[c];
+        if (r.wg[i] != 0.0)
+          for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * fx[c];
+      }
+      for (std::size_t c = 0; c < m; ++c) val[c] *= h;
+      for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
+      lv.regions.push_back({a, b, off});
     }
-    for (std::size_t c = 0; c < m; ++c) val[c] *= h;
-    for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
-    lv.regions.push_back({a, b, off});
-    evaluations_ += nr;
   };
+  batch.clear();
   for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
-    if (breaks[i + 1] > breaks[i]) evaluate(breaks[i], breaks[i + 1]);
+    if (breaks[i + 1] > breaks[i]) batch.push_back({breaks[i], breaks[i + 1], 0});
+  evaluate(batch);
 
   for (;;) {
     // Totals summed afresh over the regions in their order (no running sums
@@ -197,8 +215,8 @@ void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<do
         cut = *it;
       }
     }
-    evaluate(w.a, cut);
-    evaluate(cut, w.b);
+    batch.assign({Region{w.a, cut, 0}, Region{cut, w.b, 0}});
+    evaluate(batch);
   }
 }
 
@@ -226,7 +244,7 @@ void PanelIntegrator::init() {
   for (std::size_t c = 0; c < kChannelsNnlo; ++c) active_[c] = any_z || !nnlo::z_only(static_cast<nnlo::Channel>(c));
   coef_.assign(nkinds_ * kMaxScales * kMaxPanels * 16, 0.0);
   pc_.assign(nkinds_ * kMaxScales * kMaxPairs, 0.0);
-  dense_.assign(nkinds_ * kMaxScales * kMaxBasis * kMaxBasis, 0.0);
+  dense_.clear();  // sized per tau, to the knots it needs
   used_.assign(kMaxBasis * kMaxBasis, 0);
   pairs_.reserve(kMaxPairs);
   if (k_.empty()) return;
@@ -631,6 +649,7 @@ void PanelIntegrator::build_basis() {
   nb_ = nk_;
   for (std::size_t i = 0; i < nk_; ++i) mu_basis_[i] = k_.q[k_lo_ + i];
   const std::size_t nk2 = nk_ * nk_;
+  if (dense_.size() < kinds * kMaxScales * nk2) dense_.resize(kinds * kMaxScales * nk2);
   std::fill(dense_.begin(), dense_.begin() + static_cast<std::ptrdiff_t>(kinds * kMaxScales * nk2), 0.0);
   std::fill(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(nk2), 0);
   for (std::size_t q = 0; q < np_; ++q) {
@@ -926,7 +945,11 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
   std::sort(soft_.begin(), soft_.end());
   ybreaks_.assign({0.0, u_end});
   const double scale = symmetric ? 2.0 : 1.0;
-  adaptive(kronrod15(), [this](double u, double* o) { y_integrand(u, o); }, ybreaks_, soft_, 2 * n, rel_inner_,
+  auto rule = [this, n](const std::vector<double>& us, std::vector<double>& out) {
+    for (std::size_t i = 0; i < us.size(); ++i) y_integrand(us[i], out.data() + i * 2 * n);
+    evaluations_ += us.size();
+  };
+  adaptive(kronrod15(), rule, ybreaks_, soft_, 2 * n, rel_inner_,
            abs_inner_ / scale, kMaxRegionsInner, inner_, converged_);
   for (std::size_t c = 0; c < n; ++c) {
     out[c] = scale * inner_.total[c];
@@ -963,8 +986,27 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
   breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
   const std::vector<double> none;
   Level outer;
-  adaptive(kronrod15(), [this](double s, double* o) { tau_integrand(s, o); }, breaks, none, 2 * n, 0.5 * precision,
-           kAbsTolerance, kMaxRegionsOuter, outer, converged_);
+  // The tau nodes in parallel, each on a copy of this integrator's per-tau
+  // state; every node's value depends on its tau only.
+  tbb::enumerable_thread_specific<std::unique_ptr<PanelIntegrator>> copies([this] {
+    auto w = std::make_unique<PanelIntegrator>(*this);
+    w->evaluations_ = 0;
+    w->converged_ = true;
+    return w;
+  });
+  auto rule = [&](const std::vector<double>& ss, std::vector<double>& out) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ss.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
+      PanelIntegrator& w = *copies.local();
+      for (std::size_t i = r.begin(); i != r.end(); ++i) w.tau_integrand(ss[i], out.data() + i * 2 * n);
+    });
+    evaluations_ += ss.size();
+  };
+  adaptive(kronrod15(), rule, breaks, none, 2 * n, 0.5 * precision, kAbsTolerance, kMaxRegionsOuter, outer,
+           converged_);
+  for (const auto& w : copies) {
+    evaluations_ += w->evaluations_;
+    converged_ = converged_ && w->converged_;
+  }
   PointResult res;
   res.value.resize(n);
   res.error.resize(n);

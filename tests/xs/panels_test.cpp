@@ -9,6 +9,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+
+#include <tbb/global_control.h>
 
 #include "tests/support/pdfdata.hpp"
 #include "xs/integrate.hpp"
@@ -228,6 +231,31 @@ TEST(XsPanels, NnloAgreesWithNestedLevelsAndItsErrorsAreHonest) {
       {"NNLO W+H CTEQ6 table 13 TeV", "cteq6m", ".", {Process::wplus}, 13000.0, false, ScaleChoice::dynamic, 1, true},
   };
   for (const Case& c : cases) compare<NnloPointModel>(c, dir, 1e-4, 100.0);
+}
+
+// The tau nodes run in parallel: the same digits (values, errors, the count
+// of evaluations) on one thread, on three and on every core, at NLO and NNLO.
+TEST(XsPanels, SameDigitsOnAnyNumberOfThreads) {
+  RUXA_REQUIRE_PDFDATA(dir);
+  const Case c{"W+H W-H dynamic 7 scales", "CT14nlo", "lhapdf", {Process::wplus, Process::wminus}, 13000.0, false,
+               ScaleChoice::dynamic, 7, true};
+  const PdfSource pdf(c.set, (dir / c.folder).string(), 91.1876);
+  PointSpec s = spec_of(c);
+  s.knots = pdf.info().knots;
+  const PointModel nlo(s, pdf.densities(), pdf.coupling());
+  const NnloPointModel nnlo(s, pdf.densities(), pdf.coupling());
+  auto both = [&] { return std::make_pair(integrate_adaptive(nlo, 1e-5), integrate_adaptive(nnlo, 1e-5)); };
+  const auto all = both();
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    const auto few = both();
+    EXPECT_EQ(few.first.value, all.first.value) << threads << " threads";
+    EXPECT_EQ(few.first.error, all.first.error) << threads << " threads";
+    EXPECT_EQ(few.first.evaluations, all.first.evaluations) << threads << " threads";
+    EXPECT_EQ(few.second.value, all.second.value) << threads << " threads";
+    EXPECT_EQ(few.second.error, all.second.error) << threads << " threads";
+    EXPECT_EQ(few.second.evaluations, all.second.evaluations) << threads << " threads";
+  }
 }
 
 }  // namespace
