@@ -226,8 +226,8 @@ PanelIntegrator::PanelIntegrator(const PointModel& model) : m_(model), k_(model.
 
 PanelIntegrator::PanelIntegrator(const NnloPointModel& model)
     : m_(model.base()), nn_(&model), nkinds_(kNnloKinds), k_(model.spec().knots) {
-  lum_.assign(kChannelsNnlo * kMaxPairs, 0.0);
   init();
+  nnlo_rows();
 }
 
 bool PanelIntegrator::steer(std::size_t c) const {
@@ -812,34 +812,58 @@ void PanelIntegrator::nnlo_tau(double shat, double z0, double b1) {
   }
 }
 
-// The NNLO y integrand from the densities of the basis at (x1, x2).
+void PanelIntegrator::nnlo_rows() {
+  const std::size_t ns = m_.spec().scales.size();
+  rows_.clear();
+  for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
+    row_start_[ch] = rows_.size();
+    if (!active_[ch]) continue;
+    std::vector<std::size_t> kinds;
+    if (ch == kNsChannel) kinds = {kLoKind, kNnloQq1, kNnloQq1 + kNnloErr};
+    if (ch == kQgChannel) kinds = {kNnloQg1, kNnloQg1 + kNnloErr};
+    kinds.push_back(kNnloSecond + ch);
+    kinds.push_back(kNnloSecond + ch + kNnloErr);
+    for (std::size_t kind : kinds)
+      for (std::size_t k = 0; k < ns; ++k) {
+        row_of_[kind][k] = rows_.size();
+        rows_.push_back({kind, k});
+      }
+  }
+  row_start_[kChannelsNnlo] = rows_.size();
+  pct_.assign(kMaxPairs * rows_.size(), 0.0);
+  acc_.assign(rows_.size(), 0.0);
+}
+
+// The NNLO y integrand from the densities of the basis: per pair its
+// channel luminosities, each times the coefficients of its rows (every row's
+// sum runs over the pairs in order).
 void PanelIntegrator::nnlo_y(double* out) {
   const std::size_t ns = m_.spec().scales.size(), n = ncomp_;
-  const std::size_t npair = pairs_.size();
+  const std::size_t npair = pairs_.size(), nrow = rows_.size();
   for (std::size_t pr = 0; pr < m_.spec().processes.size(); ++pr) {
     const NnloWeights& w = nn_->process_weights(pr);
     std::array<double, kChannelsNnlo> l{};
+    std::fill(acc_.begin(), acc_.end(), 0.0);
+    double* acc = acc_.data();
     for (std::size_t i = 0; i < npair; ++i) {
       w.luminosities(f1_[pairs_[i].a], f2_[pairs_[i].b], l);
-      for (std::size_t c = 0; c < kChannelsNnlo; ++c) lum_[c * kMaxPairs + i] = l[c];
+      const double* c = pct_.data() + i * nrow;
+      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
+        const double lc = l[ch];
+        for (std::size_t r = row_start_[ch]; r < row_start_[ch + 1]; ++r) acc[r] += c[r] * lc;
+      }
     }
-    auto dot = [&](std::size_t kind, std::size_t k, std::size_t ch) {
-      const double* cf = pc_.data() + (kind * kMaxScales + k) * kMaxPairs;
-      const double* lu = lum_.data() + ch * kMaxPairs;
-      double sum = 0.0;
-      for (std::size_t i = 0; i < npair; ++i) sum += cf[i] * lu[i];
-      return sum;
-    };
+    auto row = [&](std::size_t kind, std::size_t k) { return acc[row_of_[kind][k]]; };
     for (std::size_t k = 0; k < ns; ++k) {
       double* c = out + nn_->index(pr, k, 0);
       double* e = c + n;
-      const double lo = dot(kLoKind, k, kNsChannel);
-      const double q1 = dot(kNnloQq1, k, kNsChannel), g1 = dot(kNnloQg1, k, kQgChannel);
-      const double eq1 = dot(kNnloQq1 + kNnloErr, k, kNsChannel), eg1 = dot(kNnloQg1 + kNnloErr, k, kQgChannel);
+      const double lo = row(kLoKind, k);
+      const double q1 = row(kNnloQq1, k), g1 = row(kNnloQg1, k);
+      const double eq1 = row(kNnloQq1 + kNnloErr, k), eg1 = row(kNnloQg1 + kNnloErr, k);
       double second = 0.0, esecond = 0.0;
       for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
         if (!active_[ch]) continue;
-        const double v = dot(kNnloSecond + ch, k, ch), ev = dot(kNnloSecond + ch + kNnloErr, k, ch);
+        const double v = row(kNnloSecond + ch, k), ev = row(kNnloSecond + ch + kNnloErr, k);
         c[NnloPointModel::kSecond + ch] = v;
         e[NnloPointModel::kSecond + ch] = ev;
         second += v;
@@ -931,6 +955,13 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
   std::fill(out, out + 2 * n, 0.0);
   if (!prepare_tau(s)) return;
   build_basis();
+  if (nn_) {
+    const std::size_t nrow = rows_.size();
+    for (std::size_t r = 0; r < nrow; ++r) {
+      const double* pc = pc_.data() + (rows_[r].kind * kMaxScales + rows_[r].k) * kMaxPairs;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) pct_[i * nrow + r] = pc[i];
+    }
+  }
   // y regions split preferably where x1 or x2 is a knot. Two protons: the
   // integrand is symmetric under x1 <-> x2 (u -> 1 - u; every luminosity holds
   // both orderings of its pairs), so half the range, doubled, gives it.

@@ -166,7 +166,16 @@ class PanelIntegrator {
   std::array<PartonArray, kMaxBasis> f1_{}, f2_{}, p2_{};
   std::array<double, kMaxBasis> q1_{}, q2_{};
   std::array<double, kMaxPairs> lqq_{}, lgq_{};
-  std::vector<double> lum_;  // NNLO: [channel][pair]
+  // NNLO: the coefficient rows (kind, scale pair), grouped by the channel
+  // whose luminosity they multiply, and their coefficients [pair][row].
+  struct Row {
+    std::size_t kind, k;
+  };
+  std::vector<Row> rows_;
+  std::array<std::size_t, kChannelsNnlo + 1> row_start_{};
+  std::array<std::array<std::size_t, kMaxScales>, kNnloKinds> row_of_{};
+  std::vector<double> pct_, acc_;
+  void nnlo_rows();
 };
 
 }  // namespace ruxa::xs
