@@ -23,6 +23,10 @@
 // Errors: each level's |Kronrod - Gauss| difference; the z rule's difference
 // is integrated over y and tau as a component of its own, and the y errors
 // over tau, all added up.
+//
+// The tau nodes of a rule run in parallel (TBB), each on a copy of the per-tau
+// state; a node's value depends on its tau only and every rule is summed in
+// node order, so the digits do not depend on the number of threads.
 #pragma once
 
 #include <array>

@@ -19,6 +19,9 @@
 //
 // z0 = tau0/tau. The terms at z = 1 (LO, delta(1-z), the end points) depend on
 // (s, u) only and are computed once per (s, u) in `shared`.
+// Where the spec holds the density knots, PanelIntegrator integrates the same
+// sum on panels at the knots (see integrate_panels.hpp); `shared` and `inner`
+// serve the nested plain adaptive levels that run otherwise.
 //
 // What is included: every channel of the Drell-Yan-type coefficient functions
 // (quark-antiquark non-singlet, quark-gluon, gluon-gluon, the other quark-
