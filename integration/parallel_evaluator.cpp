@@ -15,8 +15,8 @@ namespace {
 // group cost little, and at least 16 groups per iteration where the
 // iteration is large, so that the draw and the sums of a group hide behind
 // the evaluation of the next.
-constexpr std::int64_t kGroupPointsPerThread = 512;
-constexpr std::int64_t kGroupsPerIteration = 8;
+constexpr std::int64_t kGroupPointsPerThread = 128;
+constexpr std::int64_t kGroupsPerIteration = 16;
 
 // The first failure in the drawing order among the evaluations of one call:
 // the point's position (chunk, then point within it) and its exception.
@@ -97,26 +97,28 @@ void ParallelEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator
     if (!failure.before(g + 1)) acc.add(slot(g).batch, slot(g).fx);
   };
 
+  // One team for the whole iteration; a barrier ends each group, so that
+  // the draw of g + 1 and the sums of g - 1 are done before g + 1 is
+  // evaluated and g + 2 drawn into the slot of g - 1.
   draw(0);
+#pragma omp parallel num_threads(threads_)
   for (std::int64_t g = 0; g < groups; ++g) {
     Group& e = slot(g);
     const auto points = static_cast<std::int64_t>(e.batch.size());
-#pragma omp parallel num_threads(threads_)
-    {
 #pragma omp single nowait
-      if (g + 1 < groups) draw(g + 1);
+    if (g + 1 < groups) draw(g + 1);
 #pragma omp single nowait
-      if (g > 0) add(g - 1);
-#pragma omp for schedule(dynamic, 64) nowait
-      for (std::int64_t n = 0; n < points; ++n) {
-        if (failure.before(g)) continue;
-        try {
-          e.fx[static_cast<std::size_t>(n)] = f(e.batch.point(static_cast<std::size_t>(n)));
-        } catch (...) {
-          failure.record(g, n, std::current_exception());
-        }
+    if (g > 0) add(g - 1);
+#pragma omp for schedule(dynamic, 32) nowait
+    for (std::int64_t n = 0; n < points; ++n) {
+      if (failure.before(g)) continue;
+      try {
+        e.fx[static_cast<std::size_t>(n)] = f(e.batch.point(static_cast<std::size_t>(n)));
+      } catch (...) {
+        failure.record(g, n, std::current_exception());
       }
     }
+#pragma omp barrier
   }
   if (groups > 0) add(groups - 1);
   if (failure.failed()) failure.rethrow();

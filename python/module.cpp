@@ -50,10 +50,12 @@ Texts compute(const std::vector<std::string>& options, const std::atomic<bool>& 
     return {ruxa::xs::card_json_text(r), ruxa::xs::card_table_text(r), ruxa::xs::card_csv_text(r), {}, log.str()};
   }
   const ruxa::xs::PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
+  const ruxa::xs::ExtraSources extra_sources(c, pdf);
   const ruxa::xs::Progress progress = [&stop](std::size_t, std::size_t, double) {
     if (stop.load()) throw Interrupted{};
   };
-  const ruxa::xs::RunResults r = ruxa::xs::run(c, pdf, progress);
+  ruxa::xs::RunResults r = ruxa::xs::run(c, pdf, progress);
+  r.extras = ruxa::xs::compute_extras(c, pdf, extra_sources, r);
   Texts t{ruxa::xs::json_text(c, pdf.info(), r), ruxa::xs::table_text(c, pdf.info(), r),
           ruxa::xs::csv_text(c, r), {}, {}};
   if (!r.converged) {

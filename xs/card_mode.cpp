@@ -174,6 +174,8 @@ std::string card_json_text(const CardResults& r) {
                 {"xi_f", b.scalefac},
                 {"sigma_lo", num(b.siglo)},
                 {"sigma_lo_error", num(b.dsiglo)},
+                {"error_lo", num(b.dsiglo)},
+                {"k_factor", nlo(c) ? num(b.ktot) : json(nullptr)},
                 {"sigma_nlo", nlo(c) ? num(b.signlo) : json(nullptr)},
                 {"error", nlo(c) ? num(b.dsignlo) : num(b.dsiglo)},
                 {"channels",

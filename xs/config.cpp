@@ -61,6 +61,10 @@ const OptionSpec kOptions[] = {
     {"seed", "0", "VEGAS random seed (0 = the classic program's stream)"},
     {"threads", "all usable cores", "worker threads"},
     {"card", "", "run a classic ruxa card FILE as ruxa does (classic scales, VEGAS); only --json, --csv, --threads, --quiet go with it"},
+    {"alphas-uncertainty", "", "SETDOWN,SETUP: alpha_s error from two alpha_s-varied sets, (sigma(SETUP) - sigma(SETDOWN))/2, in quadrature with the PDF error"},
+    {"distribution", "", "mvh: dsigma/dM(VH) in the bins of --bins"},
+    {"bins", "200:1000:16", "bins of the distribution: FROM:TO:COUNT (GeV)"},
+    {"plot", "", "draw sigma and K against MH (or the distribution) into FILE.png or FILE.pdf"},
     {"json", "", "write JSON to FILE, or - for standard output"},
     {"csv", "", "write CSV to FILE, or - for standard output"},
 };
@@ -139,6 +143,31 @@ std::vector<double> masses(const std::string& where, const std::string& v) {
     m.push_back(positive(where, part, "a Higgs mass"));
   }
   return m;
+}
+
+std::vector<double> bins(const std::string& where, const std::string& v) {
+  const auto parts = split(v, ':');
+  if (parts.size() != 3) throw UsageError(where + ": " + shown(v) + " is not FROM:TO:COUNT");
+  const double from = real(where, parts[0]);
+  const double to = real(where, parts[1]);
+  if (from < 0.0) throw UsageError(where + ": FROM " + shown(parts[0]) + " of " + shown(v) + " is below 0");
+  int count = 0;
+  const auto r = std::from_chars(parts[2].data(), parts[2].data() + parts[2].size(), count);
+  if (parts[2].empty() || r.ec != std::errc{} || r.ptr != parts[2].data() + parts[2].size()) {
+    throw UsageError(where + ": the COUNT " + shown(parts[2]) + " of " + shown(v) + " is not a whole number");
+  }
+  if (count < 1) throw UsageError(where + ": the bins " + shown(v) + " are empty; COUNT must be at least 1");
+  if (to < from) throw UsageError(where + ": the bins " + shown(v) + " are reversed; TO must be above FROM");
+  if (!(to > from)) throw UsageError(where + ": the bins " + shown(v) + " are empty; TO must be above FROM");
+  if (count > 1000) throw UsageError(where + ": COUNT " + number_text(count) + " is above the allowed 1000");
+  std::vector<double> e;
+  for (int i = 0; i <= count; ++i) e.push_back(i == count ? to : from + (to - from) * i / count);
+  return e;
+}
+
+bool boolean(const std::string& where, const std::string& v) {
+  if (v != "true" && v != "false") throw UsageError(where + ": " + shown(v) + " is not true or false");
+  return v == "true";
 }
 
 std::vector<Process> processes(const std::string& where, const std::string& v) {
@@ -233,9 +262,29 @@ void apply(RunConfig& c, Given& given, const std::string& key, const std::string
     c.card = v;
   }
   else if (key == "csv") c.csv = v;
-  else if (key == "quiet") {
-    if (v != "true" && v != "false") throw UsageError(where + ": " + shown(v) + " is not true or false");
-    c.quiet = v == "true";
+  else if (key == "quiet") c.quiet = boolean(where, v);
+  else if (key == "pdf-uncertainty") c.pdf_uncertainty = boolean(where, v);
+  else if (key == "pdf-native-level") c.pdf_native_level = boolean(where, v);
+  else if (key == "pdf-replica-interval") c.pdf_replica_interval = boolean(where, v);
+  else if (key == "alphas-uncertainty") {
+    const auto sets = split(v, ',');
+    if (sets.size() != 2 || sets[0].empty() || sets[1].empty()) {
+      throw UsageError(where + ": " + shown(v) + " is not SETDOWN,SETUP (two set names)");
+    }
+    if (sets[0] == sets[1]) throw UsageError(where + ": " + shown(v) + " names the same set twice");
+    c.alphas_down = sets[0];
+    c.alphas_up = sets[1];
+  } else if (key == "distribution") {
+    if (v != "mvh") throw UsageError(where + ": unknown distribution " + shown(v) + "; allowed is mvh");
+    c.distribution = true;
+  } else if (key == "bins") {
+    c.bin_edges = bins(where, v);
+    c.bins_text = v;
+  } else if (key == "plot") {
+    const auto dot = v.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : v.substr(dot);
+    if (ext != ".png" && ext != ".pdf") throw UsageError(where + ": " + shown(v) + " is not a FILE.png or FILE.pdf");
+    c.plot = v;
   } else throw UsageError(where + ": unknown option " + shown(key));
 }
 
@@ -297,6 +346,36 @@ void read_run_file(RunConfig& c, Given& given, const std::string& file) {
   }
 }
 
+// The uncertainties, the distribution and the picture.
+void check_extras(RunConfig& c, const Given& given) {
+  auto has = [&](const char* k) { return given.count(k) != 0; };
+  auto at = [&](const char* k) { return given.at(k); };
+  if (!c.pdf_uncertainty) {
+    for (const char* k : {"pdf-native-level", "pdf-replica-interval"})
+      if (has(k)) throw UsageError(at(k) + ": a setting of the PDF uncertainty, but --pdf-uncertainty is not given");
+  }
+  if (c.pdf_uncertainty && c.pdf.find('/') != std::string::npos) {
+    throw UsageError(at("pdf-uncertainty") + " takes every member of the set, but --pdf " + c.pdf +
+                     " names one member; give the set name alone");
+  }
+  if (c.vegas) {
+    for (const char* k : {"pdf-uncertainty", "distribution"})
+      if (has(k)) throw UsageError(at(k) + ": computed with the adaptive integrator only, but the integrator is vegas");
+  }
+  if (!c.alphas_down.empty() && c.alphas_running) {
+    throw UsageError(at("alphas-uncertainty") + " varies the coupling with the sets, but --alphas running fixes it; use --alphas pdf");
+  }
+  if (c.nnlo) {
+    for (const char* k : {"pdf-uncertainty", "alphas-uncertainty", "distribution"})
+      if (has(k)) throw UsageError(at(k) + ": computed at LO and NLO, but the order is NNLO");
+  }
+  if (has("bins") && !c.distribution) throw UsageError(at("bins") + ": bins of a distribution, but --distribution is not given");
+  if (c.distribution && c.bin_edges.empty()) c.bin_edges = bins("--bins", c.bins_text);
+  if (!c.plot.empty() && (c.plot == c.json || c.plot == c.csv)) {
+    throw UsageError(at("plot") + " " + c.plot + " names the destination of --json or --csv");
+  }
+}
+
 void check(RunConfig& c, const Given& given) {
   auto has = [&](const char* k) { return given.count(k) != 0; };
   auto at = [&](const char* k) { return given.at(k); };
@@ -354,6 +433,7 @@ void check(RunConfig& c, const Given& given) {
   if (!c.json.empty() && c.json == c.csv) {
     throw UsageError("--json " + c.json + " and --csv " + c.csv + " name the same destination");
   }
+  check_extras(c, given);
   for (double m : c.masses) {
     for (Process p : c.processes) {
       const double mv = boson_mass(p, c.ew);
@@ -403,6 +483,16 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
   }
   bool quiet = false;
   app.add_flag("--quiet", quiet, "no progress bar on standard error");
+  const struct {
+    const char* name;
+    const char* help;
+  } kFlags[] = {
+      {"pdf-uncertainty", "PDF uncertainty over every member of the set (central scale pair), as its ErrorType says"},
+      {"pdf-native-level", "keep the set's ErrorConfLevel (default: rescaled to 68.27 %)"},
+      {"pdf-replica-interval", "replica sets: median and central 68.27 % interval (default: mean and standard deviation)"},
+  };
+  std::map<std::string, bool> flags;
+  for (const auto& f : kFlags) app.add_flag(std::string("--") + f.name, flags[f.name], f.help);
   app.set_version_flag("--version", version_text(), "print the version and exit");
   app.footer(
       "Environment: LHAPDF_DATA_PATH (colon-separated folders of LHAPDF sets and CTEQ6 tables).\n"
@@ -411,7 +501,10 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
       "NNLO: the Drell-Yan-type corrections to O(alpha_s^2), every channel (q qbar', q g, g g, q q, the Z's\n"
       "singlet and interference pieces) at Q = M(HV); for ZH not included: the loop-induced g g -> Z H and the\n"
       "terms with a top-quark loop. With --alphas running, NNLO solves the renormalisation-group equation at\n"
-      "--alphas-loops loops (default 3).");
+      "--alphas-loops loops (default 3).\n"
+      "PDF uncertainty at the central scale pair, at 68.27 % CL unless --pdf-native-level; the alpha_s error\n"
+      "(sigma(SETUP) - sigma(SETDOWN))/2 is added to it in quadrature (PDF4LHC). --plot needs Python 3 with\n"
+      "matplotlib (Debian python3-matplotlib; RUXA_PYTHON chooses the interpreter).");
 
   ParsedArgs out;
   try {
@@ -438,6 +531,8 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
     if (opt->count() > 0) apply(c, given, o.name, values[o.name], std::string("--") + o.name);
   }
   if (quiet) c.quiet = true;
+  for (const auto& f : kFlags)
+    if (flags[f.name]) apply(c, given, f.name, "true", std::string("--") + f.name);
   check(c, given);
   return out;
 }

@@ -44,6 +44,17 @@ struct RunConfig {
   int calls = 100000, iterations = 10, seed = 0;
   int threads = 0;  // resolved to the usable cores
   std::string card;  // a classic card to run instead (empty: none)
+  // PDF uncertainty over every member of the set, at the central scale pair.
+  bool pdf_uncertainty = false;
+  bool pdf_native_level = false;      // keep the set's ErrorConfLevel (else 68.27 %)
+  bool pdf_replica_interval = false;  // replicas: median and central 68.27 % interval
+  // alpha_s uncertainty from two alpha_s-varied sets of the same family (empty: none).
+  std::string alphas_down, alphas_up;
+  // dsigma/dM(VH) in bins (bin_edges empty: no distribution).
+  bool distribution = false;
+  std::string bins_text = "200:1000:16";
+  std::vector<double> bin_edges;
+  std::string plot;  // picture of the results (empty: none)
   std::string json, csv;
   bool quiet = false;
 };

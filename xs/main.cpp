@@ -14,7 +14,9 @@
 #include "common/number_text.hpp"
 #include "xs/card_mode.hpp"
 #include "xs/config.hpp"
+#include "xs/extras.hpp"
 #include "xs/output.hpp"
+#include "xs/plot_run.hpp"
 #include "xs/pdf_source.hpp"
 #include "xs/run.hpp"
 #ifdef RUXA_MPI
@@ -76,6 +78,7 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
     const RunConfig& c = args.config;
     check_destination(c.json, "--json");
     check_destination(c.csv, "--csv");
+    check_destination(c.plot, "--plot");
     if (!c.card.empty()) {
       const CardResults r = run_card(c.card, usable_threads(c), std::cerr);
       if (c.json != "-" && c.csv != "-") std::cout << card_table_text(r) << std::flush;
@@ -84,6 +87,8 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
       return 0;
     }
     const PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
+    const ExtraSources extra_sources(c, pdf);
+    if (!c.plot.empty()) check_plotting();
 
     const bool bar = !c.quiet && isatty(STDERR_FILENO) != 0;
     bool drawn = false;
@@ -95,14 +100,18 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
       std::cerr << line << std::flush;
       drawn = true;
     };
-    const RunResults r = run(c, pdf, progress, share);
+    RunResults r = run(c, pdf, progress, share);
     if (drawn) std::cerr << "\r" << std::string(60, ' ') << "\r" << std::flush;
     if (!writes) return 0;
+    // The uncertainties and the distribution are formed by the writing process alone.
+    r.extras = compute_extras(c, pdf, extra_sources, r);
 
     if (c.json != "-" && c.csv != "-") std::cout << table_text(c, pdf.info(), r) << std::flush;
-    if (!c.json.empty()) write_output(c.json, json_text(c, pdf.info(), r), "--json");
+    const std::string json = json_text(c, pdf.info(), r);
+    if (!c.json.empty()) write_output(c.json, json, "--json");
     if (!c.csv.empty()) write_output(c.csv, csv_text(c, r), "--csv");
-    if (!r.converged) {
+    if (!c.plot.empty()) draw_plot(c.plot, json, c.json);
+    if (!r.converged || !r.extras.converged) {
       std::cerr << "ruxa-xs: warning: the precision " << number_text(c.precision)
                 << " was not reached everywhere (achieved " << number_text(r.achieved_precision) << ")\n";
     }

@@ -29,18 +29,51 @@ PointSpec central_only(PointSpec s) {
   return s;
 }
 
-// Density work areas of one thread: both hadrons, every member.
+constexpr std::size_t kSlots = std::tuple_size_v<PartonArray>;
+
+// Work areas of one thread: the densities of both hadrons parton by parton
+// with the member index fastest (slot k of member m at k * nm + m), and the
+// luminosities per (process, member).
 struct Work {
-  std::vector<PartonArray> a, b;
+  std::vector<double> a, b, lq, lg;
 };
 
 Work& work(std::size_t nm) {
   thread_local Work w;
-  if (w.a.size() != nm) {
-    w.a.assign(nm, PartonArray{});
-    w.b.assign(nm, PartonArray{});
+  if (w.a.size() != kSlots * nm) {
+    w.a.assign(kSlots * nm, 0.0);
+    w.b.assign(kSlots * nm, 0.0);
+    w.lq.assign(kMaxProcesses * nm, 0.0);
+    w.lg.assign(kMaxProcesses * nm, 0.0);
   }
   return w;
+}
+
+// Weights::lum_qq and lum_gq for every member at once: per member the same
+// products and sums in the same order, the member loop innermost. For an
+// antiproton, hadron 2's slot j is read at the conjugate slot 12 - j.
+void luminosities(const Weights& wt, const Work& w, std::size_t nm, bool ppbar, bool gq, double* lq, double* lg) {
+  const double* a = w.a.data();
+  const double* b = w.b.data();
+  auto hadron2 = [&](int slot) { return static_cast<std::size_t>(ppbar ? static_cast<int>(kSlots) - 1 - slot : slot); };
+  for (std::size_t m = 0; m < nm; ++m) lq[m] = 0.0;
+  for (std::size_t k = 0; k < wt.nqq; ++k) {
+    const double c = wt.qq[k].w;
+    const double* x = a + static_cast<std::size_t>(wt.qq[k].a) * nm;
+    const double* y = b + hadron2(wt.qq[k].b) * nm;
+    for (std::size_t m = 0; m < nm; ++m) lq[m] += c * (x[m] * y[m]);
+  }
+  if (!gq) return;
+  constexpr std::size_t g = parton_slot(0);
+  for (std::size_t m = 0; m < nm; ++m) lg[m] = 0.0;
+  for (std::size_t k = 0; k < wt.ngq; ++k) {
+    const double c = wt.gq[k].w;
+    const double* xq = a + static_cast<std::size_t>(wt.gq[k].a) * nm;
+    const double* xg = a + g * nm;
+    const double* yg = b + g * nm;
+    const double* yq = b + hadron2(wt.gq[k].a) * nm;
+    for (std::size_t m = 0; m < nm; ++m) lg[m] += c * (xq[m] * yg[m] + xg[m] * yq[m]);
+  }
 }
 
 }  // namespace
@@ -63,10 +96,8 @@ MemberPointModel::Shared MemberPointModel::make_shared() const {
 
 void MemberPointModel::densities(double x1, double x2, double q) const {
   Work& w = work(nm_);
-  set_.xfxq(x1, q, w.a);
-  set_.xfxq(x2, q, w.b);
-  if (spec_.ppbar)
-    for (auto& f : w.b) f = conjugate(f);
+  set_.xfxq_by_parton(x1, q, w.a);
+  set_.xfxq_by_parton(x2, q, w.b);
 }
 
 // PointModel::shared for scale pair 0, per member.
@@ -87,15 +118,20 @@ void MemberPointModel::shared(double s, double u, Shared& sh) const {
   // LO luminosities first (classic: at their own scale), kept in the constants.
   if (classic) {
     densities(o.x1, o.x2, central_.mu_f_lo(0, o.shat));
-    for (std::size_t m = 0; m < nm_; ++m)
-      for (std::size_t p = 0; p < nproc_; ++p) sh.constant[index(m, p, kLo)] = weights_[p].lum_qq(w.a[m], w.b[m]);
+    for (std::size_t p = 0; p < nproc_; ++p) {
+      double* lq = w.lq.data() + p * nm_;
+      luminosities(weights_[p], w, nm_, spec_.ppbar, false, lq, nullptr);
+      for (std::size_t m = 0; m < nm_; ++m) sh.constant[index(m, p, kLo)] = lq[m];
+    }
   }
   densities(o.x1, o.x2, muf);
+  for (std::size_t p = 0; p < nproc_; ++p)
+    luminosities(weights_[p], w, nm_, spec_.ppbar, false, w.lq.data() + p * nm_, nullptr);
   const double a1 = spec_.nlo ? alphas_.alphas(central_.mu_r(0, o.shat)) / kPi : 0.0;
   const double lw2 = o.lw * o.lw / 2.0;
   for (std::size_t m = 0; m < nm_; ++m) {
     for (std::size_t p = 0; p < nproc_; ++p) {
-      const double lum1 = weights_[p].lum_qq(w.a[m], w.b[m]);
+      const double lum1 = w.lq[p * nm_ + m];
       const double lumlo = classic ? sh.constant[index(m, p, kLo)] : lum1;
       const double lo = o.jac * b * lumlo;
       sh.constant[index(m, p, kLo)] = lo;
@@ -135,14 +171,16 @@ void MemberPointModel::inner(const Shared& sh, double t, double* out) const {
   const double p0 = qq_plus0(lf);
   const double p1 = qq_plus1();
   const double kg = gq_kernel(z, omz, lf);
-  const Work& w = work(nm_);
+  Work& w = work(nm_);
+  for (std::size_t p = 0; p < nproc_; ++p)
+    luminosities(weights_[p], w, nm_, spec_.ppbar, true, w.lq.data() + p * nm_, w.lg.data() + p * nm_);
   for (std::size_t m = 0; m < nm_; ++m) {
     for (std::size_t p = 0; p < nproc_; ++p) {
-      const double bq = base * weights_[p].lum_qq(w.a[m], w.b[m]);
+      const double bq = base * w.lq[p * nm_ + m];
       const double h0 = bq * p0;
       const double h1 = bq * p1;
       const double qq = bq * hard + (h0 - sh.g0[m * nproc_ + p]) / omz + (h1 - sh.g1[m * nproc_ + p]) * lomz / omz;
-      const double gq = base * weights_[p].lum_gq(w.a[m], w.b[m]) * kg;
+      const double gq = base * w.lg[p * nm_ + m] * kg;
       out[index(m, p, kQq)] += dz * qq;
       out[index(m, p, kGq)] += dz * gq;
       out[index(m, p, kNlo)] += dz * (qq + gq);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "common/number_text.hpp"
+#include "xs/extras_output.hpp"
 
 namespace ruxa::xs {
 
@@ -107,6 +108,7 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
   if (c.nnlo) {
     s += "  NNLO: " + std::string(kNnloIncludes) + ".\n  Not included: " + kNnloExcludes + ".\n";
   }
+  s += extras_preamble(c, r.extras);
   if (!r.converged) s += "  warning: the integrator stopped at its evaluation limit before reaching the precision\n";
   s += "\n";
   const bool env = c.scales > 1;
@@ -115,8 +117,10 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
   if (c.nnlo) s += rpad("sigma_NNLO[pb]", 15) + rpad("NNLO/NLO", 9);
   s += rpad("error[pb]", 11);
   if (env) s += rpad("scale+[%]", 10) + rpad("scale-[%]", 10);
+  s += extras_header(c, r.extras);
   s += "\n";
-  for (const ProcessResult& p : r.rows) {
+  for (std::size_t row = 0; row < r.rows.size(); ++row) {
+    const ProcessResult& p = r.rows[row];
     const double main = main_values(c, p)[0];
     s += pad(std::string(process_name(p.process)), 9) + pad(collider(c), 9) + rpad(number_text(c.sqrts), 11) +
          rpad(fixed(p.mh, 2), 9) + rpad(fixed(p.lo[0], 6), 14);
@@ -127,8 +131,10 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
       const Envelope e = envelope(main_values(c, p));
       s += rpad("+" + fixed(100.0 * (e.up - main) / main, 2), 10) + rpad("-" + fixed(100.0 * (main - e.down) / main, 2), 10);
     }
+    s += extras_cells(c, r.extras, row, main);
     s += "\n";
   }
+  s += distribution_text(c, r);
   return s;
 }
 
@@ -200,8 +206,10 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
   }
   j["integrator"] = integ;
   j["wall_time"] = r.wall_time;
+  extras_json(c, r.extras, j);
   json results = json::array();
-  for (const ProcessResult& p : r.rows) {
+  for (std::size_t row = 0; row < r.rows.size(); ++row) {
+    const ProcessResult& p = r.rows[row];
     json x = {{"process", std::string(process_name(p.process))},
               {"collider", collider(c)},
               {"sqrts", c.sqrts},
@@ -252,6 +260,7 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
         x["envelope_nlo"] = {{"up", en.up}, {"down", en.down}};
       }
     }
+    extras_json_row(c, r.extras, row, x);
     results.push_back(x);
   }
   j["results"] = results;
@@ -263,15 +272,23 @@ std::string csv_header() {
 }
 
 std::string csv_text(const RunConfig& c, const RunResults& r) {
-  std::string s = csv_header() + (c.nnlo ? ",sigma_nnlo_pb\n" : "\n");
+  std::string s = csv_header() + (c.nnlo ? ",sigma_nnlo_pb" : "") + extras_csv_header(c, r.extras) + "\n";
   auto n = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
-  for (const ProcessResult& p : r.rows) {
+  for (std::size_t row = 0; row < r.rows.size(); ++row) {
+    const ProcessResult& p = r.rows[row];
     for (std::size_t k = 0; k < p.scales.size(); ++k) {
-      s += std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(c.sqrts) + "," +
-           number_text(p.mh) + "," + order_name(c) + "," + number_text(p.scales[k].xi_r) + "," +
-           number_text(p.scales[k].xi_f) + "," + n(p.lo[k]) + "," + n(p.nlo[k]) + "," +
+      const std::string prefix = std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(c.sqrts) +
+                                 "," + number_text(p.mh) + "," + order_name(c) + "," +
+                                 number_text(p.scales[k].xi_r) + "," + number_text(p.scales[k].xi_f);
+      s += prefix + "," + n(p.lo[k]) + "," + n(p.nlo[k]) + "," +
            n(c.nnlo ? p.err_nnlo[k] : c.nlo ? p.err_nlo[k] : p.err_lo[k]) + "," + n(p.qq[k]) + "," + n(p.gq[k]) +
-           (c.nnlo ? "," + n(p.nnlo[k]) : std::string()) + "\n";
+           (c.nnlo ? "," + n(p.nnlo[k]) : std::string()) + extras_csv_cells(c, r.extras, row, k) + "\n";
+    }
+    for (std::size_t k = 0; k < p.scales.size(); ++k) {
+      const std::string prefix = std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(c.sqrts) +
+                                 "," + number_text(p.mh) + "," + order_name(c) + "," +
+                                 number_text(p.scales[k].xi_r) + "," + number_text(p.scales[k].xi_f);
+      s += extras_csv_bins(c, r.extras, row, k, prefix, 5);
     }
   }
   return s;

@@ -12,6 +12,7 @@
 
 #include "kernel/nnlo/coefficients.hpp"
 #include "xs/config.hpp"
+#include "xs/extras.hpp"
 #include "xs/integrate.hpp"
 #include "xs/pdf_source.hpp"
 
@@ -40,6 +41,7 @@ struct RunResults {
   double wall_time = 0.0;  // s
   double alphas_mz = 0.0;  // alpha_s(MZ) of the coupling used
   double lambda5 = 0.0;    // Lambda_5 of --alphas running, else 0
+  RunExtras extras;        // uncertainties and distribution, when asked for
 };
 
 // Progress: points done, points in all, seconds so far.

@@ -1,6 +1,7 @@
 #include "pdf/lhapdf/member_set.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -303,11 +304,7 @@ void MemberSet::outside(double x, double q, const char* why) const {
                  " (" + why + ")");
 }
 
-void MemberSet::xfxq(double x, double q, std::span<PartonArray> f) const {
-  if (f.size() != nm_) {
-    throw PdfError("LHAPDF set " + name_ + ": " + number_text(f.size()) + " density arrays for " +
-                   number_text(nm_) + " members");
-  }
+const double* MemberSet::values_at(double x, double q) const {
   if (!(x > 0.0 && x <= 1.0)) {
     throw PdfError("LHAPDF set " + name_ + ": momentum fraction x = " + number_text(x) + " lies outside (0, 1]");
   }
@@ -332,18 +329,60 @@ void MemberSet::xfxq(double x, double q, std::span<PartonArray> f) const {
         break;
     }
   }
+  return v;
+}
+
+namespace {
+
+double positive(double y, int rule) {
+  if (rule == 1) {
+    if (y < 0.0) y = 0.0;
+  } else if (rule == 2) {
+    if (y < 1e-10) y = 1e-10;
+  }
+  return y;
+}
+
+}  // namespace
+
+void MemberSet::xfxq(double x, double q, std::span<PartonArray> f) const {
+  if (f.size() != nm_) {
+    throw PdfError("LHAPDF set " + name_ + ": " + number_text(f.size()) + " density arrays for " +
+                   number_text(nm_) + " members");
+  }
+  const double* v = values_at(x, q);
   for (std::size_t m = 0; m < nm_; ++m) {
     PartonArray& out = f[m];
     out.fill(0.0);
     const int rule = force_positive_[m];
-    for (std::size_t k = 0; k < nfl_; ++k) {
-      double y = v[k * nm_ + m];
-      if (rule == 1) {
-        if (y < 0.0) y = 0.0;
-      } else if (rule == 2) {
-        if (y < 1e-10) y = 1e-10;
-      }
-      out[static_cast<std::size_t>(slots_[k])] = y;
+    for (std::size_t k = 0; k < nfl_; ++k) out[static_cast<std::size_t>(slots_[k])] = positive(v[k * nm_ + m], rule);
+  }
+}
+
+void MemberSet::xfxq_by_parton(double x, double q, std::span<double> f) const {
+  constexpr std::size_t kSlots = std::tuple_size_v<PartonArray>;
+  if (f.size() != kSlots * nm_) {
+    throw PdfError("LHAPDF set " + name_ + ": " + number_text(f.size()) + " density values for " +
+                   number_text(nm_) + " members");
+  }
+  const double* v = values_at(x, q);
+  // The slots the set does not store are 0.
+  std::array<bool, kSlots> stored{};
+  for (std::size_t k = 0; k < nfl_; ++k) stored[static_cast<std::size_t>(slots_[k])] = true;
+  for (std::size_t j = 0; j < kSlots; ++j)
+    if (!stored[j]) std::fill(f.begin() + static_cast<std::ptrdiff_t>(j * nm_), f.begin() + static_cast<std::ptrdiff_t>((j + 1) * nm_), 0.0);
+  // One positivity rule for all members (the usual case): a select per value, in a loop that vectorises.
+  const int rule = force_positive_[0];
+  const bool uniform = std::all_of(force_positive_.begin(), force_positive_.end(), [&](int r) { return r == rule; });
+  for (std::size_t k = 0; k < nfl_; ++k) {
+    double* __restrict out = f.data() + static_cast<std::size_t>(slots_[k]) * nm_;
+    const double* __restrict in = v + k * nm_;
+    if (uniform && rule == 0) {
+      std::copy(in, in + nm_, out);
+    } else if (uniform && rule == 1) {
+      for (std::size_t m = 0; m < nm_; ++m) out[m] = in[m] < 0.0 ? 0.0 : in[m];
+    } else {
+      for (std::size_t m = 0; m < nm_; ++m) out[m] = positive(in[m], force_positive_[m]);
     }
   }
 }

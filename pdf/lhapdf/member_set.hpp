@@ -49,6 +49,11 @@ class MemberSet {
   // bit; throws PdfError where a member alone would. f.size() must equal size(). Allocates nothing
   // after the first call on a thread (a per-thread work area grows once).
   void xfxq(double x, double q, std::span<PartonArray> f) const;
+  // The same values parton by parton, the member index fastest: slot k of
+  // member m at f[k * size() + m] (13 slots, the PartonArray order), so that
+  // sums over partons per member run over contiguous members.
+  // f.size() must equal 13 * size().
+  void xfxq_by_parton(double x, double q, std::span<double> f) const;
 
  private:
   MemberSet() = default;
@@ -62,6 +67,8 @@ class MemberSet {
   void extrapolate_x(double x, double q2, double* v, double* work) const;
   void continuation(double x, double q, double q2, double* v, double* work) const;
   [[noreturn]] void outside(double x, double q, const char* why) const;
+  // The stored partons of every member at (x, Q), v[k * nm + m], before the positivity rule.
+  const double* values_at(double x, double q) const;
 
   std::string name_;
   Settings settings_;

@@ -2,6 +2,7 @@
 // the JSON schema, the CSV header, the run file and thread-count independence.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,22 @@ TEST(XsProgram, BadInputIsRefusedWithoutTouchingOutputs) {
       {"bad.toml", "run file bad.toml line 1"},
       {"ckm.toml", "run file ckm.toml line 2, ckm.vtb: unknown CKM modulus"},
       {"ckm2.toml --ckm unit", "contradicts the [ckm] table"},
+      {"--pdf-uncertainty --pdf cteq6l1", "gives no ErrorType, so its members cannot be combined"},
+      {"--pdf-uncertainty --pdf CT14nlo/3", "names one member"},
+      {"--pdf-uncertainty --pdf-path set --pdf Odd", "ErrorType"},
+      {"--pdf-uncertainty --pdf-path set --pdf Short", "Short_0002.dat"},
+      {"--pdf-native-level", "--pdf-uncertainty is not given"},
+      {"--pdf-uncertainty --integrator vegas", "adaptive integrator only"},
+      {"--alphas-uncertainty CT14nlo", "is not SETDOWN,SETUP"},
+      {"--alphas-uncertainty CT14nlo,NoSuchSet", "no LHAPDF set 'NoSuchSet'"},
+      {"--alphas-uncertainty CT14nlo,CT10nlo --alphas running", "--alphas running fixes it"},
+      {"--distribution pt", "unknown distribution 'pt'"},
+      {"--distribution mvh --bins 300:200:4", "'300:200:4' are reversed"},
+      {"--distribution mvh --bins 200:300:0", "'200:300:0' are empty"},
+      {"--distribution mvh --bins 200:200:3", "'200:200:3' are empty"},
+      {"--bins 200:300:4", "--distribution is not given"},
+      {"--plot nowhere/a.png", "the folder nowhere does not exist"},
+      {"--plot a.svg", "'a.svg' is not a FILE.png or FILE.pdf"},
   };
   for (const auto& c : cases) {
     const ScratchDir dir;
@@ -107,6 +124,20 @@ TEST(XsProgram, BadInputIsRefusedWithoutTouchingOutputs) {
     dir.write("ckm.toml", "[ckm]\nvtb = 1.0\n");
     dir.write("ckm2.toml", "[ckm]\nvud = 1.0\n");
     dir.write("old.json", "kept\n");
+    // Two broken sets beside CT14nlo's files: an unknown ErrorType, and a member file missing.
+    const fs::path ct14 = data / "lhapdf" / "CT14nlo";
+    for (const char* name : {"Odd", "Short"}) {
+      fs::create_directories(dir.path() / "set" / name);
+      std::string info = read(ct14 / "CT14nlo.info");
+      if (std::string(name) == "Odd") info.replace(info.find("ErrorType:"), 10, "ErrorType: eigen #");
+      dir.write(std::string("set/") + name + "/" + name + ".info", info);
+      for (int m = 0; m < 57; ++m) {
+        if (std::string(name) == "Short" && m == 2) continue;
+        const std::string digits = (m < 10 ? "000" : "00") + std::to_string(m);
+        fs::create_symlink(ct14 / ("CT14nlo_" + digits + ".dat"),
+                           dir.path() / "set" / name / (std::string(name) + "_" + digits + ".dat"));
+      }
+    }
     auto has = [&](const char* o) { return c.args.find(o) != std::string::npos; };
     std::string args = c.args + " --json out.json --quiet";
     if (!has("--csv")) args += " --csv old.json";
@@ -190,6 +221,121 @@ TEST(XsProgram, RunFileOptionsOverrideAndThreadCountDoesNotMatter) {
   }
   EXPECT_EQ(out[0], out[1]);
   EXPECT_NE(out[0].find("W-H,pp,8000,130,NLO"), std::string::npos) << out[0];
+}
+
+// Uncertainties and the distribution in every output form: the JSON valid
+// against its schema with the new fields, the CSV columns, the picture drawn;
+// without matplotlib the run stops before computing, naming the package.
+TEST(XsProgram, UncertaintiesDistributionAndPicture) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const ProgramRun r = xs(dir, std::string("--process ZH --sqrts 1960 --collider ppbar --pdf-uncertainty "
+                                           "--distribution mvh --bins 200:1000:4 --json out.json --csv out.csv "
+                                           "--plot out.png ") + kFast, data);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string check = std::string(RUXA_PYTHON) +
+                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
+                            "json.load(open(sys.argv[2])))\" '" + (dir.path() / "out.json").string() + "' '" +
+                            RUXA_XS_SCHEMA + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  const std::string json = read(dir.path() / "out.json");
+  for (const char* k : {"\"pdf_uncertainty\"", "\"error_type\": \"hessian\"", "\"members\": 57", "\"distribution\"",
+                        "\"edges\"", "\"error_nlo\""}) {
+    EXPECT_NE(json.find(k), std::string::npos) << k;
+  }
+  const std::string csv = read(dir.path() / "out.csv");
+  EXPECT_NE(csv.find(",pdf_plus_pb,pdf_minus_pb,mvh_low_GeV,mvh_high_GeV,dsigma_lo_pb_per_GeV"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",800,1000,"), std::string::npos) << csv;
+  for (const char* k : {"pdf+[%]", "PDF uncertainty: hessian over 57 members", "68.27 % CL", "dsigma/dM(VH)"}) {
+    EXPECT_NE(r.out.find(k), std::string::npos) << k;
+  }
+  EXPECT_GT(fs::file_size(dir.path() / "out.png"), 5000u);
+
+  // matplotlib hidden: refused before the run, nothing written.
+  const ScratchDir bare;
+  fs::create_directories(bare.path() / "fake" / "matplotlib");
+  bare.write("fake/matplotlib/__init__.py", "raise ImportError('no matplotlib here')\n");
+  bare.write("run.sh", "#!/bin/sh\nexec '" RUXA_XS_EXE "' --process ZH --plot a.png --json a.json " +
+                           std::string(kFast) + "\n");
+  fs::permissions(bare.path() / "run.sh", fs::perms::owner_all);
+  RunOptions o;
+  o.environment.push_back("LHAPDF_DATA_PATH=" + (data / "lhapdf").string());
+  o.environment.push_back("PYTHONPATH=" + (bare.path() / "fake").string());
+  const ProgramRun m = run_program_in(bare.path() / "run.sh", bare.path(), o);
+  EXPECT_NE(m.status, 0);
+  EXPECT_NE(m.err.find("python3-matplotlib"), std::string::npos) << m.err;
+  EXPECT_FALSE(fs::exists(bare.path() / "a.png"));
+  EXPECT_FALSE(fs::exists(bare.path() / "a.json"));
+}
+
+// The alpha_s error from two sets the test writes itself: CT14nlo's central
+// member with its alpha_s table scaled down and up by 1 %. The error is half
+// the difference of the runs with each set alone, and the total is it and the
+// PDF error in quadrature.
+TEST(XsProgram, AlphasUncertaintyFromTwoVariedSetsInQuadrature) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const fs::path ct14 = data / "lhapdf" / "CT14nlo";
+  const std::string info = read(ct14 / "CT14nlo.info");
+  for (const auto& [name, factor] : {std::pair{"AsDown", 0.99}, std::pair{"AsUp", 1.01}}) {
+    std::istringstream in(info);
+    std::string out, line;
+    while (std::getline(in, line)) {
+      if (line.rfind("AlphaS_Vals:", 0) == 0 || line.rfind("AlphaS_MZ:", 0) == 0) {
+        const bool list = line.rfind("AlphaS_Vals:", 0) == 0;
+        std::string text = list ? "AlphaS_Vals: [" : "AlphaS_MZ: ";
+        std::string body = line.substr(line.find(':') + 1);
+        for (char& ch : body)
+          if (ch == '[' || ch == ']' || ch == ',') ch = ' ';
+        std::istringstream values(body);
+        double v = 0.0;
+        bool first = true;
+        while (values >> v) {
+          text += (first ? "" : ", ") + std::to_string(v * factor);
+          first = false;
+        }
+        line = text + (list ? "]" : "");
+      }
+      if (line.rfind("NumMembers:", 0) == 0) line = "NumMembers: 1";
+      out += line + "\n";
+    }
+    fs::create_directories(dir.path() / "sets" / name);
+    dir.write(std::string("sets/") + name + "/" + name + ".info", out);
+    fs::create_symlink(ct14 / "CT14nlo_0000.dat", dir.path() / "sets" / name / (std::string(name) + "_0000.dat"));
+  }
+  auto sigma = [&](const std::string& args) {
+    const ProgramRun r = xs(dir, "--process ZH --pdf-path sets --csv - " + args + " " + kFast, data);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream csv(r.out);
+    std::string head, row;
+    std::getline(csv, head);
+    std::getline(csv, row);
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::istringstream cs(row); std::getline(cs, cell, ',');) cells.push_back(cell);
+    return cells;
+  };
+  const double down = std::stod(sigma("--pdf AsDown")[8]);
+  const double up = std::stod(sigma("--pdf AsUp")[8]);
+  EXPECT_GT(up, down);  // more alpha_s, a larger NLO correction
+  // columns: ..., sigma_nlo_pb [8], ..., pdf_plus_pb [12], pdf_minus_pb [13], alphas_pb [14]
+  const auto both = sigma("--pdf-uncertainty --alphas-uncertainty AsDown,AsUp");
+  ASSERT_GE(both.size(), 15u);
+  EXPECT_DOUBLE_EQ(std::stod(both[14]), (up - down) / 2.0);
+  const ProgramRun j = xs(dir, std::string("--process ZH --pdf-path sets --pdf-uncertainty --alphas-uncertainty AsDown,AsUp "
+                                           "--json - ") + kFast, data);
+  ASSERT_EQ(j.status, 0) << j.err;
+  for (const char* k : {"\"total_uncertainty\"", "\"alphas_uncertainty\"", "\"set\": \"AsDown\"", "\"span\""}) {
+    EXPECT_NE(j.out.find(k), std::string::npos) << k;
+  }
+  const double plus = std::stod(both[12]), as = std::stod(both[14]);
+  const auto at = j.out.find("\"total_uncertainty\"");
+  const auto nlo = j.out.find("\"plus\": ", j.out.find("\"nlo\"", at));
+  EXPECT_NEAR(std::stod(j.out.substr(nlo + 8)), std::sqrt(plus * plus + as * as), 1e-12);
+  // the sets in the wrong order are refused
+  const ProgramRun w = xs(dir, std::string("--process ZH --pdf-path sets --alphas-uncertainty AsUp,AsDown ") + kFast, data);
+  EXPECT_NE(w.status, 0);
+  EXPECT_NE(w.err.find("give the lower set first"), std::string::npos) << w.err;
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+// dsigma/dM(VH) in bins: summed over bins that cover the whole mass range it
+// is the total cross section of the point integration within the errors (LO
+// and NLO, every scale pair, both colliders, every scale choice); a bin split
+// in two gives the same integral; nothing below the threshold MH + MV.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pdfdata.hpp"
+#include "xs/config.hpp"
+#include "xs/distribution.hpp"
+#include "xs/integrate.hpp"
+#include "xs/pdf_source.hpp"
+
+namespace ruxa::xs {
+namespace {
+
+PointSpec spec(std::vector<Process> procs, double sqrts, bool ppbar, ScaleChoice choice, int scales) {
+  PointSpec s;
+  s.sqrts = sqrts;
+  s.ppbar = ppbar;
+  s.mh = 125.0;
+  s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
+  s.mv = boson_mass(procs.front(), s.ew);
+  s.processes = std::move(procs);
+  s.choice = choice;
+  RunConfig c;
+  c.scales = scales;
+  s.scales = scale_pairs(c);
+  return s;
+}
+
+std::vector<double> edges(double from, double to, int count) {
+  std::vector<double> e;
+  for (int i = 0; i <= count; ++i) e.push_back(i == count ? to : from + (to - from) * i / count);
+  return e;
+}
+
+constexpr double kPrecision = 2e-3;
+
+TEST(XsDistribution, BinsCoveringEveryMassSumToTheTotal) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const PdfSource pdf("CT14nlo", (data / "lhapdf").string(), 91.1876);
+  const struct {
+    PointSpec spec;
+    std::vector<double> edges;
+  } cases[] = {
+      {spec({Process::wplus, Process::wminus}, 1960.0, true, ScaleChoice::dynamic, 1), edges(200.0, 1960.0, 11)},
+      {spec({Process::z}, 700.0, false, ScaleChoice::fixed, 7), edges(150.0, 700.0, 5)},
+      {spec({Process::wsum}, 900.0, false, ScaleChoice::classic, 1), edges(205.0, 900.0, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(process_name(c.spec.processes.front())) + " at " + std::to_string(c.spec.sqrts));
+    const PointModel point(c.spec, pdf.densities(), pdf.coupling());
+    const PointResult total = integrate_adaptive(point, kPrecision);
+    const DistributionModel model(c.spec, pdf.densities(), pdf.coupling(), c.edges);
+    const DistributionResult d = integrate_distribution(model, kPrecision);
+    ASSERT_TRUE(d.converged);
+    for (std::size_t p = 0; p < c.spec.processes.size(); ++p) {
+      for (std::size_t k = 0; k < c.spec.scales.size(); ++k) {
+        for (auto [order, channel] : {std::pair{DistributionModel::kBinLo, kLo}, std::pair{DistributionModel::kBinNlo, kNlo}}) {
+          double sum = 0.0, err = 0.0;
+          for (std::size_t b = 0; b < model.bins(); ++b) {
+            const double width = c.edges[b + 1] - c.edges[b];
+            const double v = d.value[model.index(p, k, b, order)];
+            EXPECT_GE(v, 0.0) << "bin " << b;
+            sum += v * width;
+            err += d.error[model.index(p, k, b, order)] * width;
+          }
+          const std::size_t i = point.index(p, k, channel);
+          EXPECT_NEAR(sum, total.value[i], err + total.error[i])
+              << "process " << p << " scale pair " << k << (channel == kLo ? " LO" : " NLO");
+          // the errors are honest but not inflated: of the size asked for
+          EXPECT_LT(err, 3.0 * kPrecision * total.value[i]);
+        }
+      }
+    }
+  }
+}
+
+TEST(XsDistribution, SplitBinsAddUpAndNothingLiesBelowThreshold) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const PdfSource pdf("CT14nlo", (data / "lhapdf").string(), 91.1876);
+  const PointSpec s = spec({Process::z}, 13600.0, false, ScaleChoice::dynamic, 1);
+  const DistributionModel one(s, pdf.densities(), pdf.coupling(), {100.0, 200.0, 300.0, 500.0});
+  const DistributionModel split(s, pdf.densities(), pdf.coupling(), {300.0, 350.0, 420.0, 500.0});
+  const DistributionResult a = integrate_distribution(one, kPrecision);
+  const DistributionResult b = integrate_distribution(split, kPrecision);
+  for (auto order : {DistributionModel::kBinLo, DistributionModel::kBinNlo}) {
+    // MH + MZ = 216 GeV: the first bin is empty, the second holds the peak.
+    EXPECT_EQ(a.value[one.index(0, 0, 0, order)], 0.0);
+    EXPECT_GT(a.value[one.index(0, 0, 1, order)], a.value[one.index(0, 0, 2, order)]);
+    double sum = 0.0, err = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double w = split.edges()[i + 1] - split.edges()[i];
+      sum += b.value[split.index(0, 0, i, order)] * w;
+      err += b.error[split.index(0, 0, i, order)] * w;
+    }
+    EXPECT_NEAR(sum, 200.0 * a.value[one.index(0, 0, 2, order)], err + 200.0 * a.error[one.index(0, 0, 2, order)]);
+  }
+  // The NLO correction raises every bin by a K factor of the usual size.
+  for (std::size_t i = 1; i < 3; ++i) {
+    const double k = a.value[one.index(0, 0, i, DistributionModel::kBinNlo)] / a.value[one.index(0, 0, i, DistributionModel::kBinLo)];
+    EXPECT_GT(k, 1.05);
+    EXPECT_LT(k, 1.5);
+  }
+}
+
+}  // namespace
+}  // namespace ruxa::xs

@@ -1,0 +1,368 @@
+#include "xs/distribution.hpp"
+
+#include <cubature.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "common/error.hpp"
+#include "common/number_text.hpp"
+#include "xs/integrate.hpp"
+
+namespace ruxa::xs {
+
+namespace {
+
+std::size_t find_or_add(std::array<double, kMaxScales>& list, std::size_t& size, double v) {
+  for (std::size_t i = 0; i < size; ++i)
+    if (list[i] == v) return i;
+  list[size] = v;
+  return size++;
+}
+
+void densities(const DensityAccess& pdf, bool ppbar, double x1, double x2, double q, PartonArray& a, PartonArray& b) {
+  pdf.struc(x1, q, a);
+  pdf.struc(x2, q, b);
+  if (ppbar) b = conjugate(b);
+}
+
+}  // namespace
+
+DistributionModel::DistributionModel(const PointSpec& spec, const DensityAccess& pdf, const Coupling& alphas,
+                                     std::vector<double> edges)
+    : spec_(spec), central_(spec, pdf, alphas), pdf_(pdf), alphas_(alphas), edges_(std::move(edges)) {
+  if (edges_.size() < 2) throw Error("a distribution needs at least one bin");
+  for (std::size_t i = 1; i < edges_.size(); ++i) {
+    if (!(edges_[i] > edges_[i - 1])) {
+      throw Error("the bin edges of a distribution must rise, but " + number_text(edges_[i]) + " follows " +
+                  number_text(edges_[i - 1]));
+    }
+  }
+  nb_ = edges_.size() - 1;
+  nproc_ = spec.processes.size();
+  nscales_ = spec.scales.size();
+  for (Process p : spec.processes) weights_.push_back(weights(p, spec.ckm, spec.ew.sw2));
+  S_ = spec.sqrts * spec.sqrts;
+  tau0_ = central_.tau0();
+  L_ = -std::log(tau0_);
+}
+
+long DistributionModel::bin_of(double m) const {
+  if (!(m >= edges_.front()) || !(m < edges_.back())) return -1;
+  const auto it = std::upper_bound(edges_.begin(), edges_.end(), m);
+  return static_cast<long>(it - edges_.begin()) - 1;
+}
+
+double DistributionModel::s_at_mass(double m) const {
+  // tau = m^2 / S = tau0 exp(L s^2)
+  const double l = 2.0 * std::log(m / threshold());
+  return std::sqrt(std::max(0.0, l / L_));
+}
+
+double DistributionModel::t_at_mass(const AtSU& a, double m) const {
+  // 1 - z = w (1 - t)^3 (1 + 3 t) with z = m^2 / shat: bisection of the falling polynomial.
+  const double r = ((a.o.shat - m * m) / a.o.shat) / a.o.w;
+  double lo = 0.0, hi = 1.0;
+  for (int i = 0; i < 200 && hi - lo > 0.0; ++i) {
+    const double t = 0.5 * (lo + hi);
+    if (t == lo || t == hi) break;
+    const double omt = 1.0 - t;
+    if ((omt * omt * omt) * (1.0 + 3.0 * t) > r) lo = t;
+    else hi = t;
+  }
+  return 0.5 * (lo + hi);
+}
+
+void DistributionModel::at(double s, double u, AtSU& a) const {
+  const std::size_t np = pairs();
+  a.lo.assign(np, 0.0);
+  a.constant.assign(np, 0.0);
+  a.g0.assign(np, 0.0);
+  a.g1.assign(np, 0.0);
+  a.o = central_.outer(s, u);
+  const PointModel::Outer& o = a.o;
+  const double b = born(o.shat, spec_.mv, spec_.mh, spec_.ew.gf);
+  a.open = b != 0.0 && o.w > 0.0;
+  if (!a.open) return;
+  std::array<double, kMaxScales> xf{};
+  std::size_t nf = 0;
+  std::array<std::size_t, kMaxScales> fi{};
+  for (std::size_t k = 0; k < nscales_; ++k) fi[k] = find_or_add(xf, nf, spec_.scales[k].xi_f);
+  std::array<double, kMaxProcesses * kMaxScales> lum1{}, lumlo{};
+  std::array<double, kMaxScales> lf1{};
+  PartonArray fa{}, fb{};
+  for (std::size_t f = 0; f < nf; ++f) {
+    std::size_t k = 0;
+    while (fi[k] != f) ++k;
+    const double muf = central_.mu_f(k, o.shat);
+    densities(pdf_, spec_.ppbar, o.x1, o.x2, muf, fa, fb);
+    for (std::size_t p = 0; p < nproc_; ++p) lum1[p * kMaxScales + f] = weights_[p].lum_qq(fa, fb);
+    lf1[f] = std::log(muf * muf / o.shat);
+    if (spec_.choice == ScaleChoice::classic) {
+      densities(pdf_, spec_.ppbar, o.x1, o.x2, central_.mu_f_lo(k, o.shat), fa, fb);
+      for (std::size_t p = 0; p < nproc_; ++p) lumlo[p * kMaxScales + f] = weights_[p].lum_qq(fa, fb);
+    } else {
+      for (std::size_t p = 0; p < nproc_; ++p) lumlo[p * kMaxScales + f] = lum1[p * kMaxScales + f];
+    }
+  }
+  const double lw2 = o.lw * o.lw / 2.0;
+  for (std::size_t p = 0; p < nproc_; ++p) {
+    for (std::size_t k = 0; k < nscales_; ++k) {
+      const std::size_t q = p * nscales_ + k, f = fi[k];
+      a.lo[q] = o.jac * b * lumlo[p * kMaxScales + f];
+      if (!spec_.nlo) continue;
+      const double a1 = alphas_.alphas(central_.mu_r(k, o.shat)) / kPi;
+      const double base = o.jac * b * a1 * lum1[p * kMaxScales + f];
+      a.g0[q] = base * qq_plus0(lf1[f]);
+      a.g1[q] = base * qq_plus1();
+      a.constant[q] = base * qq_soft_virtual(lf1[f]) + a.g0[q] * o.lw + a.g1[q] * lw2;
+    }
+  }
+}
+
+void DistributionModel::inner(const AtSU& a, double t, long real, long soft, double* out) const {
+  const std::size_t np = pairs();
+  std::fill(out, out + 2 * np, 0.0);
+  const PointModel::Outer& o = a.o;
+  if (!spec_.nlo || !a.open) return;
+  const double omt = 1.0 - t;
+  const double omz = o.w * (omt * omt * omt) * (1.0 + 3.0 * t);
+  const double z = 1.0 - omz;
+  const double dz = o.w * 12.0 * t * (omt * omt);
+  const double q2 = z * o.shat;
+  const double b = born(q2, spec_.mv, spec_.mh, spec_.ew.gf);
+  if (b == 0.0 || !(omz > 0.0)) return;
+  const double lomz = std::log(omz);
+  PartonArray fa{}, fb{};
+  double last_xf = -1.0, lf = 0.0;
+  std::array<double, kMaxProcesses> lz{}, lg{};
+  for (std::size_t k = 0; k < nscales_; ++k) {
+    if (spec_.scales[k].xi_f != last_xf) {
+      last_xf = spec_.scales[k].xi_f;
+      const double muf = central_.mu_f(k, q2);
+      densities(pdf_, spec_.ppbar, o.x1, o.x2, muf, fa, fb);
+      for (std::size_t p = 0; p < nproc_; ++p) {
+        lz[p] = weights_[p].lum_qq(fa, fb);
+        lg[p] = weights_[p].lum_gq(fa, fb);
+      }
+      lf = std::log(muf * muf / o.shat);
+    }
+    const double az = alphas_.alphas(central_.mu_r(k, q2)) / kPi;
+    for (std::size_t p = 0; p < nproc_; ++p) {
+      const std::size_t q = p * nscales_ + k;
+      const double base = o.jac * b * az;
+      const double bq = base * lz[p];
+      const double h0 = bq * qq_plus0(lf);
+      const double h1 = bq * qq_plus1();
+      const double gq = base * lg[p] * gq_kernel(z, omz, lf);
+      if (real == soft) {
+        out[2 * q] = dz * (bq * qq_hard(z, omz, lf) + (h0 - a.g0[q]) / omz + (h1 - a.g1[q]) * lomz / omz + gq);
+      } else {
+        if (real >= 0) out[2 * q] = dz * (bq * qq_hard(z, omz, lf) + h0 / omz + h1 * lomz / omz + gq);
+        if (soft >= 0) out[2 * q + 1] = -dz * (a.g0[q] / omz + a.g1[q] * lomz / omz);
+      }
+    }
+  }
+}
+
+namespace {
+
+// Error components ride along scaled by 2^-300 (exactly), so that only the
+// bin values steer the refinement.
+constexpr double kPassive = 0x1p-300;
+constexpr double kUnscale = 0x1p300;
+constexpr double kAbsTolerance = 1e-80;
+constexpr std::size_t kMaxEvalInner = 15 * 4000;
+constexpr std::size_t kMaxEvalOuter = 15 * 8000;
+
+struct Piece {
+  double t0, t1;
+  long real;
+};
+
+struct Context {
+  const DistributionModel* model;
+  double rel, abs;
+  std::size_t n = 0;
+  std::size_t evaluations = 0;
+  bool converged = true;
+  std::exception_ptr failure;
+  double s_value = 0.0;
+  long soft = -1;
+  std::vector<Piece> pieces;
+  long real = -1;
+  DistributionModel::AtSU a;
+  std::vector<double> val, err, mval, merr;
+};
+
+bool reached(double err, double val, double rel, double abs) { return err <= rel * std::fabs(val) || err <= abs; }
+
+int inner_f(unsigned, const double* x, void* data, unsigned, double* fval) {
+  auto& c = *static_cast<Context*>(data);
+  try {
+    c.model->inner(c.a, x[0], c.real, c.soft, fval);
+    ++c.evaluations;
+    return 0;
+  } catch (...) {
+    c.failure = std::current_exception();
+    return 1;
+  }
+}
+
+// The u integrand at the current s: every bin's value, then its error.
+int middle_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
+  auto& c = *static_cast<Context*>(data);
+  try {
+    const DistributionModel& m = *c.model;
+    const std::size_t n = c.n, np = m.pairs(), ns = m.spec().scales.size();
+    std::fill(fval, fval + fdim, 0.0);
+    m.at(c.s_value, x[0], c.a);
+    ++c.evaluations;
+    if (c.a.open && c.soft >= 0) {
+      const auto bin = static_cast<std::size_t>(c.soft);
+      for (std::size_t q = 0; q < np; ++q) {
+        fval[m.index(q / ns, q % ns, bin, DistributionModel::kBinLo)] = c.a.lo[q];
+        fval[m.index(q / ns, q % ns, bin, DistributionModel::kBinNlo)] = c.a.lo[q] + c.a.constant[q];
+      }
+    }
+    if (m.spec().nlo && c.a.open) {
+      for (const Piece& p : c.pieces) {
+        if (p.real < 0 && c.soft < 0) continue;
+        c.real = p.real;
+        double* val = c.val.data();
+        double* err = c.err.data();
+        if (hcubature(static_cast<unsigned>(2 * np), inner_f, &c, 1, &p.t0, &p.t1, kMaxEvalInner, c.abs, c.rel,
+                      ERROR_INDIVIDUAL, val, err) != 0) {
+          if (c.failure) std::rethrow_exception(c.failure);
+          throw IntegrationError("the adaptive integration of the z variable of a distribution failed");
+        }
+        for (std::size_t q = 0; q < np; ++q) {
+          for (int part = 0; part < 2; ++part) {
+            const long bin = part == 0 ? p.real : c.soft;
+            if (bin < 0 || (part == 1 && p.real == c.soft)) continue;
+            const std::size_t i = m.index(q / ns, q % ns, static_cast<std::size_t>(bin), DistributionModel::kBinNlo);
+            fval[i] += val[2 * q + part];
+            fval[n + i] += err[2 * q + part];
+            if (!reached(err[2 * q + part], val[2 * q + part], c.rel, c.abs)) c.converged = false;
+          }
+        }
+      }
+    }
+    for (std::size_t i = n; i < fdim; ++i) fval[i] *= kPassive;
+    return 0;
+  } catch (...) {
+    c.failure = std::current_exception();
+    return 1;
+  }
+}
+
+// The s integrand: the u integral at s of every bin, with the t range cut
+// where sqrt(z shat) crosses a bin edge.
+int outer_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
+  auto& c = *static_cast<Context*>(data);
+  try {
+    const DistributionModel& m = *c.model;
+    const std::size_t n = c.n;
+    c.s_value = x[0];
+    c.a.o = m.outer(x[0]);
+    const double top = std::sqrt(c.a.o.shat);
+    c.soft = m.bin_of(top);
+    c.pieces.clear();
+    if (c.a.o.w > 0.0) {
+      double t0 = 0.0, m0 = m.threshold();
+      for (double e : m.edges()) {
+        if (!(e > m0 && e < top)) continue;
+        const double t1 = m.t_at_mass(c.a, e);
+        if (t1 > t0) c.pieces.push_back({t0, t1, m.bin_of(0.5 * (m0 + e))});
+        t0 = t1;
+        m0 = e;
+      }
+      if (t0 < 1.0) c.pieces.push_back({t0, 1.0, m.bin_of(0.5 * (m0 + top))});
+    }
+    double* val = c.mval.data();
+    double* err = c.merr.data();
+    const double lo = 0.0, hi = 1.0;
+    if (hcubature(static_cast<unsigned>(2 * n), middle_f, &c, 1, &lo, &hi, kMaxEvalInner, c.abs, c.rel,
+                  ERROR_INDIVIDUAL, val, err) != 0) {
+      if (c.failure) std::rethrow_exception(c.failure);
+      throw IntegrationError("the adaptive integration of the rapidity variable of a distribution failed");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      fval[i] = val[i];
+      if (!reached(err[i], val[i], c.rel, c.abs)) c.converged = false;
+      fval[n + i] = (err[i] + val[n + i] * kUnscale) * kPassive;
+    }
+    std::fill(fval + 2 * n, fval + fdim, 0.0);
+    return 0;
+  } catch (...) {
+    c.failure = std::current_exception();
+    return 1;
+  }
+}
+
+}  // namespace
+
+DistributionResult integrate_distribution(const DistributionModel& model, double precision) {
+  // The absolute floor from a coarse LO estimate of the smallest total cross section.
+  PointSpec lo_spec = model.spec();
+  lo_spec.nlo = false;
+  double smallest = std::numeric_limits<double>::infinity();
+  {
+    const PointModel lo_model(lo_spec, model.pdf(), model.coupling());
+    const PointResult coarse = integrate_adaptive(lo_model, 1e-2);
+    for (std::size_t p = 0; p < lo_spec.processes.size(); ++p)
+      for (std::size_t k = 0; k < lo_spec.scales.size(); ++k)
+        smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(p, k, kLo)]));
+  }
+  Context c{};
+  c.model = &model;
+  c.n = model.components();
+  c.rel = precision;
+  c.abs = std::isfinite(smallest) && smallest > 0.0
+              ? 0.1 * precision * smallest / static_cast<double>(model.bins())
+              : kAbsTolerance;
+  const std::size_t n = c.n;
+  c.val.assign(2 * model.pairs(), 0.0);
+  c.err.assign(2 * model.pairs(), 0.0);
+  c.mval.assign(2 * n, 0.0);
+  c.merr.assign(2 * n, 0.0);
+  // The s range split where sqrt(shat) crosses an edge.
+  std::vector<double> cuts{0.0};
+  const double sqrts = model.spec().sqrts;
+  for (double e : model.edges())
+    if (e > model.threshold() && e < sqrts) cuts.push_back(model.s_at_mass(e));
+  cuts.push_back(1.0);
+  std::vector<double> total(2 * n, 0.0), val(2 * n), err(2 * n);
+  for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+    if (!(cuts[j + 1] > cuts[j])) continue;
+    if (hcubature(static_cast<unsigned>(2 * n), outer_f, &c, 1, &cuts[j], &cuts[j + 1], kMaxEvalOuter, c.abs, c.rel,
+                  ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
+      if (c.failure) std::rethrow_exception(c.failure);
+      throw IntegrationError("the adaptive integration of the tau variable of a distribution failed");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!reached(err[i], val[i], c.rel, c.abs)) c.converged = false;
+      total[i] += val[i];
+      total[n + i] += err[i] + val[n + i] * kUnscale;
+    }
+  }
+  DistributionResult r;
+  r.edges = model.edges();
+  r.value.resize(n);
+  r.error.resize(n);
+  const std::size_t nb = model.bins();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t bin = (i / 2) % nb;
+    const double width = r.edges[bin + 1] - r.edges[bin];
+    r.value[i] = total[i] / width;
+    r.error[i] = total[n + i] / width;
+  }
+  r.evaluations = c.evaluations;
+  r.converged = c.converged;
+  return r;
+}
+
+}  // namespace ruxa::xs

@@ -1,0 +1,228 @@
+#include "xs/extras.hpp"
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+
+#include "common/error.hpp"
+#include "common/number_text.hpp"
+#include "xs/integrate.hpp"
+#include "xs/members.hpp"
+#include "xs/run.hpp"
+
+namespace ruxa::xs {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The point of the processes `group` at mass m, as the run integrates it.
+PointSpec point_spec(const RunConfig& c, double m, const std::vector<Process>& group) {
+  PointSpec s;
+  s.sqrts = c.sqrts;
+  s.ppbar = c.ppbar;
+  s.mh = m;
+  s.processes = group;
+  s.mv = boson_mass(group.front(), c.ew);
+  s.ew = c.ew;
+  s.ckm = c.ckm;
+  s.choice = c.scale;
+  s.scales = scale_pairs(c);
+  s.nlo = c.nlo;
+  return s;
+}
+
+PointSpec central_pair(PointSpec s) {
+  s.scales.resize(1);
+  return s;
+}
+
+}  // namespace
+
+ExtraSources::ExtraSources(const RunConfig& c, const PdfSource& pdf) {
+  if (c.pdf_uncertainty) {
+    const PdfInfo& info = pdf.info();
+    if (info.kind != "LHAPDF") {
+      throw PdfError("--pdf-uncertainty: " + info.name + " is a " + info.kind +
+                     " table of one member; the uncertainty needs an LHAPDF set with its members");
+    }
+    // The folder the set was found in: <folder>/<name>/<name>_0000.dat.
+    const std::string folder = fs::path(info.file).parent_path().parent_path().string();
+    members_ = std::make_unique<lhagrid::MemberSet>(lhagrid::MemberSet::open(info.name, folder));
+    rule_ = lhagrid::error_rule(members_->settings(), members_->size(), members_->name());
+  }
+  if (!c.alphas_down.empty()) {
+    down_ = std::make_unique<PdfSource>(c.alphas_down, c.pdf_path, c.ew.mz);
+    up_ = std::make_unique<PdfSource>(c.alphas_up, c.pdf_path, c.ew.mz);
+    const double ad = down_->coupling().alphas(c.ew.mz), au = up_->coupling().alphas(c.ew.mz);
+    if (!(ad < au)) {
+      throw UsageError("--alphas-uncertainty " + c.alphas_down + "," + c.alphas_up + ": alpha_s(MZ) = " +
+                       number_text(ad) + " of " + c.alphas_down + " is not below alpha_s(MZ) = " + number_text(au) +
+                       " of " + c.alphas_up + "; give the lower set first");
+    }
+  }
+}
+
+RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSources& src, const RunResults& r) {
+  RunExtras out;
+  out.rows.resize(r.rows.size());
+  out.pdf = src.members() != nullptr;
+  out.alphas = src.down() != nullptr;
+  if (c.distribution) out.edges = c.bin_edges;
+  if (!out.pdf && !out.alphas && out.edges.empty()) return out;
+  if (out.pdf) out.rule = src.rule();
+  if (out.alphas) {
+    out.alphas_down = src.down()->info().name;
+    out.alphas_up = src.up()->info().name;
+    out.alphas_mz_down = src.down()->coupling().alphas(c.ew.mz);
+    out.alphas_mz_up = src.up()->coupling().alphas(c.ew.mz);
+  }
+  std::unique_ptr<RunningCoupling> running;
+  if (c.alphas_running) {
+    running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
+                                                kRunningMt);
+  }
+  const Coupling& coupling = running ? static_cast<const Coupling&>(*running) : pdf.coupling();
+
+  // The points, as the run groups them: per mass the W processes together, ZH apart.
+  std::vector<Process> wgroup, zgroup;
+  for (Process p : c.processes) (p == Process::z ? zgroup : wgroup).push_back(p);
+  enum class Kind { pdf, alphas, distribution };
+  struct Task {
+    Kind kind;
+    PointSpec spec;
+    PointResult members, down, up;
+    DistributionResult dist;
+  };
+  std::vector<Task> tasks;
+  for (double m : c.masses) {
+    for (const auto* g : {&wgroup, &zgroup}) {
+      if (g->empty()) continue;
+      const PointSpec s = point_spec(c, m, *g);
+      if (out.pdf) tasks.push_back({Kind::pdf, central_pair(s), {}, {}, {}, {}});
+      if (out.alphas) tasks.push_back({Kind::alphas, central_pair(s), {}, {}, {}, {}});
+      if (!out.edges.empty()) tasks.push_back({Kind::distribution, s, {}, {}, {}, {}});
+    }
+  }
+  std::mutex report;
+  std::exception_ptr failure;
+  auto work = [&](Task& t) {
+    try {
+      switch (t.kind) {
+        case Kind::pdf:
+          t.members = integrate_members(MemberPointModel(t.spec, *src.members(), coupling), c.precision);
+          break;
+        case Kind::alphas: {
+          // Each set on its own knot panels, as the main run integrates a set.
+          auto on_knots = [&](const PdfSource& set) {
+            PointSpec s = t.spec;
+            s.knots = set.info().knots;
+            if (c.alphas_running) s.knots.alphas_q.clear();
+            return integrate_adaptive(PointModel(s, set.densities(), set.coupling()), c.precision);
+          };
+          t.down = on_knots(*src.down());
+          t.up = on_knots(*src.up());
+          break;
+        }
+        case Kind::distribution:
+          t.dist = integrate_distribution(DistributionModel(t.spec, pdf.densities(), coupling, out.edges), c.precision);
+          break;
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(report);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  tbb::task_arena arena(r.threads);
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks.size(), 1), [&](const tbb::blocked_range<std::size_t>& b) {
+      for (std::size_t i = b.begin(); i != b.end(); ++i) work(tasks[i]);
+    });
+  });
+  if (failure) std::rethrow_exception(failure);
+
+  lhagrid::UncertaintyOptions options;
+  options.native_level = c.pdf_native_level;
+  options.replica_interval = c.pdf_replica_interval;
+  for (std::size_t i = 0; i < r.rows.size(); ++i) {
+    const ProcessResult& row = r.rows[i];
+    ProcessExtras& x = out.rows[i];
+    for (const Task& t : tasks) {
+      if (t.spec.mh != row.mh) continue;
+      const auto& g = t.spec.processes;
+      const auto it = std::find(g.begin(), g.end(), row.process);
+      if (it == g.end()) continue;
+      const auto p = static_cast<std::size_t>(it - g.begin());
+      switch (t.kind) {
+        case Kind::pdf: {
+          const MemberPointModel model(t.spec, *src.members(), coupling);
+          std::vector<double> lo(model.members()), nlo(model.members());
+          for (std::size_t m = 0; m < model.members(); ++m) {
+            lo[m] = t.members.value[model.index(m, p, kLo)];
+            nlo[m] = t.members.value[model.index(m, p, kNlo)];
+          }
+          x.pdf_lo = lhagrid::uncertainty(lo, out.rule, options);
+          if (c.nlo) x.pdf_nlo = lhagrid::uncertainty(nlo, out.rule, options);
+          out.conf_level = x.pdf_lo->conf_level;
+          out.scale = x.pdf_lo->scale;
+          out.evaluations += t.members.evaluations;
+          out.converged = out.converged && t.members.converged;
+          break;
+        }
+        case Kind::alphas: {
+          const PointModel model(t.spec, pdf.densities(), coupling);
+          AlphasShift a;
+          a.lo_down = t.down.value[model.index(p, 0, kLo)];
+          a.lo_up = t.up.value[model.index(p, 0, kLo)];
+          a.nlo_down = c.nlo ? t.down.value[model.index(p, 0, kNlo)] : NAN;
+          a.nlo_up = c.nlo ? t.up.value[model.index(p, 0, kNlo)] : NAN;
+          a.lo = lhagrid::alphas_error(a.lo_down, a.lo_up);
+          a.nlo = lhagrid::alphas_error(a.nlo_down, a.nlo_up);
+          x.alphas = a;
+          out.evaluations += t.down.evaluations + t.up.evaluations;
+          out.converged = out.converged && t.down.converged && t.up.converged;
+          break;
+        }
+        case Kind::distribution: {
+          const DistributionModel model(t.spec, pdf.densities(), coupling, out.edges);
+          const std::size_t ns = t.spec.scales.size();
+          x.d_lo.assign(ns, {});
+          x.d_nlo.assign(ns, {});
+          x.d_err_lo.assign(ns, {});
+          x.d_err_nlo.assign(ns, {});
+          for (std::size_t k = 0; k < ns; ++k) {
+            for (std::size_t b = 0; b < model.bins(); ++b) {
+              const std::size_t il = model.index(p, k, b, DistributionModel::kBinLo);
+              const std::size_t in = model.index(p, k, b, DistributionModel::kBinNlo);
+              x.d_lo[k].push_back(t.dist.value[il]);
+              x.d_err_lo[k].push_back(t.dist.error[il]);
+              x.d_nlo[k].push_back(c.nlo ? t.dist.value[in] : NAN);
+              x.d_err_nlo[k].push_back(c.nlo ? t.dist.error[in] : NAN);
+            }
+          }
+          out.evaluations += t.dist.evaluations;
+          out.converged = out.converged && t.dist.converged;
+          break;
+        }
+      }
+    }
+    // The alpha_s error of the total: the external sets, else the set's own +as members.
+    if (x.alphas) {
+      x.alphas_lo = x.alphas->lo;
+      x.alphas_nlo = x.alphas->nlo;
+    } else if (x.pdf_lo && out.rule.alphas_members) {
+      x.alphas_lo = x.pdf_lo->alphas;
+      if (x.pdf_nlo) x.alphas_nlo = x.pdf_nlo->alphas;
+    }
+    if (x.pdf_lo && std::isfinite(x.alphas_lo)) x.total_lo = lhagrid::in_quadrature(*x.pdf_lo, x.alphas_lo);
+    if (x.pdf_nlo && std::isfinite(x.alphas_nlo)) x.total_nlo = lhagrid::in_quadrature(*x.pdf_nlo, x.alphas_nlo);
+  }
+  return out;
+}
+
+}  // namespace ruxa::xs
