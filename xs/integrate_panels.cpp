@@ -447,6 +447,13 @@ void PanelIntegrator::z_edges(double shat, double z0) {
     zb_.resize(out);
     zb_.back() = {1.0, 0.0};
   }
+  // NNLO: the last panel, where the (1 - t)^4 map damps the ln^k(1 - z), k <= 3,
+  // only a hundredth of the way to the edge before it; the panels in between
+  // are geometric in 1 - z. The rule's error there falls with the panel's width.
+  if (nn_) {
+    const double om = kNnloLastPanel * zb_[zb_.size() - 2].omz;
+    zb_.insert(zb_.end() - 1, Edge{1.0 - om, om});
+  }
   // Wide panels in two, geometrically in z, and geometrically in 1 - z where
   // a panel ends short of z = 1: there the plus distributions subtract the
   // densities of another Q panel, (f(z) - f(1)) / (1 - z) is smooth only on
@@ -465,7 +472,6 @@ void PanelIntegrator::z_edges(double shat, double z0) {
     }
     ++i;
   }
-
 }
 
 bool PanelIntegrator::prepare_tau(double s) {

@@ -59,13 +59,15 @@ class PanelIntegrator {
  public:
   static constexpr std::size_t kMaxPanels = 40;  // scale panels of one tau
   static constexpr double kZRatio = 1.25;
+  static constexpr double kNnloLastPanel = 0.01;
 
   explicit PanelIntegrator(const PointModel& model);
   // The NNLO model on the same panels: every channel's O(a) and O(a^2) term
   // is a kind of its own on that channel's luminosity of the node pairs; in
   // the last z panel 1 - z = d (1 - t)^4, which leaves the ln^k(1 - z), k <= 3,
   // of the subtracted plus distributions and of the regular parts a factor
-  // (1 - t)^3 that the 7-15 rule integrates well.
+  // (1 - t)^3 that the 7-15 rule integrates well, and that panel reaches only
+  // kNnloLastPanel of the way to the edge before it (geometric panels between).
   explicit PanelIntegrator(const NnloPointModel& model);
   // True when the model's spec holds knots that span every factorisation
   // scale of the point (above the last Q knot, where the densities continue

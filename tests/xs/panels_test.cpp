@@ -176,9 +176,11 @@ std::size_t top(const NnloPointModel& m, std::size_t p) { return m.index(p, 0, N
 // Two independent integrations of the same point: the panels on the knots
 // and the nested plain adaptive levels (no knots) agree within their errors,
 // on every channel and scale pair; and the panels' error is honest: their true
-// error, against a run `tighter` times tighter, is below the estimate.
+// error, against a run `tighter` times tighter, is below the estimate (and,
+// where asked, that run's estimate below its own request).
 template <class Model>
-void compare(const Case& c, const std::filesystem::path& dir, double precision, double tighter) {
+void compare(const Case& c, const std::filesystem::path& dir, double precision, double tighter,
+             bool tight_meets_request) {
   const PdfSource pdf(c.set, (dir / c.folder).string(), 91.1876);
   PointSpec s = spec_of(c);
   const Model nested(s, pdf.densities(), pdf.coupling());
@@ -197,6 +199,10 @@ void compare(const Case& c, const std::filesystem::path& dir, double precision, 
   for (std::size_t p = 0; p < c.processes.size(); ++p) {
     const double v = coarse.value[top(panels, p)], err = coarse.error[top(panels, p)];
     EXPECT_LT(err, precision * std::fabs(v)) << c.label;
+    // the fixed z rule's estimate, added to the adaptive levels', stays below a tight request too
+    if (tight_meets_request) {
+      EXPECT_LT(tight.error[top(panels, p)], precision / tighter * std::fabs(tight.value[top(panels, p)])) << c.label;
+    }
   }
 }
 
@@ -214,7 +220,7 @@ TEST(XsPanels, AgreeWithNestedLevelsAndTheirErrorsAreHonest) {
       {"W+H CTEQ6 table 13 TeV", "cteq6m", ".", {Process::wplus}, 13000.0, false, ScaleChoice::dynamic, 1, true},
       {"ZH LO", "CT14nlo", "lhapdf", {Process::z}, 13600.0, false, ScaleChoice::dynamic, 1, false},
   };
-  for (const Case& c : cases) compare<PointModel>(c, dir, 1e-4, 300.0);
+  for (const Case& c : cases) compare<PointModel>(c, dir, 1e-4, 300.0, false);
 }
 
 // The same at NNLO: the O(a^2) channels (the Z-only ones for ZH), the fixed
@@ -230,7 +236,7 @@ TEST(XsPanels, NnloAgreesWithNestedLevelsAndItsErrorsAreHonest) {
        true},
       {"NNLO W+H CTEQ6 table 13 TeV", "cteq6m", ".", {Process::wplus}, 13000.0, false, ScaleChoice::dynamic, 1, true},
   };
-  for (const Case& c : cases) compare<NnloPointModel>(c, dir, 1e-4, 100.0);
+  for (const Case& c : cases) compare<NnloPointModel>(c, dir, 1e-4, 100.0, true);
 }
 
 // The tau nodes run in parallel: the same digits (values, errors, the count
