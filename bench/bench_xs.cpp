@@ -1,11 +1,15 @@
 // ruxa-xs speed: one NLO W+H point (13 TeV, CT14nlo, MH 125, central dynamic
 // scale) to relative precision 1e-6 on one thread, and the 7-point envelope of
 // one scan mass (a 21-mass scan runs 21 such W points and 21 Z points in parallel);
-// the same for NNLO.
+// the same for NNLO. The tau nodes of a point run in parallel: "one thread"
+// runs are held to one by tbb::global_control, the envelopes use every core
+// (wall-clock time).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
+
+#include <tbb/global_control.h>
 
 #include "xs/integrate.hpp"
 #include "xs/pdf_source.hpp"
@@ -39,6 +43,7 @@ PointSpec wplus(int scales) {
 void BM_NloWplusPoint(benchmark::State& state) {
   const double precision = 1.0 / static_cast<double>(state.range(0));
   const PointModel m(wplus(1), pdf().densities(), pdf().coupling());
+  const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
   for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, precision));
 }
 BENCHMARK(BM_NloWplusPoint)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -47,11 +52,11 @@ void BM_SevenPointEnvelope(benchmark::State& state) {
   const PointModel m(wplus(7), pdf().densities(), pdf().coupling());
   for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, 1e-4));
 }
-BENCHMARK(BM_SevenPointEnvelope)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SevenPointEnvelope)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // NNLO: one W+H point (13 TeV, NNPDF31_nnlo_as_0118_mc member 0 and its
 // alpha_s, MH 125, central dynamic scale) at the relative precision 1/Arg on
-// one thread, and its 7-point envelope.
+// one thread, and its 7-point envelope on every core (Arg 500000: 2e-6).
 const PdfSource& nnlo_pdf() {
   static const PdfSource p("NNPDF31_nnlo_as_0118_mc", std::string(RUXA_DEFAULT_PDFDATA) + "/lhapdf", 91.1876);
   return p;
@@ -60,6 +65,7 @@ const PdfSource& nnlo_pdf() {
 void BM_NnloWplusPoint(benchmark::State& state) {
   const double precision = 1.0 / static_cast<double>(state.range(0));
   const NnloPointModel m(wplus(1), nnlo_pdf().densities(), nnlo_pdf().coupling());
+  const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
   for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, precision));
 }
 BENCHMARK(BM_NnloWplusPoint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -69,7 +75,7 @@ void BM_NnloSevenPointEnvelope(benchmark::State& state) {
   const NnloPointModel m(wplus(7), nnlo_pdf().densities(), nnlo_pdf().coupling());
   for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, precision));
 }
-BENCHMARK(BM_NnloSevenPointEnvelope)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NnloSevenPointEnvelope)->Arg(1000)->Arg(10000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

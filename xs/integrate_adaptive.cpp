@@ -163,7 +163,8 @@ PointResult run_levels(const Model& model, double precision, double abs_inner) {
   return r;
 }
 
-PointResult run_any(const PointModel& model, double precision, double abs_inner) {
+template <class Model>
+PointResult run_any(const Model& model, double precision, double abs_inner) {
   // On the knots where they span the point's scales, else the nested levels.
   PanelIntegrator panels(model);
   if (panels.applies()) return panels.run(precision, std::max(abs_inner, kAbsTolerance));
@@ -186,8 +187,7 @@ PointResult adaptive(const Model& model, double precision) {
       smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(p, k, kLo)]));
   const double abs_inner = std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
   PointResult r;
-  if constexpr (std::is_same_v<Model, PointModel>) r = run_any(model, precision, abs_inner);
-  else r = run_levels(model, precision, abs_inner);
+  r = run_any(model, precision, abs_inner);
   r.evaluations += coarse.evaluations;
   return r;
 }

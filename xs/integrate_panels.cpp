@@ -9,8 +9,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 
 #include "common/error.hpp"
+#include "kernel/nnlo/pieces.hpp"
 
 namespace ruxa::xs {
 
@@ -84,10 +90,19 @@ std::array<double, 4> lagrange(double r) {
   return l;
 }
 
-bool steering(std::size_t c) {
-  const std::size_t ch = c % kChannels;
-  return ch == kLo || ch == kNlo;
+// ln^k(1-z)/(1-z) sum over k = 0..3 of c[k], by Horner in ln(1-z).
+double plus_sum(const std::array<double, 4>& c, double lomz, double omz) {
+  return (c[0] + lomz * (c[1] + lomz * (c[2] + lomz * c[3]))) / omz;
 }
+
+// The end-point terms of the plus distributions over [0, z0], w = 1 - z0:
+// sum_k h_k ln^(k+1)(w)/(k+1).
+double endpoints(const std::array<double, 4>& h, double lw) {
+  return lw * (h[0] + lw * (h[1] / 2.0 + lw * (h[2] / 3.0 + lw * (h[3] / 4.0))));
+}
+
+constexpr std::size_t kNsChannel = static_cast<std::size_t>(nnlo::index(nnlo::Channel::ns));
+constexpr std::size_t kQgChannel = static_cast<std::size_t>(nnlo::index(nnlo::Channel::qg));
 
 }  // namespace
 
@@ -118,27 +133,40 @@ void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<do
   lv.store.clear();
   lv.total.assign(m, 0.0);
   lv.total_err.assign(n, 0.0);
-  lv.buf.resize(m);
-  auto evaluate = [&](double a, double b) {
-    const std::size_t off = lv.store.size();
-    lv.store.resize(off + m + n, 0.0);
-    double* val = lv.store.data() + off;
-    double* err = val + m;
-    const double h = b - a;
-    std::array<double, kMaxComponents> gauss{};
-    for (std::size_t i = 0; i < nr; ++i) {
-      f(a + h * r.t[i], lv.buf.data());
-      for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * lv.buf[c];
-      if (r.wg[i] != 0.0)
-        for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * lv.buf[c];
+  // The nodes of a list of regions, values into one buffer per node, then
+  // each region's rule summed in node order (the same digits whichever way
+  // the nodes were computed).
+  std::vector<double> xs;
+  std::vector<Region> batch;
+  auto evaluate = [&](const std::vector<Region>& todo) {
+    xs.clear();
+    for (const Region& g : todo)
+      for (std::size_t i = 0; i < nr; ++i) xs.push_back(g.a + (g.b - g.a) * r.t[i]);
+    lv.buf.resize(xs.size() * m);
+    f(xs, lv.buf);
+    for (std::size_t q = 0; q < todo.size(); ++q) {
+      const double a = todo[q].a, b = todo[q].b;
+      const std::size_t off = lv.store.size();
+      lv.store.resize(off + m + n, 0.0);
+      double* val = lv.store.data() + off;
+      double* err = val + m;
+      const double h = b - a;
+      std::array<double, NnloPointModel::kMaxComponents> gauss{};
+      for (std::size_t i = 0; i < nr; ++i) {
+        const double* fx = lv.buf.data() + (q * nr + i) * m;
+        for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * fx[c];
+        if (r.wg[i] != 0.0)
+          for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * fx[c];
+      }
+      for (std::size_t c = 0; c < m; ++c) val[c] *= h;
+      for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
+      lv.regions.push_back({a, b, off});
     }
-    for (std::size_t c = 0; c < m; ++c) val[c] *= h;
-    for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
-    lv.regions.push_back({a, b, off});
-    evaluations_ += nr;
   };
+  batch.clear();
   for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
-    if (breaks[i + 1] > breaks[i]) evaluate(breaks[i], breaks[i + 1]);
+    if (breaks[i + 1] > breaks[i]) batch.push_back({breaks[i], breaks[i + 1], 0});
+  evaluate(batch);
 
   for (;;) {
     // Totals summed afresh over the regions in their order (no running sums
@@ -151,10 +179,10 @@ void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<do
       for (std::size_t c = 0; c < n; ++c) lv.total_err[c] += val[m + c];
     }
     bool done = true;
-    std::array<double, kMaxComponents> tol{};
+    std::array<double, NnloPointModel::kMaxComponents> tol{};
     for (std::size_t c = 0; c < n; ++c) {
       tol[c] = std::max(rel * std::fabs(lv.total[c]), abs);
-      if (steering(c) && !(lv.total_err[c] <= tol[c])) done = false;
+      if (steer(c) && !(lv.total_err[c] <= tol[c])) done = false;
     }
     if (done) return;
     if (lv.regions.size() >= max_regions) {
@@ -169,7 +197,7 @@ void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<do
       const double* err = lv.store.data() + lv.regions[i].off + m;
       double b = 0.0;
       for (std::size_t c = 0; c < n; ++c)
-        if (steering(c)) b = std::max(b, err[c] / tol[c]);
+        if (steer(c)) b = std::max(b, err[c] / tol[c]);
       if (b > bad) {
         bad = b;
         worst = i;
@@ -187,18 +215,36 @@ void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<do
         cut = *it;
       }
     }
-    evaluate(w.a, cut);
-    evaluate(cut, w.b);
+    batch.assign({Region{w.a, cut, 0}, Region{cut, w.b, 0}});
+    evaluate(batch);
   }
 }
 
 // ---------------------------------------------------------------------------
 
-PanelIntegrator::PanelIntegrator(const PointModel& model) : m_(model), k_(model.spec().knots) {
-  ncomp_ = m_.components();
-  coef_.assign(kKinds * kMaxScales * kMaxPanels * 16, 0.0);
-  pc_.assign(kKinds * kMaxScales * kMaxPairs, 0.0);
-  dense_.assign(kKinds * kMaxScales * kMaxBasis * kMaxBasis, 0.0);
+PanelIntegrator::PanelIntegrator(const PointModel& model) : m_(model), k_(model.spec().knots) { init(); }
+
+PanelIntegrator::PanelIntegrator(const NnloPointModel& model)
+    : m_(model.base()), nn_(&model), nkinds_(kNnloKinds), k_(model.spec().knots) {
+  init();
+  nnlo_rows();
+}
+
+bool PanelIntegrator::steer(std::size_t c) const {
+  if (nn_) return nn_->steering(c);
+  const std::size_t ch = c % kChannels;
+  return ch == kLo || ch == kNlo;
+}
+
+void PanelIntegrator::init() {
+  ncomp_ = nn_ ? nn_->components() : m_.components();
+  // The Z-only channels are nil without a Z among the processes.
+  bool any_z = false;
+  for (Process p : m_.spec().processes) any_z = any_z || p == Process::z;
+  for (std::size_t c = 0; c < kChannelsNnlo; ++c) active_[c] = any_z || !nnlo::z_only(static_cast<nnlo::Channel>(c));
+  coef_.assign(nkinds_ * kMaxScales * kMaxPanels * 16, 0.0);
+  pc_.assign(nkinds_ * kMaxScales * kMaxPairs, 0.0);
+  dense_.clear();  // sized per tau, to the knots it needs
   used_.assign(kMaxBasis * kMaxBasis, 0);
   pairs_.reserve(kMaxPairs);
   if (k_.empty()) return;
@@ -361,13 +407,13 @@ std::size_t PanelIntegrator::panel_of(double v) const {
   return std::min(p, v_.size() - 2);
 }
 
-void PanelIntegrator::add(Kind kind, std::size_t k, double v, double weight) {
+void PanelIntegrator::add(std::size_t kind, std::size_t k, double v, double weight) {
   if (weight == 0.0) return;
   const std::size_t p = panel_of(v);
   add_at(kind, k, p, lagrange((v - v_[p]) / (v_[p + 1] - v_[p])), weight);
 }
 
-void PanelIntegrator::add_at(Kind kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight) {
+void PanelIntegrator::add_at(std::size_t kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight) {
   double* c = coef_.data() + ((static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPanels + (p - p_lo_)) * 16;
   for (std::size_t j = 0; j < 4; ++j) {
     const double lj = weight * l[j];
@@ -375,69 +421,10 @@ void PanelIntegrator::add_at(Kind kind, std::size_t k, std::size_t p, const std:
   }
 }
 
-bool PanelIntegrator::prepare_tau(double s) {
+// z panels: edges where a factorisation or renormalisation scale crosses a
+// knot, and no panel wider than a factor kZRatio in z. Each edge as (z, 1 - z).
+void PanelIntegrator::z_edges(double shat, double z0) {
   const PointSpec& sp = m_.spec();
-  o_ = m_.outer(s, 0.0);
-  const double b1 = born(o_.shat, sp.mv, sp.mh, sp.ew.gf);
-  if (b1 == 0.0 || !(o_.w > 0.0)) return false;
-  const std::size_t ns = sp.scales.size();
-  const double shat = o_.shat, z0 = m_.tau0() / o_.tau;
-
-  // The scale panels every density of this tau needs.
-  double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
-  auto need = [&](double mu) {
-    const double v = variable(mu);
-    vmin = std::min(vmin, v);
-    vmax = std::max(vmax, v);
-  };
-  for (std::size_t k = 0; k < ns; ++k) {
-    need(m_.mu_f_lo(k, shat));
-    need(m_.mu_f(k, shat));
-    if (sp.nlo) need(m_.mu_f(k, z0 * shat));
-  }
-  p_lo_ = panel_of(vmin);
-  np_ = panel_of(vmax) - p_lo_ + 1;
-  if (np_ > kMaxPanels) throw Error("more scale panels than the integrator holds");
-  nodes_ = 3 * np_ + 1;
-  for (std::size_t q = 0; q < np_; ++q) {
-    const std::size_t p = p_lo_ + q;
-    for (std::size_t j = 0; j < 3; ++j) mu_node_[3 * q + j] = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
-  }
-  mu_node_[3 * np_] = scale_of(v_[p_lo_ + np_]);
-  use_knots_ = true;
-  std::size_t k_hi = 0;
-  k_lo_ = v_.size();
-  for (std::size_t q = 0; q < np_; ++q) {
-    const Recon& r = recon_[p_lo_ + q];
-    if (!r.ok) use_knots_ = false;
-    k_lo_ = std::min(k_lo_, r.first);
-    k_hi = std::max(k_hi, r.first + r.count);
-  }
-  nk_ = use_knots_ ? k_hi - k_lo_ : 0;
-  if (nk_ > kMaxBasis) use_knots_ = false;
-  for (std::size_t kind = 0; kind < kKinds; ++kind)
-    for (std::size_t k = 0; k < ns; ++k)
-      std::fill_n(coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, np_ * 16, 0.0);
-
-  const double jac = o_.jac;
-  std::array<double, kMaxScales> a1{}, lf1{}, base1{};
-  for (std::size_t k = 0; k < ns; ++k) {
-    add(kLoKind, k, variable(m_.mu_f_lo(k, shat)), jac * b1);
-    if (!sp.nlo) continue;
-    a1[k] = m_.coupling().alphas(m_.mu_r(k, shat)) / kPi;
-    const double muf = m_.mu_f(k, shat);
-    lf1[k] = std::log(muf * muf / shat);
-    base1[k] = jac * b1 * a1[k];
-    // Soft and virtual terms and the end points of the plus distributions:
-    // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
-    const double lw = o_.lw;
-    add(kQqKind, k, variable(muf),
-        base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0)));
-  }
-  if (!sp.nlo) return true;
-
-  // z panels: edges where a factorisation or renormalisation scale crosses a
-  // knot, and no panel wider than a factor kZRatio in z. Each edge as (z, 1 - z).
   zb_.clear();
   auto crossing = [&](double q, double xi) {
     const double e = xi * xi * shat;  // M(HV)^2 = q^2 / xi^2 at z = q^2 / e
@@ -460,6 +447,13 @@ bool PanelIntegrator::prepare_tau(double s) {
     zb_.resize(out);
     zb_.back() = {1.0, 0.0};
   }
+  // NNLO: the last panel, where the (1 - t)^4 map damps the ln^k(1 - z), k <= 3,
+  // only a hundredth of the way to the edge before it; the panels in between
+  // are geometric in 1 - z. The rule's error there falls with the panel's width.
+  if (nn_) {
+    const double om = kNnloLastPanel * zb_[zb_.size() - 2].omz;
+    zb_.insert(zb_.end() - 1, Edge{1.0 - om, om});
+  }
   // Wide panels in two, geometrically in z, and geometrically in 1 - z where
   // a panel ends short of z = 1: there the plus distributions subtract the
   // densities of another Q panel, (f(z) - f(1)) / (1 - z) is smooth only on
@@ -478,7 +472,74 @@ bool PanelIntegrator::prepare_tau(double s) {
     }
     ++i;
   }
+}
 
+bool PanelIntegrator::prepare_tau(double s) {
+  const PointSpec& sp = m_.spec();
+  o_ = m_.outer(s, 0.0);
+  const double b1 = born(o_.shat, sp.mv, sp.mh, sp.ew.gf);
+  if (b1 == 0.0 || !(o_.w > 0.0)) return false;
+  const std::size_t ns = sp.scales.size();
+  const double shat = o_.shat, z0 = m_.tau0() / o_.tau;
+
+  // The scale panels every density of this tau needs.
+  double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
+  auto need = [&](double mu) {
+    const double v = variable(mu);
+    vmin = std::min(vmin, v);
+    vmax = std::max(vmax, v);
+  };
+  for (std::size_t k = 0; k < ns; ++k) {
+    need(m_.mu_f_lo(k, shat));
+    need(m_.mu_f(k, shat));
+    if (sp.nlo || nn_) need(m_.mu_f(k, z0 * shat));
+  }
+  p_lo_ = panel_of(vmin);
+  np_ = panel_of(vmax) - p_lo_ + 1;
+  if (np_ > kMaxPanels) throw Error("more scale panels than the integrator holds");
+  nodes_ = 3 * np_ + 1;
+  for (std::size_t q = 0; q < np_; ++q) {
+    const std::size_t p = p_lo_ + q;
+    for (std::size_t j = 0; j < 3; ++j) mu_node_[3 * q + j] = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
+  }
+  mu_node_[3 * np_] = scale_of(v_[p_lo_ + np_]);
+  use_knots_ = true;
+  std::size_t k_hi = 0;
+  k_lo_ = v_.size();
+  for (std::size_t q = 0; q < np_; ++q) {
+    const Recon& r = recon_[p_lo_ + q];
+    if (!r.ok) use_knots_ = false;
+    k_lo_ = std::min(k_lo_, r.first);
+    k_hi = std::max(k_hi, r.first + r.count);
+  }
+  nk_ = use_knots_ ? k_hi - k_lo_ : 0;
+  if (nk_ > kMaxBasis) use_knots_ = false;
+  for (std::size_t kind = 0; kind < nkinds_; ++kind)
+    for (std::size_t k = 0; k < ns; ++k)
+      std::fill_n(coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, np_ * 16, 0.0);
+  if (nn_) {
+    nnlo_tau(shat, z0, b1);
+    return true;
+  }
+
+  const double jac = o_.jac;
+  std::array<double, kMaxScales> a1{}, lf1{}, base1{};
+  for (std::size_t k = 0; k < ns; ++k) {
+    add(kLoKind, k, variable(m_.mu_f_lo(k, shat)), jac * b1);
+    if (!sp.nlo) continue;
+    a1[k] = m_.coupling().alphas(m_.mu_r(k, shat)) / kPi;
+    const double muf = m_.mu_f(k, shat);
+    lf1[k] = std::log(muf * muf / shat);
+    base1[k] = jac * b1 * a1[k];
+    // Soft and virtual terms and the end points of the plus distributions:
+    // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
+    const double lw = o_.lw;
+    add(kQqKind, k, variable(muf),
+        base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0)));
+  }
+  if (!sp.nlo) return true;
+
+  z_edges(shat, z0);
   const LogRule& r = log_rule();
   const std::size_t last = zb_.size() - 2;
   std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
@@ -575,7 +636,7 @@ bool PanelIntegrator::prepare_tau(double s) {
 // only the densities and luminosities of the basis.
 void PanelIntegrator::build_basis() {
   const std::size_t ns = m_.spec().scales.size();
-  const std::size_t kinds = m_.spec().nlo ? std::size_t{kKinds} : std::size_t{1};
+  const std::size_t kinds = nn_ ? nkinds_ : m_.spec().nlo ? std::size_t{kKinds} : std::size_t{1};
   pairs_.clear();
   if (!use_knots_) {
     nb_ = nodes_;
@@ -594,6 +655,7 @@ void PanelIntegrator::build_basis() {
   nb_ = nk_;
   for (std::size_t i = 0; i < nk_; ++i) mu_basis_[i] = k_.q[k_lo_ + i];
   const std::size_t nk2 = nk_ * nk_;
+  if (dense_.size() < kinds * kMaxScales * nk2) dense_.resize(kinds * kMaxScales * nk2);
   std::fill(dense_.begin(), dense_.begin() + static_cast<std::ptrdiff_t>(kinds * kMaxScales * nk2), 0.0);
   std::fill(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(nk2), 0);
   for (std::size_t q = 0; q < np_; ++q) {
@@ -640,6 +702,192 @@ void PanelIntegrator::build_basis() {
     }
 }
 
+// The NNLO z integral of one tau: the terms at z = 1 (LO, delta(1-z), the end
+// points of the plus distributions) and the subtractions of the plus
+// distributions on the densities at mu_F(shat), the rest on those at mu_F(z).
+// The scale logarithms are taken at Q^2 = z shat, as in NnloPointModel.
+void PanelIntegrator::nnlo_tau(double shat, double z0, double b1) {
+  const PointSpec& sp = m_.spec();
+  const std::size_t ns = sp.scales.size();
+  const double jac = o_.jac, lw = o_.lw;
+  std::array<std::array<double, 4>, kMaxScales> h1{}, h2{};
+  std::array<double, kMaxScales> v1{};
+  for (std::size_t k = 0; k < ns; ++k) {
+    const double mr = m_.mu_r(k, shat), mf = m_.mu_f(k, shat);
+    const nnlo::ScaleLogs logs{std::log(mr * mr / shat), std::log(mf * mf / shat)};
+    const double a = m_.coupling().alphas(mr) / (4.0 * kPi);
+    const nnlo::SoftParts soft = nnlo::ns_soft(logs);
+    const double lo = jac * b1;
+    v1[k] = variable(mf);
+    for (std::size_t j = 0; j < 4; ++j) {
+      h1[k][j] = lo * a * soft.first.plus[j];
+      h2[k][j] = lo * (a * a) * soft.second.plus[j];
+    }
+    add(kLoKind, k, v1[k], lo);
+    add(kNnloQq1, k, v1[k], lo * a * soft.first.delta + endpoints(h1[k], lw));
+    add(kNnloSecond + kNsChannel, k, v1[k], lo * (a * a) * soft.second.delta + endpoints(h2[k], lw));
+  }
+
+  z_edges(shat, z0);
+  const LogRule& r = log_rule();
+  const std::size_t last = zb_.size() - 2;
+  std::array<double, kMaxScales> sub1{}, sub1g{}, sub2{}, sub2g{}, az{};
+  std::array<std::size_t, kMaxScales> fpanel{};
+  std::array<std::array<double, 4>, kMaxScales> lz{};
+  std::array<double, kChannelsNnlo> c2{};
+  for (std::size_t pz = 0; pz + 1 < zb_.size(); ++pz) {
+    const Edge ea = zb_[pz], eb = zb_[pz + 1];
+    const bool first = pz == 0, end = pz == last;
+    const double d = ea.omz - eb.omz;  // panel width in z
+    for (std::size_t i = 0; i < 15; ++i) {
+      const double t = r.t[i], omt = 1.0 - t;
+      double z, omz, dz;
+      if (end) {
+        // 1 - z = d (1 - t)^4: the ln^k(1 - z) at z = 1 damped by (1 - t)^3;
+        // with the threshold in the same panel (1 + 4 t) makes z - z0 ~ t^2.
+        const double omt3 = omt * omt * omt;
+        if (first) {
+          omz = d * (omt3 * omt) * (1.0 + 4.0 * t);
+          dz = d * 20.0 * t * omt3;
+        } else {
+          omz = d * (omt3 * omt);
+          dz = d * 4.0 * omt3;
+        }
+        z = 1.0 - omz;
+      } else if (first) {  // square-root threshold: z - z0 = d t^2
+        z = z0 + d * (t * t);
+        omz = eb.omz + d * (1.0 - t * t);
+        dz = d * 2.0 * t;
+      } else {
+        z = ea.z + d * t;
+        omz = eb.omz + d * omt;
+        dz = d;
+      }
+      const double q2 = z * shat;
+      const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
+      if (bz == 0.0 || !(omz > 0.0) || !(z < 1.0)) continue;
+      const double lomz = std::log(omz);
+      const nnlo::ZFunctions zf = nnlo::z_functions(z);
+      for (std::size_t rr = 0; rr < m_.xi_r_list().size(); ++rr) {
+        std::size_t k = 0;
+        while (m_.r_index(k) != rr) ++k;
+        az[rr] = m_.coupling().alphas(m_.mu_r(k, q2)) / (4.0 * kPi);
+      }
+      for (std::size_t f = 0; f < m_.xi_f_list().size(); ++f) {
+        std::size_t k = 0;
+        while (m_.f_index(k) != f) ++k;
+        const double v = variable(m_.mu_f(k, q2));
+        fpanel[f] = panel_of(v);
+        lz[f] = lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
+      }
+      const double sk = r.wk[i] * dz, sg = r.wg[i] * dz, se = sk - sg;
+      for (std::size_t k = 0; k < ns; ++k) {
+        const double mr = m_.mu_r(k, q2), mf = m_.mu_f(k, q2);
+        const nnlo::ScaleLogs logs{std::log(mr * mr / q2), std::log(mf * mf / q2)};
+        const nnlo::SoftParts soft = nnlo::ns_soft(logs);
+        const nnlo::RegularParts reg = nnlo::regular_parts(zf, logs);
+        const double a = az[m_.r_index(k)], a2 = a * a;
+        const double base = jac * bz;
+        const std::size_t f = m_.f_index(k);
+        const double q1 = base * a * (reg.first[kNsChannel] + plus_sum(soft.first.plus, lomz, omz));
+        const double g1 = base * a * reg.first[kQgChannel];
+        for (std::size_t c = 0; c < kChannelsNnlo; ++c) c2[c] = active_[c] ? base * a2 * reg.second[c] : 0.0;
+        c2[kNsChannel] += base * a2 * plus_sum(soft.second.plus, lomz, omz);
+        const double s1 = plus_sum(h1[k], lomz, omz), s2 = plus_sum(h2[k], lomz, omz);
+        sub1[k] -= sk * s1;
+        sub1g[k] -= sg * s1;
+        sub2[k] -= sk * s2;
+        sub2g[k] -= sg * s2;
+        add_at(kNnloQq1, k, fpanel[f], lz[f], sk * q1);
+        add_at(kNnloQq1 + kNnloErr, k, fpanel[f], lz[f], se * q1);
+        add_at(kNnloQg1, k, fpanel[f], lz[f], sk * g1);
+        add_at(kNnloQg1 + kNnloErr, k, fpanel[f], lz[f], se * g1);
+        for (std::size_t c = 0; c < kChannelsNnlo; ++c) {
+          if (!active_[c]) continue;
+          add_at(kNnloSecond + c, k, fpanel[f], lz[f], sk * c2[c]);
+          add_at(kNnloSecond + c + kNnloErr, k, fpanel[f], lz[f], se * c2[c]);
+        }
+      }
+    }
+  }
+  for (std::size_t k = 0; k < ns; ++k) {
+    add(kNnloQq1, k, v1[k], sub1[k]);
+    add(kNnloQq1 + kNnloErr, k, v1[k], sub1[k] - sub1g[k]);
+    add(kNnloSecond + kNsChannel, k, v1[k], sub2[k]);
+    add(kNnloSecond + kNsChannel + kNnloErr, k, v1[k], sub2[k] - sub2g[k]);
+  }
+}
+
+void PanelIntegrator::nnlo_rows() {
+  const std::size_t ns = m_.spec().scales.size();
+  rows_.clear();
+  for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
+    row_start_[ch] = rows_.size();
+    if (!active_[ch]) continue;
+    std::vector<std::size_t> kinds;
+    if (ch == kNsChannel) kinds = {kLoKind, kNnloQq1, kNnloQq1 + kNnloErr};
+    if (ch == kQgChannel) kinds = {kNnloQg1, kNnloQg1 + kNnloErr};
+    kinds.push_back(kNnloSecond + ch);
+    kinds.push_back(kNnloSecond + ch + kNnloErr);
+    for (std::size_t kind : kinds)
+      for (std::size_t k = 0; k < ns; ++k) {
+        row_of_[kind][k] = rows_.size();
+        rows_.push_back({kind, k});
+      }
+  }
+  row_start_[kChannelsNnlo] = rows_.size();
+  pct_.assign(kMaxPairs * rows_.size(), 0.0);
+  acc_.assign(rows_.size(), 0.0);
+}
+
+// The NNLO y integrand from the densities of the basis: per pair its
+// channel luminosities, each times the coefficients of its rows (every row's
+// sum runs over the pairs in order).
+void PanelIntegrator::nnlo_y(double* out) {
+  const std::size_t ns = m_.spec().scales.size(), n = ncomp_;
+  const std::size_t npair = pairs_.size(), nrow = rows_.size();
+  for (std::size_t pr = 0; pr < m_.spec().processes.size(); ++pr) {
+    const NnloWeights& w = nn_->process_weights(pr);
+    std::array<double, kChannelsNnlo> l{};
+    std::fill(acc_.begin(), acc_.end(), 0.0);
+    double* acc = acc_.data();
+    for (std::size_t i = 0; i < npair; ++i) {
+      w.luminosities(f1_[pairs_[i].a], f2_[pairs_[i].b], l);
+      const double* c = pct_.data() + i * nrow;
+      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
+        const double lc = l[ch];
+        for (std::size_t r = row_start_[ch]; r < row_start_[ch + 1]; ++r) acc[r] += c[r] * lc;
+      }
+    }
+    auto row = [&](std::size_t kind, std::size_t k) { return acc[row_of_[kind][k]]; };
+    for (std::size_t k = 0; k < ns; ++k) {
+      double* c = out + nn_->index(pr, k, 0);
+      double* e = c + n;
+      const double lo = row(kLoKind, k);
+      const double q1 = row(kNnloQq1, k), g1 = row(kNnloQg1, k);
+      const double eq1 = row(kNnloQq1 + kNnloErr, k), eg1 = row(kNnloQg1 + kNnloErr, k);
+      double second = 0.0, esecond = 0.0;
+      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
+        if (!active_[ch]) continue;
+        const double v = row(kNnloSecond + ch, k), ev = row(kNnloSecond + ch + kNnloErr, k);
+        c[NnloPointModel::kSecond + ch] = v;
+        e[NnloPointModel::kSecond + ch] = ev;
+        second += v;
+        esecond += ev;
+      }
+      c[NnloPointModel::kLo] = lo;
+      c[NnloPointModel::kQq1] = q1;
+      c[NnloPointModel::kQg1] = g1;
+      c[NnloPointModel::kNlo] = lo + (q1 + g1);
+      c[NnloPointModel::kNnlo] = lo + (q1 + g1) + second;
+      e[NnloPointModel::kQq1] = eq1;
+      e[NnloPointModel::kQg1] = eg1;
+      e[NnloPointModel::kNlo] = eq1 + eg1;
+      e[NnloPointModel::kNnlo] = (eq1 + eg1) + esecond;
+    }
+  }
+}
+
 void PanelIntegrator::y_integrand(double u, double* out) {
   const PointSpec& sp = m_.spec();
   const std::size_t ns = sp.scales.size(), n = ncomp_;
@@ -650,6 +898,10 @@ void PanelIntegrator::y_integrand(double u, double* out) {
     if (sp.ppbar) f2_[g] = conjugate(f2_[g]);
   }
   std::fill(out, out + 2 * n, 0.0);
+  if (nn_) {
+    nnlo_y(out);
+    return;
+  }
   constexpr std::size_t gluon = parton_slot(0);
   const std::size_t npair = pairs_.size();
   for (std::size_t pr = 0; pr < sp.processes.size(); ++pr) {
@@ -709,6 +961,13 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
   std::fill(out, out + 2 * n, 0.0);
   if (!prepare_tau(s)) return;
   build_basis();
+  if (nn_) {
+    const std::size_t nrow = rows_.size();
+    for (std::size_t r = 0; r < nrow; ++r) {
+      const double* pc = pc_.data() + (rows_[r].kind * kMaxScales + rows_[r].k) * kMaxPairs;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) pct_[i * nrow + r] = pc[i];
+    }
+  }
   // y regions split preferably where x1 or x2 is a knot. Two protons: the
   // integrand is symmetric under x1 <-> x2 (u -> 1 - u; every luminosity holds
   // both orderings of its pairs), so half the range, doubled, gives it.
@@ -723,7 +982,11 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
   std::sort(soft_.begin(), soft_.end());
   ybreaks_.assign({0.0, u_end});
   const double scale = symmetric ? 2.0 : 1.0;
-  adaptive(kronrod15(), [this](double u, double* o) { y_integrand(u, o); }, ybreaks_, soft_, 2 * n, rel_inner_,
+  auto rule = [this, n](const std::vector<double>& us, std::vector<double>& out) {
+    for (std::size_t i = 0; i < us.size(); ++i) y_integrand(us[i], out.data() + i * 2 * n);
+    evaluations_ += us.size();
+  };
+  adaptive(kronrod15(), rule, ybreaks_, soft_, 2 * n, rel_inner_,
            abs_inner_ / scale, kMaxRegionsInner, inner_, converged_);
   for (std::size_t c = 0; c < n; ++c) {
     out[c] = scale * inner_.total[c];
@@ -752,7 +1015,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
   if (sp.choice != ScaleChoice::fixed) {
     for (double xi : m_.xi_f_list())
       for (double q : k_.q) crossing(q, xi);
-    if (sp.nlo)
+    if (sp.nlo || nn_)
       for (double xi : m_.xi_r_list())
         for (double q : k_.alphas_q) crossing(q, xi);
   }
@@ -760,8 +1023,27 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
   breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
   const std::vector<double> none;
   Level outer;
-  adaptive(kronrod15(), [this](double s, double* o) { tau_integrand(s, o); }, breaks, none, 2 * n, 0.5 * precision,
-           kAbsTolerance, kMaxRegionsOuter, outer, converged_);
+  // The tau nodes in parallel, each on a copy of this integrator's per-tau
+  // state; every node's value depends on its tau only.
+  tbb::enumerable_thread_specific<std::unique_ptr<PanelIntegrator>> copies([this] {
+    auto w = std::make_unique<PanelIntegrator>(*this);
+    w->evaluations_ = 0;
+    w->converged_ = true;
+    return w;
+  });
+  auto rule = [&](const std::vector<double>& ss, std::vector<double>& out) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ss.size(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
+      PanelIntegrator& w = *copies.local();
+      for (std::size_t i = r.begin(); i != r.end(); ++i) w.tau_integrand(ss[i], out.data() + i * 2 * n);
+    });
+    evaluations_ += ss.size();
+  };
+  adaptive(kronrod15(), rule, breaks, none, 2 * n, 0.5 * precision, kAbsTolerance, kMaxRegionsOuter, outer,
+           converged_);
+  for (const auto& w : copies) {
+    evaluations_ += w->evaluations_;
+    converged_ = converged_ && w->converged_;
+  }
   PointResult res;
   res.value.resize(n);
   res.error.resize(n);

@@ -23,6 +23,10 @@
 // Errors: each level's |Kronrod - Gauss| difference; the z rule's difference
 // is integrated over y and tau as a component of its own, and the y errors
 // over tau, all added up.
+//
+// The tau nodes of a rule run in parallel (TBB), each on a copy of the per-tau
+// state; a node's value depends on its tau only and every rule is summed in
+// node order, so the digits do not depend on the number of threads.
 #pragma once
 
 #include <array>
@@ -31,6 +35,7 @@
 
 #include "pdf/parton_array.hpp"
 #include "xs/integrate.hpp"
+#include "xs/nnlo_point.hpp"
 #include "xs/point.hpp"
 
 namespace ruxa::xs {
@@ -54,18 +59,33 @@ class PanelIntegrator {
  public:
   static constexpr std::size_t kMaxPanels = 40;  // scale panels of one tau
   static constexpr double kZRatio = 1.25;
+  static constexpr double kNnloLastPanel = 0.01;
 
   explicit PanelIntegrator(const PointModel& model);
+  // The NNLO model on the same panels: every channel's O(a) and O(a^2) term
+  // is a kind of its own on that channel's luminosity of the node pairs; in
+  // the last z panel 1 - z = d (1 - t)^4, which leaves the ln^k(1 - z), k <= 3,
+  // of the subtracted plus distributions and of the regular parts a factor
+  // (1 - t)^3 that the 7-15 rule integrates well, and that panel reaches only
+  // kNnloLastPanel of the way to the edge before it (geometric panels between).
+  explicit PanelIntegrator(const NnloPointModel& model);
   // True when the model's spec holds knots that span every factorisation
   // scale of the point (above the last Q knot, where the densities continue
   // as the cubic of the last panel, the probes must confirm it).
   bool applies() const { return applies_; }
-  // The LO and NLO components to the relative `precision` (outer level half
+  // The steering components (LO and NLO; for NNLO also NNLO) to the relative `precision` (outer level half
   // of it, y a fifth, or abs_inner in pb per unit s).
   PointResult run(double precision, double abs_inner);
 
  private:
   enum Kind : std::size_t { kLoKind, kQqKind, kGqKind, kQqErrKind, kGqErrKind, kKinds };
+  // NNLO kinds: LO, the O(a) quark-antiquark and quark-gluon terms, the O(a^2)
+  // term of each channel, then the rule errors of all but LO in the same order.
+  static constexpr std::size_t kChannelsNnlo = nnlo::kChannelCount;
+  static constexpr std::size_t kNnloQq1 = 1, kNnloQg1 = 2, kNnloSecond = 3;
+  static constexpr std::size_t kNnloErr = kNnloSecond + kChannelsNnlo - 1;  // error kind = kind + kNnloErr
+  static constexpr std::size_t kNnloKinds = 1 + 2 * (kNnloErr);
+  static constexpr std::size_t kMaxKinds = kNnloKinds;
   struct Region {
     double a, b;
     std::size_t off;
@@ -90,12 +110,17 @@ class PanelIntegrator {
   void adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks, const std::vector<double>& soft, std::size_t m, double rel,
                 double abs, std::size_t max_regions, Level& lv, bool& converged);
 
+  void init();
+  bool steer(std::size_t c) const;
+  void z_edges(double shat, double z0);
+  void nnlo_tau(double shat, double z0, double b1);
+  void nnlo_y(double* out);
   double variable(double q) const;
   double scale_of(double v) const;
   std::size_t panel_of(double v) const;
-  void add(Kind kind, std::size_t k, double v, double weight);
+  void add(std::size_t kind, std::size_t k, double v, double weight);
   // The same at a known panel p with the Lagrange weights l of its nodes.
-  void add_at(Kind kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight);
+  void add_at(std::size_t kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight);
   bool prepare_tau(double s);
   void build_basis();
   void y_integrand(double u, double* out);
@@ -114,6 +139,9 @@ class PanelIntegrator {
   void find_recon();
 
   const PointModel& m_;
+  const NnloPointModel* nn_ = nullptr;  // the NNLO model, or none
+  std::size_t nkinds_ = kKinds;
+  std::array<bool, kChannelsNnlo> active_{};  // channels with a luminosity
   DensityKnots k_;  // the spec's, the Q knots perhaps extended to the highest scale
   bool applies_ = false;
   std::size_t ncomp_ = 0;
@@ -144,6 +172,16 @@ class PanelIntegrator {
   std::array<PartonArray, kMaxBasis> f1_{}, f2_{}, p2_{};
   std::array<double, kMaxBasis> q1_{}, q2_{};
   std::array<double, kMaxPairs> lqq_{}, lgq_{};
+  // NNLO: the coefficient rows (kind, scale pair), grouped by the channel
+  // whose luminosity they multiply, and their coefficients [pair][row].
+  struct Row {
+    std::size_t kind, k;
+  };
+  std::vector<Row> rows_;
+  std::array<std::size_t, kChannelsNnlo + 1> row_start_{};
+  std::array<std::array<std::size_t, kMaxScales>, kNnloKinds> row_of_{};
+  std::vector<double> pct_, acc_;
+  void nnlo_rows();
 };
 
 }  // namespace ruxa::xs

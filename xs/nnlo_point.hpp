@@ -19,6 +19,9 @@
 //
 // z0 = tau0/tau. The terms at z = 1 (LO, delta(1-z), the end points) depend on
 // (s, u) only and are computed once per (s, u) in `shared`.
+// Where the spec holds the density knots, PanelIntegrator integrates the same
+// sum on panels at the knots (see integrate_panels.hpp); `shared` and `inner`
+// serve the nested plain adaptive levels that run otherwise.
 //
 // What is included: every channel of the Drell-Yan-type coefficient functions
 // (quark-antiquark non-singlet, quark-gluon, gluon-gluon, the other quark-
@@ -101,6 +104,9 @@ class NnloPointModel {
 
   double mu_r(std::size_t k, double q2) const { return lo_.mu_r(k, q2); }
   double mu_f(std::size_t k, double q2) const { return lo_.mu_f(k, q2); }
+  // The NLO model of the same spec: its variables, scales and factor lists.
+  const PointModel& base() const { return lo_; }
+  const NnloWeights& process_weights(std::size_t p) const { return weights_[p]; }
 
  private:
   // Scale logarithms, couplings a = alpha_s/(4 pi) and channel luminosities at Q^2 = q2.

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+
+#include <tbb/global_control.h>
 
 #include "tests/support/pdfdata.hpp"
 #include "xs/integrate.hpp"
@@ -151,10 +155,57 @@ std::vector<ScalePair> seven() {
   return s;
 }
 
+PointSpec spec_of(const Case& c) {
+  PointSpec s;
+  s.sqrts = c.sqrts;
+  s.ppbar = c.ppbar;
+  s.mh = 125.0;
+  s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
+  s.processes = c.processes;
+  s.mv = boson_mass(c.processes.front(), s.ew);
+  s.choice = c.choice;
+  if (c.scales == 7) s.scales = seven();
+  s.nlo = c.nlo;
+  return s;
+}
+
+// The highest order's component of process p at the central scale.
+std::size_t top(const PointModel& m, std::size_t p) { return m.index(p, 0, kNlo); }
+std::size_t top(const NnloPointModel& m, std::size_t p) { return m.index(p, 0, NnloPointModel::kNnlo); }
+
 // Two independent integrations of the same point: the panels on the knots
 // and the nested plain adaptive levels (no knots) agree within their errors,
 // on every channel and scale pair; and the panels' error is honest: their true
-// error, against a run 300 times tighter, is below the estimate.
+// error, against a run `tighter` times tighter, is below the estimate (and,
+// where asked, that run's estimate below its own request).
+template <class Model>
+void compare(const Case& c, const std::filesystem::path& dir, double precision, double tighter,
+             bool tight_meets_request) {
+  const PdfSource pdf(c.set, (dir / c.folder).string(), 91.1876);
+  PointSpec s = spec_of(c);
+  const Model nested(s, pdf.densities(), pdf.coupling());
+  s.knots = pdf.info().knots;
+  const Model panels(s, pdf.densities(), pdf.coupling());
+  ASSERT_TRUE(PanelIntegrator(panels).applies()) << c.label;
+  const PointResult rn = integrate_adaptive(nested, 10.0 * precision);
+  const PointResult coarse = integrate_adaptive(panels, precision);
+  const PointResult tight = integrate_adaptive(panels, precision / tighter);
+  EXPECT_TRUE(coarse.converged && tight.converged) << c.label;
+  for (std::size_t i = 0; i < panels.components(); ++i) {
+    EXPECT_NEAR(coarse.value[i], rn.value[i], coarse.error[i] + rn.error[i]) << c.label << " component " << i;
+    EXPECT_LE(std::fabs(coarse.value[i] - tight.value[i]), coarse.error[i]) << c.label << " component " << i;
+    EXPECT_LE(tight.error[i], coarse.error[i]) << c.label << " component " << i;
+  }
+  for (std::size_t p = 0; p < c.processes.size(); ++p) {
+    const double v = coarse.value[top(panels, p)], err = coarse.error[top(panels, p)];
+    EXPECT_LT(err, precision * std::fabs(v)) << c.label;
+    // the fixed z rule's estimate, added to the adaptive levels', stays below a tight request too
+    if (tight_meets_request) {
+      EXPECT_LT(tight.error[top(panels, p)], precision / tighter * std::fabs(tight.value[top(panels, p)])) << c.label;
+    }
+  }
+}
+
 TEST(XsPanels, AgreeWithNestedLevelsAndTheirErrorsAreHonest) {
   RUXA_REQUIRE_PDFDATA(dir);
   const Case cases[] = {
@@ -169,35 +220,47 @@ TEST(XsPanels, AgreeWithNestedLevelsAndTheirErrorsAreHonest) {
       {"W+H CTEQ6 table 13 TeV", "cteq6m", ".", {Process::wplus}, 13000.0, false, ScaleChoice::dynamic, 1, true},
       {"ZH LO", "CT14nlo", "lhapdf", {Process::z}, 13600.0, false, ScaleChoice::dynamic, 1, false},
   };
-  for (const Case& c : cases) {
-    const PdfSource pdf(c.set, (dir / c.folder).string(), 91.1876);
-    PointSpec s;
-    s.sqrts = c.sqrts;
-    s.ppbar = c.ppbar;
-    s.mh = 125.0;
-    s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
-    s.processes = c.processes;
-    s.mv = boson_mass(c.processes.front(), s.ew);
-    s.choice = c.choice;
-    if (c.scales == 7) s.scales = seven();
-    s.nlo = c.nlo;
-    const PointModel nested(s, pdf.densities(), pdf.coupling());
-    s.knots = pdf.info().knots;
-    const PointModel panels(s, pdf.densities(), pdf.coupling());
-    ASSERT_TRUE(PanelIntegrator(panels).applies()) << c.label;
-    const PointResult rn = integrate_adaptive(nested, 1e-3);
-    const PointResult coarse = integrate_adaptive(panels, 1e-4);
-    const PointResult tight = integrate_adaptive(panels, 3e-7);
-    EXPECT_TRUE(coarse.converged && tight.converged) << c.label;
-    for (std::size_t i = 0; i < panels.components(); ++i) {
-      EXPECT_NEAR(coarse.value[i], rn.value[i], coarse.error[i] + rn.error[i]) << c.label << " component " << i;
-      EXPECT_LE(std::fabs(coarse.value[i] - tight.value[i]), coarse.error[i]) << c.label << " component " << i;
-      EXPECT_LE(tight.error[i], coarse.error[i]) << c.label << " component " << i;
-    }
-    for (std::size_t p = 0; p < c.processes.size(); ++p) {
-      const double nlo = coarse.value[panels.index(p, 0, kNlo)], err = coarse.error[panels.index(p, 0, kNlo)];
-      EXPECT_LT(err, 1e-4 * std::fabs(nlo)) << c.label;
-    }
+  for (const Case& c : cases) compare<PointModel>(c, dir, 1e-4, 300.0, false);
+}
+
+// The same at NNLO: the O(a^2) channels (the Z-only ones for ZH), the fixed
+// scale whose logarithms vary with z, and the continued last Q panel.
+TEST(XsPanels, NnloAgreesWithNestedLevelsAndItsErrorsAreHonest) {
+  RUXA_REQUIRE_PDFDATA(dir);
+  const Case cases[] = {
+      {"NNLO W+H W-H dynamic 13 TeV", "NNPDF31_nnlo_as_0118_mc", "lhapdf", {Process::wplus, Process::wminus}, 13000.0,
+       false, ScaleChoice::dynamic, 1, true},
+      {"NNLO ZH fixed 7 scales", "NNPDF31_nnlo_as_0118_mc", "lhapdf", {Process::z}, 13600.0, false,
+       ScaleChoice::fixed, 7, true},
+      {"NNLO WH ppbar dynamic 7 scales", "CT14nlo", "lhapdf", {Process::wsum}, 1960.0, true, ScaleChoice::dynamic, 7,
+       true},
+      {"NNLO W+H CTEQ6 table 13 TeV", "cteq6m", ".", {Process::wplus}, 13000.0, false, ScaleChoice::dynamic, 1, true},
+  };
+  for (const Case& c : cases) compare<NnloPointModel>(c, dir, 1e-4, 100.0, true);
+}
+
+// The tau nodes run in parallel: the same digits (values, errors, the count
+// of evaluations) on one thread, on three and on every core, at NLO and NNLO.
+TEST(XsPanels, SameDigitsOnAnyNumberOfThreads) {
+  RUXA_REQUIRE_PDFDATA(dir);
+  const Case c{"W+H W-H dynamic 7 scales", "CT14nlo", "lhapdf", {Process::wplus, Process::wminus}, 13000.0, false,
+               ScaleChoice::dynamic, 7, true};
+  const PdfSource pdf(c.set, (dir / c.folder).string(), 91.1876);
+  PointSpec s = spec_of(c);
+  s.knots = pdf.info().knots;
+  const PointModel nlo(s, pdf.densities(), pdf.coupling());
+  const NnloPointModel nnlo(s, pdf.densities(), pdf.coupling());
+  auto both = [&] { return std::make_pair(integrate_adaptive(nlo, 1e-5), integrate_adaptive(nnlo, 1e-5)); };
+  const auto all = both();
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    const auto few = both();
+    EXPECT_EQ(few.first.value, all.first.value) << threads << " threads";
+    EXPECT_EQ(few.first.error, all.first.error) << threads << " threads";
+    EXPECT_EQ(few.first.evaluations, all.first.evaluations) << threads << " threads";
+    EXPECT_EQ(few.second.value, all.second.value) << threads << " threads";
+    EXPECT_EQ(few.second.error, all.second.error) << threads << " threads";
+    EXPECT_EQ(few.second.evaluations, all.second.evaluations) << threads << " threads";
   }
 }
 
