@@ -92,7 +92,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
   // The points, as the run groups them: per mass the W processes together, ZH apart.
   std::vector<Process> wgroup, zgroup;
   for (Process p : c.processes) (p == Process::z ? zgroup : wgroup).push_back(p);
-  enum class Kind { pdf, alphas, distribution };
+  enum class Kind { pdf_members, alphas, distribution };
   struct Task {
     Kind kind;
     PointSpec spec;
@@ -104,7 +104,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
     for (const auto* g : {&wgroup, &zgroup}) {
       if (g->empty()) continue;
       const PointSpec s = point_spec(c, m, *g);
-      if (out.pdf) tasks.push_back({Kind::pdf, central_pair(s), {}, {}, {}, {}});
+      if (out.pdf) tasks.push_back({Kind::pdf_members, central_pair(s), {}, {}, {}, {}});
       if (out.alphas) tasks.push_back({Kind::alphas, central_pair(s), {}, {}, {}, {}});
       if (!out.edges.empty()) tasks.push_back({Kind::distribution, s, {}, {}, {}, {}});
     }
@@ -114,7 +114,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
   auto work = [&](Task& t) {
     try {
       switch (t.kind) {
-        case Kind::pdf:
+        case Kind::pdf_members:
           t.members = integrate_members(MemberPointModel(t.spec, *src.members(), coupling), c.precision);
           break;
         case Kind::alphas: {
@@ -159,7 +159,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
       if (it == g.end()) continue;
       const auto p = static_cast<std::size_t>(it - g.begin());
       switch (t.kind) {
-        case Kind::pdf: {
+        case Kind::pdf_members: {
           const MemberPointModel model(t.spec, *src.members(), coupling);
           std::vector<double> lo(model.members()), nlo(model.members());
           for (std::size_t m = 0; m < model.members(); ++m) {

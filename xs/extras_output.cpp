@@ -6,27 +6,16 @@
 #include <cmath>
 
 #include "common/number_text.hpp"
+#include "xs/table_text.hpp"
 #include "xs/run.hpp"
 
 namespace ruxa::xs {
 
 namespace {
 
-std::string fixed(double v, int digits) {
-  if (!std::isfinite(v)) return "-";
-  std::array<char, 64> b{};
-  const auto r = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::fixed, digits);
-  return std::string(b.data(), r.ptr);
-}
-
-std::string sci(double v, int digits) {
-  if (!std::isfinite(v)) return "-";
-  std::array<char, 64> b{};
-  const auto r = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::scientific, digits);
-  return std::string(b.data(), r.ptr);
-}
-
-std::string rpad(const std::string& s, std::size_t w) { return s.size() >= w ? " " + s : std::string(w - s.size(), ' ') + s; }
+using table::fixed;
+using table::sci;
+using table::rpad;
 
 nlohmann::json num(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); }
 

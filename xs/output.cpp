@@ -8,28 +8,17 @@
 #include <cmath>
 
 #include "common/number_text.hpp"
+#include "xs/table_text.hpp"
 #include "xs/extras_output.hpp"
 
 namespace ruxa::xs {
 
 namespace {
 
-std::string fixed(double v, int digits) {
-  if (!std::isfinite(v)) return "-";
-  std::array<char, 64> b{};
-  const auto r = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::fixed, digits);
-  return std::string(b.data(), r.ptr);
-}
-
-std::string sci(double v, int digits) {
-  if (!std::isfinite(v)) return "-";
-  std::array<char, 64> b{};
-  const auto r = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::scientific, digits);
-  return std::string(b.data(), r.ptr);
-}
-
-std::string pad(const std::string& s, std::size_t w) { return s.size() >= w ? s + " " : s + std::string(w - s.size(), ' '); }
-std::string rpad(const std::string& s, std::size_t w) { return s.size() >= w ? " " + s : std::string(w - s.size(), ' ') + s; }
+using table::fixed;
+using table::sci;
+using table::pad;
+using table::rpad;
 
 std::string collider(const RunConfig& c) { return c.ppbar ? "ppbar" : "pp"; }
 

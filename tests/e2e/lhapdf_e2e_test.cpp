@@ -75,10 +75,10 @@ TEST(LhapdfCards, EveryWayOfNamingTheSetGivesTheGoldenReport) {
 struct Fault {
   const char* what;
   std::string member = "0";
-  std::string info_extra;      // appended to the copy of CT14nlo.info
+  std::string info_extra{};    // appended to the copy of CT14nlo.info
   std::string name = "CT14nlo";
   std::function<void(std::vector<std::string>&)> edit = [](auto&) {};
-  std::string message;  // "@" stands for the folder of the copied set
+  std::string message{};  // "@" stands for the folder of the copied set
 };
 
 // Faults in a copy of CT14nlo (its .info edited, its members linked) given as PDFPATH.
