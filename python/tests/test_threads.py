@@ -27,7 +27,9 @@ def test_other_python_threads_run_during_the_calculation(lhapdf_sets):
     ticker.start()
     try:
         start = time.monotonic()
-        ruxa.cross_section(threads=1, **INPUTS)
+        # Long enough on one thread to see the ticker run: a mass scan with
+        # the 7-point variation at a tight precision.
+        ruxa.cross_section(threads=1, process=["W+H", "W-H", "ZH"], mh=[120, 125, 130], scales=7, precision=1e-6)
         end = time.monotonic()
     finally:
         stop.set()
