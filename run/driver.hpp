@@ -75,6 +75,6 @@ class BlockSink {
 // asked once per mass) and every scale factor, the point with xi_R = xi_F =
 // the scale factor is integrated channel by channel and its block handed to
 // the sink.
-void run_scan(const ScanSpec& spec, PointIntegrator& integrator, HiggsSector* mssm, BlockSink& sink);
+void run_scan(const ScanSpec& grid, PointIntegrator& integrator, HiggsSector* mssm, BlockSink& sink);
 
 }  // namespace ruxa

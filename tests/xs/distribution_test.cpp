@@ -17,7 +17,7 @@
 namespace ruxa::xs {
 namespace {
 
-PointSpec spec(std::vector<Process> procs, double sqrts, bool ppbar, ScaleChoice choice, int scales) {
+PointSpec point_of(std::vector<Process> procs, double sqrts, bool ppbar, ScaleChoice choice, int scales) {
   PointSpec s;
   s.sqrts = sqrts;
   s.ppbar = ppbar;
@@ -44,22 +44,22 @@ TEST(XsDistribution, BinsCoveringEveryMassSumToTheTotal) {
   RUXA_REQUIRE_PDFDATA(data);
   const PdfSource pdf("CT14nlo", (data / "lhapdf").string(), 91.1876);
   const struct {
-    PointSpec spec;
+    PointSpec point;
     std::vector<double> edges;
   } cases[] = {
-      {spec({Process::wplus, Process::wminus}, 1960.0, true, ScaleChoice::dynamic, 1), edges(200.0, 1960.0, 11)},
-      {spec({Process::z}, 700.0, false, ScaleChoice::fixed, 7), edges(150.0, 700.0, 5)},
-      {spec({Process::wsum}, 900.0, false, ScaleChoice::classic, 1), edges(205.0, 900.0, 3)},
+      {point_of({Process::wplus, Process::wminus}, 1960.0, true, ScaleChoice::dynamic, 1), edges(200.0, 1960.0, 11)},
+      {point_of({Process::z}, 700.0, false, ScaleChoice::fixed, 7), edges(150.0, 700.0, 5)},
+      {point_of({Process::wsum}, 900.0, false, ScaleChoice::classic, 1), edges(205.0, 900.0, 3)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(process_name(c.spec.processes.front())) + " at " + std::to_string(c.spec.sqrts));
-    const PointModel point(c.spec, pdf.densities(), pdf.coupling());
-    const PointResult total = integrate_adaptive(point, kPrecision);
-    const DistributionModel model(c.spec, pdf.densities(), pdf.coupling(), c.edges);
+    SCOPED_TRACE(std::string(process_name(c.point.processes.front())) + " at " + std::to_string(c.point.sqrts));
+    const PointModel whole(c.point, pdf.densities(), pdf.coupling());
+    const PointResult total = integrate_adaptive(whole, kPrecision);
+    const DistributionModel model(c.point, pdf.densities(), pdf.coupling(), c.edges);
     const DistributionResult d = integrate_distribution(model, kPrecision);
     ASSERT_TRUE(d.converged);
-    for (std::size_t p = 0; p < c.spec.processes.size(); ++p) {
-      for (std::size_t k = 0; k < c.spec.scales.size(); ++k) {
+    for (std::size_t p = 0; p < c.point.processes.size(); ++p) {
+      for (std::size_t k = 0; k < c.point.scales.size(); ++k) {
         for (auto [order, channel] : {std::pair{DistributionModel::kBinLo, kLo}, std::pair{DistributionModel::kBinNlo, kNlo}}) {
           double sum = 0.0, err = 0.0;
           for (std::size_t b = 0; b < model.bins(); ++b) {
@@ -69,7 +69,7 @@ TEST(XsDistribution, BinsCoveringEveryMassSumToTheTotal) {
             sum += v * width;
             err += d.error[model.index(p, k, b, order)] * width;
           }
-          const std::size_t i = point.index(p, k, channel);
+          const std::size_t i = whole.index(p, k, channel);
           EXPECT_NEAR(sum, total.value[i], err + total.error[i])
               << "process " << p << " scale pair " << k << (channel == kLo ? " LO" : " NLO");
           // the errors are honest but not inflated: of the size asked for
@@ -83,7 +83,7 @@ TEST(XsDistribution, BinsCoveringEveryMassSumToTheTotal) {
 TEST(XsDistribution, SplitBinsAddUpAndNothingLiesBelowThreshold) {
   RUXA_REQUIRE_PDFDATA(data);
   const PdfSource pdf("CT14nlo", (data / "lhapdf").string(), 91.1876);
-  const PointSpec s = spec({Process::z}, 13600.0, false, ScaleChoice::dynamic, 1);
+  const PointSpec s = point_of({Process::z}, 13600.0, false, ScaleChoice::dynamic, 1);
   const DistributionModel one(s, pdf.densities(), pdf.coupling(), {100.0, 200.0, 300.0, 500.0});
   const DistributionModel split(s, pdf.densities(), pdf.coupling(), {300.0, 350.0, 420.0, 500.0});
   const DistributionResult a = integrate_distribution(one, kPrecision);

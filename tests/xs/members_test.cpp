@@ -36,7 +36,7 @@ class MemberAlone final : public DensityAccess {
   LhapdfReader r_;
 };
 
-PointSpec spec(std::vector<Process> procs, ScaleChoice choice, bool ppbar) {
+PointSpec point_of(std::vector<Process> procs, ScaleChoice choice, bool ppbar) {
   PointSpec s;
   s.sqrts = ppbar ? 1960.0 : 13600.0;
   s.ppbar = ppbar;
@@ -91,7 +91,7 @@ TEST_F(XsMembers, EachMembersIntegrandBitIdenticalToTheMemberAlone) {
     const MemberAlone alone(folder_, member);
     for (const Case& c : cases) {
       SCOPED_TRACE("member " + std::to_string(member) + ", " + std::string(process_name(c.procs.front())));
-      const PointSpec s = spec(c.procs, c.choice, c.ppbar);
+      const PointSpec s = point_of(c.procs, c.choice, c.ppbar);
       const MemberPointModel all(s, *set_, as);
       const PointModel one(s, alone, as);
       auto sh_all = all.make_shared();
@@ -121,7 +121,7 @@ TEST_F(XsMembers, EachMembersIntegrandBitIdenticalToTheMemberAlone) {
 
 TEST_F(XsMembers, MemberZeroOfTheSetIntegrationIsTheCentralIntegration) {
   const MemberAlone alone(folder_, 0);
-  const PointSpec s = spec({Process::wplus, Process::wminus}, ScaleChoice::dynamic, false);
+  const PointSpec s = point_of({Process::wplus, Process::wminus}, ScaleChoice::dynamic, false);
   const MemberPointModel all(s, *set_, central_->coupling());
   const PointModel one(s, alone, central_->coupling());
   const PointResult ra = integrate_members(all, 1e-3);
