@@ -3,61 +3,111 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <thread>
 
 namespace ruxa {
 namespace {
 
-// Points per group: many points per thread so that the fork and join of a
-// group cost little, and at least 16 groups per iteration where the
-// iteration is large, so that the draw and the sums of a group hide behind
-// the evaluation of the next.
-constexpr std::int64_t kGroupPointsPerThread = 128;
-constexpr std::int64_t kGroupsPerIteration = 16;
+// Points per chunk: enough that the hand-over of a chunk (a few atomic
+// operations) costs nothing against its evaluation (about a microsecond a
+// point), few enough that the threads finish an iteration close together.
+// Short iterations get at least kChunksPerThread chunks per thread.
+constexpr std::int64_t kChunkPoints = 128;
+constexpr std::int64_t kChunksPerThread = 4;
+
+// Destructive interference size of the machines we run on: the counters
+// that threads poll live on cache lines of their own.
+constexpr std::size_t kCacheLine = 64;
 
 // The first failure in the drawing order among the evaluations of one call:
 // the point's position (chunk, then point within it) and its exception.
 class FirstFailure {
  public:
   // True when a failure before chunk k is known: its evaluation can be skipped.
-  bool before(std::int64_t chunk) const {
-    std::int64_t c = 0;
-#pragma omp atomic read
-    c = chunk_;
-    return c < chunk;
-  }
+  bool before(std::int64_t chunk) const { return chunk_.load(std::memory_order_relaxed) < chunk; }
   void record(std::int64_t chunk, std::int64_t point, std::exception_ptr e) {
 #pragma omp critical(ruxa_first_failure)
     {
-      if (chunk < chunk_ || (chunk == chunk_ && point < point_)) {
+      if (chunk < chunk_.load(std::memory_order_relaxed) ||
+          (chunk == chunk_.load(std::memory_order_relaxed) && point < point_)) {
         point_ = point;
         error_ = std::move(e);
-#pragma omp atomic write
-        chunk_ = chunk;
+        chunk_.store(chunk, std::memory_order_relaxed);
       }
     }
   }
+  // Read once the threads are joined.
   bool failed() const { return static_cast<bool>(error_); }
   [[noreturn]] void rethrow() const { std::rethrow_exception(error_); }
 
  private:
-  std::int64_t chunk_ = std::numeric_limits<std::int64_t>::max();
+  std::atomic<std::int64_t> chunk_{std::numeric_limits<std::int64_t>::max()};
   std::int64_t point_ = std::numeric_limits<std::int64_t>::max();
   std::exception_ptr error_;
 };
 
-}  // namespace
+// Waits, briefly spinning and then yielding the core, until `counter`
+// exceeds `k`. The thread that raises the counter never waits for anyone.
+void wait_beyond(const std::atomic<std::int64_t>& counter, std::int64_t k) {
+  for (int spin = 0; counter.load(std::memory_order_acquire) <= k; ++spin) {
+    if (spin >= 64) std::this_thread::yield();
+  }
+}
 
-struct ParallelEvaluator::Group {
-  Batch batch;
-  std::vector<double> fx;
-  std::int64_t index = -1;  // position of the group in the iteration
+// Adds the finished chunks to the accumulator in the drawing order, on
+// whichever thread finds the next one finished; one thread adds at a time.
+//
+// A thread marks its chunk finished and then tries to become the adder; if
+// another thread is adding, that one will see the mark: after giving up the
+// role it looks at the next chunk again. Both sides use sequentially
+// consistent operations, so that of two threads at least one sees the
+// other's store. Whatever is left (nothing, by that argument) is added once
+// the team has joined.
+class OrderedSums {
+ public:
+  OrderedSums(std::int64_t chunks, std::int64_t chunk_boxes, std::int64_t boxes)
+      : chunks_(chunks), chunk_boxes_(chunk_boxes), boxes_(boxes), finished_(static_cast<std::size_t>(chunks)) {}
+
+  template <class Add>
+  void finished(std::int64_t k, Add&& add) {
+    finished_[static_cast<std::size_t>(k)].store(true);
+    for (;;) {
+      if (adding_.exchange(true)) return;  // the adder will see chunk k
+      std::int64_t next = next_;
+      while (next < chunks_ && finished_[static_cast<std::size_t>(next)].load()) add_chunk(next++, add);
+      next_ = next;
+      adding_.store(false);
+      if (next >= chunks_ || !finished_[static_cast<std::size_t>(next)].load()) return;
+    }
+  }
+
+  // After the team has joined.
+  template <class Add>
+  void rest(Add&& add) {
+    while (next_ < chunks_) add_chunk(next_++, add);
+  }
+
+ private:
+  template <class Add>
+  void add_chunk(std::int64_t k, Add& add) const {
+    const std::int64_t first = k * chunk_boxes_;
+    add(first, std::min(chunk_boxes_, boxes_ - first), k);
+  }
+
+  std::int64_t chunks_, chunk_boxes_, boxes_;
+  std::vector<std::atomic<bool>> finished_;
+  alignas(kCacheLine) std::atomic<bool> adding_{false};
+  std::int64_t next_ = 0;  // first chunk not added; changed only by the adder
 };
 
-ParallelEvaluator::ParallelEvaluator(int threads) : threads_(threads), ring_(3) {}
+}  // namespace
+
+ParallelEvaluator::ParallelEvaluator(int threads) : threads_(threads) {}
 
 ParallelEvaluator::~ParallelEvaluator() = default;
 
@@ -75,52 +125,55 @@ void ParallelEvaluator::evaluate(Integrand f, const Batch& batch, std::span<doub
   if (failure.failed()) failure.rethrow();
 }
 
-void ParallelEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& /*batch*/,
-                                      std::vector<double>& /*fx*/) const {
+void ParallelEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
+                                      std::vector<double>& fx) const {
   const std::int64_t npg = sampler.points_per_box();
-  const std::int64_t total = sampler.boxes_left() * npg;
-  const std::int64_t group_points =
-      std::max<std::int64_t>(kGroupPointsPerThread * threads_, total / kGroupsPerIteration);
-  const std::int64_t boxes = std::max<std::int64_t>(1, group_points / npg);
-  const std::int64_t groups = (sampler.boxes_left() + boxes - 1) / boxes;
+  const std::int64_t boxes = sampler.boxes_left();
+  const std::int64_t chunk_points =
+      std::clamp(boxes * npg / (kChunksPerThread * threads_), std::int64_t{1}, kChunkPoints);
+  const std::int64_t chunk_boxes = std::max<std::int64_t>(1, chunk_points / npg);
+  const std::int64_t chunks = (boxes + chunk_boxes - 1) / chunk_boxes;
+
+  sampler.begin_split(batch);
+  fx.resize(batch.size());
   FirstFailure failure;
+  OrderedSums sums(chunks, chunk_boxes, boxes);
+  // Chunks whose random numbers are taken; raised by the drawing thread only.
+  alignas(kCacheLine) std::atomic<std::int64_t> drawn{0};
 
-  auto slot = [this](std::int64_t g) -> Group& { return ring_[static_cast<std::size_t>(g % 3)]; };
-  auto draw = [&](std::int64_t g) {
-    Group& d = slot(g);
-    sampler.draw(boxes, d.batch);
-    d.fx.resize(d.batch.size());
-    d.index = g;
-  };
-  auto add = [&](std::int64_t g) {
-    // Once a point has failed the sums are never used.
-    if (!failure.before(g + 1)) acc.add(slot(g).batch, slot(g).fx);
+  // Once a point has failed the sums are never used.
+  auto add = [&](std::int64_t first, std::int64_t count, std::int64_t k) {
+    if (!failure.before(k + 1)) acc.add(batch, fx, first, count);
   };
 
-  // One team for the whole iteration; a barrier ends each group, so that
-  // the draw of g + 1 and the sums of g - 1 are done before g + 1 is
-  // evaluated and g + 2 drawn into the slot of g - 1.
-  draw(0);
 #pragma omp parallel num_threads(threads_)
-  for (std::int64_t g = 0; g < groups; ++g) {
-    Group& e = slot(g);
-    const auto points = static_cast<std::int64_t>(e.batch.size());
+  {
 #pragma omp single nowait
-    if (g + 1 < groups) draw(g + 1);
-#pragma omp single nowait
-    if (g > 0) add(g - 1);
-#pragma omp for schedule(dynamic, 32) nowait
-    for (std::int64_t n = 0; n < points; ++n) {
-      if (failure.before(g)) continue;
-      try {
-        e.fx[static_cast<std::size_t>(n)] = f(e.batch.point(static_cast<std::size_t>(n)));
-      } catch (...) {
-        failure.record(g, n, std::current_exception());
-      }
+    for (std::int64_t k = 0; k < chunks; ++k) {
+      sampler.take_numbers(chunk_boxes, batch);
+      drawn.store(k + 1, std::memory_order_release);
     }
-#pragma omp barrier
+#pragma omp for schedule(dynamic, 1) nowait
+    for (std::int64_t k = 0; k < chunks; ++k) {
+      wait_beyond(drawn, k);
+      if (!failure.before(k)) {
+        const std::int64_t first = k * chunk_boxes;
+        const std::int64_t count = std::min(chunk_boxes, boxes - first);
+        sampler.place(batch, first, count);
+        const std::int64_t begin = first * npg;
+        const std::int64_t end = begin + count * npg;
+        for (std::int64_t n = begin; n < end; ++n) {
+          try {
+            fx[static_cast<std::size_t>(n)] = f(batch.point(static_cast<std::size_t>(n)));
+          } catch (...) {
+            failure.record(k, n, std::current_exception());
+          }
+        }
+      }
+      sums.finished(k, add);
+    }
   }
-  if (groups > 0) add(groups - 1);
+  sums.rest(add);
   if (failure.failed()) failure.rethrow();
 }
 

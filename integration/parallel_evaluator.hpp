@@ -1,12 +1,20 @@
 // Evaluation of VEGAS batches on several threads (OpenMP), with the same
-// digits as one thread: the points are drawn in the random stream's order,
-// their values may be computed anywhere, and the sums are formed in the
-// drawing order. An iteration is cut into groups of boxes that overlap as a
-// pipeline: while the team evaluates group g, one thread draws group g + 1
-// and another adds up group g - 1, each then joining the evaluation.
+// digits as one thread: the points are drawn from the random stream in its
+// order, their values may be computed anywhere, and the sums are formed in
+// the drawing order.
+//
+// An iteration is cut into chunks of boxes. One thread takes the random
+// numbers of the chunks from the stream, in order, and publishes how far it
+// has come; it is the only serial part of the draw, a few nanoseconds a
+// number. Every thread, that one included once it is done, takes the next
+// chunk whose numbers are there, places its points in their boxes and bins,
+// and evaluates them. The chunks are added up in the drawing order by
+// whichever thread finds the next one finished: one team and no barrier for
+// the whole iteration.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "integration/vegas.hpp"
@@ -28,18 +36,16 @@ class ParallelEvaluator final : public BatchEvaluator {
   int threads() const { return threads_; }
 
   void evaluate(Integrand f, const Batch& batch, std::span<double> fx) const override;
+  // Holds the whole iteration in `batch` and `fx`, as one thread does.
   void run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
                      std::vector<double>& fx) const override;
 
  private:
-  struct Group;
   int threads_;
-  // Three groups in flight: drawn, evaluated, added up; reused in turn.
-  mutable std::vector<Group> ring_;
 };
 
 // The evaluator for a thread count: one point after the other for 1 (no
-// thread is started), the pipeline otherwise.
+// thread is started), the team of chunks otherwise.
 std::unique_ptr<BatchEvaluator> make_evaluator(int threads);
 
 }  // namespace ruxa

@@ -1,5 +1,9 @@
 #include "integration/random.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
 #include "common/error.hpp"
 
 namespace ruxa {
@@ -33,6 +37,77 @@ void RandomGenerator::rstart(std::int32_t i, std::int32_t j, std::int32_t k, std
   set1_.cseq = 362436.0f / 16777216.0f;
   set1_.cdec = 7654321.0f / 16777216.0f;
   set1_.cmod = 16777213.0f / 16777216.0f;
+}
+
+namespace {
+
+constexpr std::size_t kLags = 97;        // the long lag; the table holds the last 97 values
+constexpr std::size_t kShortLag = 33;
+constexpr std::size_t kFillBlock = 1024;  // values per pass through the linear history
+constexpr std::size_t kSequenceStride = 8;
+constexpr float kTwo24 = 16777216.0f;
+
+// The values of the generator are multiples of 2^-24 below 1: as integers
+// they are exact, and so is every float operation on them below.
+std::int64_t units(float v) { return static_cast<std::int64_t>(v * kTwo24); }
+
+}  // namespace
+
+void RandomGenerator::fill(std::span<double> out) {
+  Set1& s = set1_;
+  // The lagged values in the order they were made: history[k] is the value
+  // made 97 - k steps ago, so that step m makes history[97 + m] from
+  // history[m] (97 back) and history[m + 64] (33 back). Entry ilag of the
+  // table is the value 97 steps back, entry ilag + j (cyclically) the one
+  // j steps back; entry jlag, 33 entries on, the one 33 steps back.
+  std::array<float, kLags + kFillBlock> history;
+  const auto slot = [](std::int32_t ilag, std::size_t k) {
+    // 0-based table index of history[k] for the given first lag.
+    return (static_cast<std::size_t>(ilag) - 1 + kLags - k) % kLags;
+  };
+  for (std::size_t k = 0; k < kLags; ++k) history[k] = s.lagtab[slot(s.ilag, k)];
+
+  // The sequence term 8 steps on: the term less 8 decrements, modulo cmod.
+  const std::int64_t mod = units(s.cmod);
+  const float cdec8 = static_cast<float>(kSequenceStride * units(s.cdec) % mod) / kTwo24;
+  std::array<float, kFillBlock> cseq;
+  float c = s.cseq;
+
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::size_t n = std::min(kFillBlock, out.size() - done);
+    for (std::size_t m = 0; m < n; ++m) {
+      float u = history[m] - history[m + kLags - kShortLag];
+      u = u < 0.0f ? u + 1.0f : u;
+      history[kLags + m] = u;
+    }
+    const std::size_t head = std::min(kSequenceStride, n);
+    for (std::size_t m = 0; m < head; ++m) {
+      c = c - s.cdec;
+      c = c < 0.0f ? c + s.cmod : c;
+      cseq[m] = c;
+    }
+    for (std::size_t m = head; m < n; ++m) {
+      const float t = cseq[m - kSequenceStride] - cdec8;
+      cseq[m] = t < 0.0f ? t + s.cmod : t;
+    }
+    c = cseq[n - 1];
+    double* to = out.data() + done;
+    for (std::size_t m = 0; m < n; ++m) {
+      float u = history[kLags + m] - cseq[m];
+      u = u < 0.0f ? u + 1.0f : u;
+      to[m] = static_cast<double>(u);
+    }
+    std::copy(history.begin() + static_cast<std::ptrdiff_t>(n),
+              history.begin() + static_cast<std::ptrdiff_t>(n + kLags), history.begin());
+    // The lags move back by n steps, cyclically in 1..97.
+    const auto back = static_cast<std::int32_t>(n % kLags);
+    s.ilag = (s.ilag - 1 - back + static_cast<std::int32_t>(kLags)) % static_cast<std::int32_t>(kLags) + 1;
+    s.jlag = (s.jlag - 1 - back + static_cast<std::int32_t>(kLags)) % static_cast<std::int32_t>(kLags) + 1;
+    done += n;
+  }
+  s.cseq = c;
+  for (std::size_t k = 0; k < kLags; ++k) s.lagtab[slot(s.ilag, k)] = history[k];
 }
 
 }  // namespace ruxa

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace ruxa {
 
@@ -40,6 +41,14 @@ class RandomGenerator {
 
   // univ widened to double: the draw the integrator uses, one per axis.
   double randm() { return static_cast<double>(univ()); }
+
+  // The next out.size() draws of randm, bit for bit, leaving the state as
+  // that many calls would, but computed a block at a time: a new lagged value
+  // depends on values 33 and 97 steps back, so up to 33 of them are
+  // independent and go through the vector unit together, and the term of the
+  // arithmetic sequence n steps on is the one 8 steps back less 8 decrements.
+  // No branch depends on the values.
+  void fill(std::span<double> out);
 
   const Set1& set1() const { return set1_; }
 

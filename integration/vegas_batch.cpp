@@ -1,5 +1,6 @@
 #include "integration/vegas_batch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -10,41 +11,101 @@ Sampler::Sampler(const AdaptiveMap& map, const StageLayout& layout, std::int32_t
   kg_.fill(1);
 }
 
-void Sampler::draw(std::int64_t boxes, Batch& batch) {
+inline void Sampler::place_point(Batch& batch, std::size_t n, const std::array<double, kVegasMaxAxes>& q,
+                                 const Strata& kg) const {
   const StageLayout& g = g_;
+  const auto axes = static_cast<std::size_t>(ndim_);
+  const double xnd = g.nd;
+  double weight = 1.0;  // times the Jacobian of the region, 1
+  for (std::size_t j = 0; j < axes; ++j) {
+    const double xn = (kg[j] - q[j]) * g.dxg + 1.0;
+    const AdaptiveMap::Cell c = map_.locate(static_cast<std::int32_t>(j), xn);
+    batch.bin_[n * axes + j] = c.bin;
+    batch.x_[n * axes + j] = c.x;
+    // Evaluated left to right: (weight * width) * nd.
+    weight = weight * c.width * xnd;
+  }
+  batch.weight_[n] = weight;
+}
+
+inline void Sampler::next_box(Strata& kg) const {
+  // An odometer over the strata with the last axis turning fastest.
+  for (std::int32_t k = ndim_ - 1; k >= 0; --k) {
+    const auto kk = static_cast<std::size_t>(k);
+    kg[kk] = kg[kk] % g_.ng + 1;
+    if (kg[kk] != 1) break;
+  }
+}
+
+// Places the `count` boxes from point n0 of the batch, whose random numbers
+// are in place, the first box with stratum counters kg (left at the box
+// after the run).
+inline void Sampler::place_run(Batch& batch, std::size_t n0, std::int64_t count, Strata& kg) const {
+  const auto axes = static_cast<std::size_t>(ndim_);
+  const auto npg = static_cast<std::size_t>(g_.npg);
+  std::array<double, kVegasMaxAxes> q{};
+  std::size_t n = n0;
+  for (std::int64_t box = 0; box < count; ++box) {
+    for (std::size_t p = 0; p < npg; ++p, ++n) {
+      for (std::size_t j = 0; j < axes; ++j) q[j] = batch.x_[n * axes + j];
+      place_point(batch, n, q, kg);
+    }
+    next_box(kg);
+  }
+}
+
+void Sampler::draw(std::int64_t boxes, Batch& batch) {
   const std::int64_t take = boxes < boxes_left_ ? boxes : boxes_left_;
   const auto axes = static_cast<std::size_t>(ndim_);
-  const auto points = static_cast<std::size_t>(take) * static_cast<std::size_t>(g.npg);
+  const auto npg = static_cast<std::size_t>(g_.npg);
+  const auto points = static_cast<std::size_t>(take) * npg;
   batch.ndim_ = ndim_;
   batch.x_.resize(points * axes);
   batch.weight_.resize(points);
   batch.bin_.resize(points * axes);
-  const double xnd = g.nd;
-  std::array<double, kVegasMaxAxes> q{};
-
-  std::size_t n = 0;
-  for (std::int64_t box = 0; box < take; ++box) {
-    for (std::int32_t p = 0; p < g.npg; ++p, ++n) {
-      for (std::size_t j = 0; j < axes; ++j) q[j] = rng_.randm();
-      double weight = 1.0;  // times the Jacobian of the region, 1
-      for (std::size_t j = 0; j < axes; ++j) {
-        const double xn = (kg_[j] - q[j]) * g.dxg + 1.0;
-        const AdaptiveMap::Cell c = map_.locate(static_cast<std::int32_t>(j), xn);
-        batch.bin_[n * axes + j] = c.bin;
-        batch.x_[n * axes + j] = c.x;
-        // Evaluated left to right: (weight * width) * nd.
-        weight = weight * c.width * xnd;
-      }
-      batch.weight_[n] = weight;
-    }
-    // Next box: an odometer over the strata with the last axis turning fastest.
-    for (std::int32_t k = ndim_ - 1; k >= 0; --k) {
-      const auto kk = static_cast<std::size_t>(k);
-      kg_[kk] = kg_[kk] % g.ng + 1;
-      if (kg_[kk] != 1) break;
-    }
+  // A run of boxes at a time, so that its numbers are still in the cache
+  // when they are placed.
+  constexpr std::int64_t kRunPoints = 512;
+  const std::int64_t run = std::max<std::int64_t>(1, kRunPoints / g_.npg);
+  for (std::int64_t first = 0; first < take; first += run) {
+    const std::int64_t count = std::min(run, take - first);
+    const std::size_t n0 = static_cast<std::size_t>(first) * npg;
+    rng_.fill({batch.x_.data() + n0 * axes, static_cast<std::size_t>(count) * npg * axes});
+    place_run(batch, n0, count, kg_);
   }
   boxes_left_ -= take;
+}
+
+void Sampler::begin_split(Batch& batch) {
+  const auto axes = static_cast<std::size_t>(ndim_);
+  const auto points = static_cast<std::size_t>(boxes_left_) * static_cast<std::size_t>(g_.npg);
+  batch.ndim_ = ndim_;
+  batch.x_.resize(points * axes);
+  batch.weight_.resize(points);
+  batch.bin_.resize(points * axes);
+  split_first_ = g_.nbox - boxes_left_;
+}
+
+void Sampler::take_numbers(std::int64_t boxes, Batch& batch) {
+  const std::int64_t take = boxes < boxes_left_ ? boxes : boxes_left_;
+  const auto axes = static_cast<std::size_t>(ndim_);
+  const auto first = static_cast<std::size_t>(g_.nbox - boxes_left_ - split_first_);
+  const auto npg = static_cast<std::size_t>(g_.npg);
+  rng_.fill({batch.x_.data() + first * npg * axes, static_cast<std::size_t>(take) * npg * axes});
+  for (std::int64_t box = 0; box < take; ++box) next_box(kg_);
+  boxes_left_ -= take;
+}
+
+void Sampler::place(Batch& batch, std::int64_t first, std::int64_t count) const {
+  // The stratum counters of the run's first box: its position in the
+  // iteration written in base ng, the last axis as the lowest digit.
+  Strata kg{};
+  std::int64_t position = split_first_ + first;
+  for (std::int32_t k = ndim_ - 1; k >= 0; --k) {
+    kg[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(position % g_.ng) + 1;
+    position /= g_.ng;
+  }
+  place_run(batch, static_cast<std::size_t>(first) * static_cast<std::size_t>(g_.npg), count, kg);
 }
 
 void Batch::draw(const AdaptiveMap& map, const StageLayout& g, std::int32_t ndim, RandomGenerator& rng) {
@@ -53,13 +114,17 @@ void Batch::draw(const AdaptiveMap& map, const StageLayout& g, std::int32_t ndim
 }
 
 void Accumulator::add(const Batch& batch, std::span<const double> fx) {
+  add(batch, fx, 0, static_cast<std::int64_t>(batch.size() / static_cast<std::size_t>(g_.npg)));
+}
+
+void Accumulator::add(const Batch& batch, std::span<const double> fx, std::int64_t first, std::int64_t count) {
   const StageLayout& g = g_;
   IterationSums& s = sums_;
   const std::int32_t ndim = batch.ndim();
   const auto axes = static_cast<std::size_t>(ndim);
   const auto npg = static_cast<std::size_t>(g.npg);
-  const std::size_t boxes = batch.size() / npg;
-  std::size_t n = 0;
+  const auto boxes = static_cast<std::size_t>(count);
+  std::size_t n = static_cast<std::size_t>(first) * npg;
   for (std::size_t box = 0; box < boxes; ++box) {
     double fb = 0.0;
     double f2b = 0.0;

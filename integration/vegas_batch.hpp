@@ -60,13 +60,45 @@ class Sampler {
   // Draws the next min(boxes, boxes_left()) boxes into `batch` (its storage is reused).
   void draw(std::int64_t boxes, Batch& batch);
 
+  // The same draw in two halves, so that several threads can share it with
+  // the same digits. Only the random numbers depend on the stream's order,
+  // and taking them is the cheap part; placing a point in its box, bins and
+  // weight needs only its numbers and its box's position in the odometer.
+  // So one thread takes the numbers of the boxes in the stream's order
+  // (take_numbers), and any thread then places any run of boxes whose numbers
+  // are taken (place): the points, bins and weights are bit for bit those of
+  // draw.
+  //
+  // Sizes `batch` for every box left (its storage is reused); box 0 of the
+  // batch is the sampler's next box.
+  void begin_split(Batch& batch);
+  // Takes the ndim random numbers of every point of the next
+  // min(boxes, boxes_left()) boxes into the batch of begin_split, where the
+  // coordinates of those points go. Advances the sampler as draw does.
+  void take_numbers(std::int64_t boxes, Batch& batch);
+  // Turns the numbers of boxes [first, first + count) of the batch of
+  // begin_split (numbered from its box 0) into their points, bins and
+  // weights. Reads only the map, the layout and those boxes of the batch, so
+  // disjoint runs may be placed on several threads at once, and while
+  // take_numbers goes on with later boxes.
+  void place(Batch& batch, std::int64_t first, std::int64_t count) const;
+
  private:
+  using Strata = std::array<std::int32_t, kVegasMaxAxes>;
+  // The point n of `batch` from its random numbers q in the box of strata kg.
+  void place_point(Batch& batch, std::size_t n, const std::array<double, kVegasMaxAxes>& q,
+                   const Strata& kg) const;
+  // Moves the stratum counters to the next box.
+  void next_box(Strata& kg) const;
+  void place_run(Batch& batch, std::size_t n0, std::int64_t count, Strata& kg) const;
+
   const AdaptiveMap& map_;
   const StageLayout& g_;
   std::int32_t ndim_;
   RandomGenerator& rng_;
   std::int64_t boxes_left_;
-  std::array<std::int32_t, kVegasMaxAxes> kg_{};  // stratum counters of the next box, 1..ng
+  Strata kg_{};                 // stratum counters of the next box, 1..ng
+  std::int64_t split_first_ = 0;  // box of the iteration that is box 0 of the split batch
 };
 
 // The sums of one iteration: the integral and variance sums over the boxes
@@ -87,6 +119,9 @@ class Accumulator {
  public:
   explicit Accumulator(const StageLayout& layout) : g_(layout) {}
   void add(const Batch& batch, std::span<const double> fx);
+  // The same for the boxes [first, first + count) of a batch (numbered from
+  // its box 0) and the values fx of the whole batch.
+  void add(const Batch& batch, std::span<const double> fx, std::int64_t first, std::int64_t count);
   const IterationSums& sums() const { return sums_; }
   // Takes over sums formed elsewhere (by the process that drew the
   // iteration, when the points were evaluated by several processes).

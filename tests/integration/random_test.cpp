@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -172,6 +173,57 @@ TEST(RandomGenerator, PublishedTestValues) {
   for (const double expected : {6533892.0, 14220222.0, 7275067.0, 6172232.0, 8354498.0, 10633180.0}) {
     EXPECT_EQ(static_cast<double>(g.univ()) * two24, expected);
   }
+}
+
+// The whole state, bit for bit.
+void expect_same_state(const Set1& a, const Set1& b) {
+  for (std::size_t n = 0; n < a.lagtab.size(); ++n) {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.lagtab[n]), std::bit_cast<std::uint32_t>(b.lagtab[n])) << "entry " << n + 1;
+  }
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.cseq), std::bit_cast<std::uint32_t>(b.cseq));
+  EXPECT_EQ(a.ilag, b.ilag);
+  EXPECT_EQ(a.jlag, b.jlag);
+}
+
+TEST(RandomGenerator, FillGivesTheDrawsOneByOne) {
+  // Block fills of every length around the lags (33, 97), the sequence
+  // stride (8) and the block (1024), started at every phase of the lags by
+  // the single draws in between: the same values and the same state as the
+  // draws one by one.
+  const std::vector<std::size_t> lengths = {0,  1,  2,   7,   8,   9,    31,   32,   33,   34,  64,
+                                            65, 96, 97,  98,  194, 1023, 1024, 1025, 2048, 2049, 5003};
+  for (const auto& seeds : std::vector<std::array<int, 4>>{{12, 34, 56, 78}, {0, 0, 0, 0}, {178, 1, 1, 168}}) {
+    SCOPED_TRACE("seeds " + std::to_string(seeds[0]) + " " + std::to_string(seeds[1]) + " " +
+                 std::to_string(seeds[2]) + " " + std::to_string(seeds[3]));
+    RandomGenerator block;
+    block.rstart(seeds[0], seeds[1], seeds[2], seeds[3]);
+    RandomGenerator single = block;
+    std::vector<double> out;
+    for (int round = 0; round < 3; ++round) {
+      for (const std::size_t length : lengths) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", fill of " + std::to_string(length));
+        out.assign(length + 1, -1.0);
+        block.fill({out.data(), length});
+        for (std::size_t n = 0; n < length; ++n) {
+          const double r = single.randm();
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(out[n]), std::bit_cast<std::uint64_t>(r)) << "draw " << n + 1;
+        }
+        EXPECT_EQ(out[length], -1.0);  // nothing written beyond the span
+        expect_same_state(block.set1(), single.set1());
+        // One single draw more on both: the next fill starts at another phase.
+        ASSERT_EQ(block.univ(), single.univ());
+      }
+    }
+  }
+}
+
+TEST(RandomGenerator, FillMatchesThePublishedTestValues) {
+  RandomGenerator g;
+  g.rstart(12, 34, 56, 78);
+  std::vector<double> draws(20006);
+  g.fill(draws);
+  const std::vector<double> expected = {6533892.0, 14220222.0, 7275067.0, 6172232.0, 8354498.0, 10633180.0};
+  for (std::size_t n = 0; n < expected.size(); ++n) EXPECT_EQ(draws[20000 + n] * two24, expected[n]);
 }
 
 TEST(RandomGenerator, SeedingAgainRestartsTheStream) {

@@ -303,6 +303,112 @@ TEST(VegasBatch, DrawingInRunsOfBoxesGivesTheWholeIteration) {
   }
 }
 
+// Expects points first.. of `part` to be those of `whole` from point `offset` on.
+void expect_points(const Batch& part, std::size_t first, std::size_t count, const Batch& whole, std::size_t offset) {
+  for (std::size_t n = first; n < first + count; ++n) {
+    ASSERT_EQ(vegas_test::bits(part.weight(n)), vegas_test::bits(whole.weight(offset + n))) << "point " << n;
+    for (std::int32_t j = 0; j < part.ndim(); ++j) {
+      ASSERT_EQ(part.bin(n, j), whole.bin(offset + n, j)) << "point " << n << " axis " << j;
+      ASSERT_EQ(vegas_test::bits(part.point(n)[static_cast<std::size_t>(j)]),
+                vegas_test::bits(whole.point(offset + n)[static_cast<std::size_t>(j)]))
+          << "point " << n << " axis " << j;
+    }
+  }
+}
+
+TEST(VegasBatch, SplitDrawGivesTheDraw) {
+  // The numbers taken in runs of one size, the boxes placed in runs of
+  // another and in reverse, the sums added in runs of a third: the same
+  // points, the same stream use and the same sums as one whole draw. A
+  // split may also start after part of the iteration was drawn whole.
+  for (const LayoutCase& lc : layouts) {
+    SCOPED_TRACE(lc.name);
+    const StageLayout g = stage_layout(lc.ndim, lc.ncall);
+    const AdaptiveMap map = uneven_map(lc.ndim, g.nd);
+    RandomGenerator whole_rng = seeded();
+    Batch whole;
+    whole.draw(map, g, lc.ndim, whole_rng);
+    std::vector<double> whole_fx(whole.size());
+    for (std::size_t n = 0; n < whole.size(); ++n) whole_fx[n] = smooth(whole.point(n));
+    const IterationSums reference = accumulate(whole, whole_fx, g);
+    const std::int64_t npg = g.npg;
+
+    struct Runs {
+      std::int64_t numbers, place, add, drawn_first;
+    };
+    for (const Runs& r : {Runs{1, 1, 1, 0}, Runs{5, 3, 7, 0}, Runs{g.nbox, 2, g.nbox, 0}, Runs{3, g.nbox + 1, 2, 0},
+                          Runs{4, 3, 5, 1}, Runs{2, 5, 3, g.nbox / 2}, Runs{1, 1, 1, g.nbox}}) {
+      SCOPED_TRACE("numbers in runs of " + std::to_string(r.numbers) + ", placed in runs of " +
+                   std::to_string(r.place) + ", added in runs of " + std::to_string(r.add) + ", after " +
+                   std::to_string(r.drawn_first) + " boxes drawn whole");
+      RandomGenerator rng = seeded();
+      Sampler sampler(map, g, lc.ndim, rng);
+      Accumulator acc(g);
+      Batch head;
+      std::vector<double> fx;
+      sampler.draw(r.drawn_first, head);
+      fx.resize(head.size());
+      for (std::size_t n = 0; n < head.size(); ++n) fx[n] = smooth(head.point(n));
+      acc.add(head, fx);
+
+      Batch batch;
+      sampler.begin_split(batch);
+      const std::int64_t boxes = g.nbox - r.drawn_first;
+      ASSERT_EQ(sampler.boxes_left(), boxes);
+      ASSERT_EQ(batch.size(), static_cast<std::size_t>(boxes * npg));
+      while (sampler.boxes_left() > 0) {
+        const std::int64_t left = sampler.boxes_left();
+        sampler.take_numbers(r.numbers, batch);
+        ASSERT_EQ(sampler.boxes_left(), std::max<std::int64_t>(0, left - r.numbers));
+      }
+      EXPECT_TRUE(same_state(rng, whole_rng));
+      const std::int64_t runs = (boxes + r.place - 1) / r.place;
+      for (std::int64_t k = runs; k-- > 0;) {
+        const std::int64_t first = k * r.place;
+        sampler.place(batch, first, std::min(r.place, boxes - first));
+      }
+      const auto offset = static_cast<std::size_t>(r.drawn_first * npg);
+      expect_points(batch, 0, batch.size(), whole, offset);
+
+      fx.assign(batch.size(), 0.0);
+      for (std::size_t n = 0; n < batch.size(); ++n) fx[n] = whole_fx[offset + n];
+      for (std::int64_t first = 0; first < boxes; first += r.add) acc.add(batch, fx, first, std::min(r.add, boxes - first));
+      expect_identical(acc.sums(), reference);
+    }
+  }
+}
+
+TEST(VegasBatch, APlacedRunStartsInTheStrataOfItsBox) {
+  // The counters of a run's first box come from its position alone: a run
+  // placed on its own, with every other box of the batch left as numbers,
+  // gives the points of the whole draw; its neighbours stay untouched.
+  const StageLayout g = stage_layout(3, 2000);  // 10 strata per axis
+  const AdaptiveMap map = uneven_map(3, g.nd);
+  RandomGenerator whole_rng = seeded();
+  Batch whole;
+  whole.draw(map, g, 3, whole_rng);
+  for (const std::int64_t first : {std::int64_t{0}, std::int64_t{9}, std::int64_t{10}, std::int64_t{99},
+                                   std::int64_t{100}, std::int64_t{555}, std::int64_t{g.nbox - 1}}) {
+    SCOPED_TRACE("box " + std::to_string(first));
+    RandomGenerator rng = seeded();
+    Sampler sampler(map, g, 3, rng);
+    Batch batch;
+    sampler.begin_split(batch);
+    sampler.take_numbers(g.nbox, batch);
+    const Batch numbers = batch;
+    const std::int64_t count = std::min<std::int64_t>(3, g.nbox - first);
+    sampler.place(batch, first, count);
+    const auto npg = static_cast<std::size_t>(g.npg);
+    const auto begin = static_cast<std::size_t>(first) * npg;
+    const auto end = begin + static_cast<std::size_t>(count) * npg;
+    expect_points(batch, begin, end - begin, whole, 0);
+    for (const std::size_t n : {begin - 1, end}) {
+      if (n >= batch.size()) continue;  // no neighbour on that side
+      for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(batch.point(n)[j], numbers.point(n)[j]) << "point " << n;
+    }
+  }
+}
+
 TEST(VegasBatch, ABoxAcrossTwoBinsGivesItsVarianceToTheBinsOfItsLastPoint) {
   // One axis, ncall 100: 50 strata of 2 points on 25 bins, two strata per
   // bin. A draw of exactly 0 puts a point of stratum 2 on the upper edge of
