@@ -51,6 +51,13 @@ constexpr float kTwo24 = 16777216.0f;
 // they are exact, and so is every float operation on them below.
 std::int64_t units(float v) { return static_cast<std::int64_t>(v * kTwo24); }
 
+// What a difference of two such values needs added to come back into the
+// range: the modulus when it is negative, else 0. Adding 0 changes no value
+// (a difference is never -0), and an addition that is always done, of one
+// of two constants, is what the compiler can put in vector lanes without
+// changing the floating-point exceptions raised.
+inline float wrap(float difference, float modulus) { return difference < 0.0f ? modulus : 0.0f; }
+
 }  // namespace
 
 void RandomGenerator::fill(std::span<double> out) {
@@ -77,26 +84,24 @@ void RandomGenerator::fill(std::span<double> out) {
   while (done < out.size()) {
     const std::size_t n = std::min(kFillBlock, out.size() - done);
     for (std::size_t m = 0; m < n; ++m) {
-      float u = history[m] - history[m + kLags - kShortLag];
-      u = u < 0.0f ? u + 1.0f : u;
-      history[kLags + m] = u;
+      const float u = history[m] - history[m + kLags - kShortLag];
+      history[kLags + m] = u + wrap(u, 1.0f);
     }
     const std::size_t head = std::min(kSequenceStride, n);
     for (std::size_t m = 0; m < head; ++m) {
       c = c - s.cdec;
-      c = c < 0.0f ? c + s.cmod : c;
+      c = c + wrap(c, s.cmod);
       cseq[m] = c;
     }
     for (std::size_t m = head; m < n; ++m) {
       const float t = cseq[m - kSequenceStride] - cdec8;
-      cseq[m] = t < 0.0f ? t + s.cmod : t;
+      cseq[m] = t + wrap(t, s.cmod);
     }
     c = cseq[n - 1];
     double* to = out.data() + done;
     for (std::size_t m = 0; m < n; ++m) {
-      float u = history[kLags + m] - cseq[m];
-      u = u < 0.0f ? u + 1.0f : u;
-      to[m] = static_cast<double>(u);
+      const float u = history[kLags + m] - cseq[m];
+      to[m] = static_cast<double>(u + wrap(u, 1.0f));
     }
     std::copy(history.begin() + static_cast<std::ptrdiff_t>(n),
               history.begin() + static_cast<std::ptrdiff_t>(n + kLags), history.begin());
