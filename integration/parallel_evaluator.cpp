@@ -9,16 +9,34 @@
 #include <exception>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace ruxa {
 namespace {
 
-// Points per chunk: enough that the hand-over of a chunk (a few atomic
-// operations) costs nothing against its evaluation (about a microsecond a
-// point), few enough that the threads finish an iteration close together.
-// Short iterations get at least kChunksPerThread chunks per thread.
-constexpr std::int64_t kChunkPoints = 128;
-constexpr std::int64_t kChunksPerThread = 4;
+// The chunks of an iteration shrink as it goes on, as in a guided schedule:
+// each takes a share 1/(kShare * threads) of the boxes still to come, between
+// kMinChunkPoints and kMaxChunkPoints points. Large chunks early make the
+// hand-overs rare; small ones at the end let the threads finish close
+// together, within about kMinChunkPoints evaluations (some tens of
+// microseconds). Where a chunk ends changes no digit of the result.
+constexpr std::int64_t kShare = 4;
+constexpr std::int64_t kMinChunkPoints = 32;
+constexpr std::int64_t kMaxChunkPoints = 512;
+
+// The first box of every chunk of `boxes` boxes of npg points, and `boxes` at the end.
+std::vector<std::int64_t> chunk_starts(std::int64_t boxes, std::int64_t npg, int threads) {
+  const std::int64_t least = std::max<std::int64_t>(1, kMinChunkPoints / npg);
+  const std::int64_t most = std::max<std::int64_t>(least, kMaxChunkPoints / npg);
+  std::vector<std::int64_t> starts;
+  std::int64_t first = 0;
+  while (first < boxes) {
+    starts.push_back(first);
+    first += std::clamp((boxes - first) / (kShare * threads), least, most);
+  }
+  starts.push_back(boxes);
+  return starts;
+}
 
 // Destructive interference size of the machines we run on: the counters
 // that threads poll live on cache lines of their own.
@@ -70,8 +88,9 @@ void wait_beyond(const std::atomic<std::int64_t>& counter, std::int64_t k) {
 // the team has joined.
 class OrderedSums {
  public:
-  OrderedSums(std::int64_t chunks, std::int64_t chunk_boxes, std::int64_t boxes)
-      : chunks_(chunks), chunk_boxes_(chunk_boxes), boxes_(boxes), finished_(static_cast<std::size_t>(chunks)) {}
+  explicit OrderedSums(const std::vector<std::int64_t>& starts)
+      : starts_(starts), chunks_(static_cast<std::int64_t>(starts.size()) - 1),
+        finished_(static_cast<std::size_t>(chunks_)) {}
 
   template <class Add>
   void finished(std::int64_t k, Add&& add) {
@@ -95,11 +114,12 @@ class OrderedSums {
  private:
   template <class Add>
   void add_chunk(std::int64_t k, Add& add) const {
-    const std::int64_t first = k * chunk_boxes_;
-    add(first, std::min(chunk_boxes_, boxes_ - first), k);
+    const auto i = static_cast<std::size_t>(k);
+    add(starts_[i], starts_[i + 1] - starts_[i], k);
   }
 
-  std::int64_t chunks_, chunk_boxes_, boxes_;
+  const std::vector<std::int64_t>& starts_;
+  std::int64_t chunks_;
   std::vector<std::atomic<bool>> finished_;
   alignas(kCacheLine) std::atomic<bool> adding_{false};
   std::int64_t next_ = 0;  // first chunk not added; changed only by the adder
@@ -128,16 +148,13 @@ void ParallelEvaluator::evaluate(Integrand f, const Batch& batch, std::span<doub
 void ParallelEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
                                       std::vector<double>& fx) const {
   const std::int64_t npg = sampler.points_per_box();
-  const std::int64_t boxes = sampler.boxes_left();
-  const std::int64_t chunk_points =
-      std::clamp(boxes * npg / (kChunksPerThread * threads_), std::int64_t{1}, kChunkPoints);
-  const std::int64_t chunk_boxes = std::max<std::int64_t>(1, chunk_points / npg);
-  const std::int64_t chunks = (boxes + chunk_boxes - 1) / chunk_boxes;
+  const std::vector<std::int64_t> starts = chunk_starts(sampler.boxes_left(), npg, threads_);
+  const auto chunks = static_cast<std::int64_t>(starts.size()) - 1;
 
   sampler.begin_split(batch);
-  fx.resize(batch.size());
+  if (fx.size() < batch.size()) fx.resize(batch.size());  // grows only, as the batch
   FirstFailure failure;
-  OrderedSums sums(chunks, chunk_boxes, boxes);
+  OrderedSums sums(starts);
   // Chunks whose random numbers are taken; raised by the drawing thread only.
   alignas(kCacheLine) std::atomic<std::int64_t> drawn{0};
 
@@ -150,19 +167,18 @@ void ParallelEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator
   {
 #pragma omp single nowait
     for (std::int64_t k = 0; k < chunks; ++k) {
-      sampler.take_numbers(chunk_boxes, batch);
+      const auto i = static_cast<std::size_t>(k);
+      sampler.take_numbers(starts[i + 1] - starts[i], batch);
       drawn.store(k + 1, std::memory_order_release);
     }
 #pragma omp for schedule(dynamic, 1) nowait
     for (std::int64_t k = 0; k < chunks; ++k) {
       wait_beyond(drawn, k);
       if (!failure.before(k)) {
-        const std::int64_t first = k * chunk_boxes;
-        const std::int64_t count = std::min(chunk_boxes, boxes - first);
-        sampler.place(batch, first, count);
-        const std::int64_t begin = first * npg;
-        const std::int64_t end = begin + count * npg;
-        for (std::int64_t n = begin; n < end; ++n) {
+        const auto i = static_cast<std::size_t>(k);
+        sampler.place(batch, starts[i], starts[i + 1] - starts[i]);
+        const std::int64_t end = starts[i + 1] * npg;
+        for (std::int64_t n = starts[i] * npg; n < end; ++n) {
           try {
             fx[static_cast<std::size_t>(n)] = f(batch.point(static_cast<std::size_t>(n)));
           } catch (...) {

@@ -80,9 +80,10 @@ Estimate add_iteration(Accumulated& a, double integral, double& v, double calls)
 void BatchEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
                                    std::vector<double>& fx) const {
   sampler.draw(sampler.boxes_left(), batch);
-  fx.resize(batch.size());
-  evaluate(f, batch, fx);
-  acc.add(batch, fx);
+  if (fx.size() < batch.size()) fx.resize(batch.size());  // grows only, as the batch
+  const std::span<double> values(fx.data(), batch.size());
+  evaluate(f, batch, values);
+  acc.add(batch, values);
 }
 
 void SerialEvaluator::evaluate(Integrand f, const Batch& batch, std::span<double> fx) const {

@@ -56,7 +56,8 @@ class BatchEvaluator {
   // One whole iteration: draws every box of `sampler`, has the points
   // evaluated and adds their values to `acc`, batch by batch in the order
   // they were drawn. `batch` and `fx` are storage the caller keeps from one
-  // iteration to the next. By default one batch holds the whole iteration.
+  // iteration to the next (fx may be longer than the batch: it is grown, never
+  // shrunk). By default one batch holds the whole iteration.
   virtual void run_iteration(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
                              std::vector<double>& fx) const;
 };

@@ -37,6 +37,15 @@ inline void Sampler::next_box(Strata& kg) const {
   }
 }
 
+void Batch::hold(std::int32_t ndim, std::size_t points) {
+  const std::size_t values = points * static_cast<std::size_t>(ndim);
+  if (x_.size() < values) x_.resize(values);
+  if (bin_.size() < values) bin_.resize(values);
+  if (weight_.size() < points) weight_.resize(points);
+  ndim_ = ndim;
+  points_ = points;
+}
+
 // Places the `count` boxes from point n0 of the batch, whose random numbers
 // are in place, the first box with stratum counters kg (left at the box
 // after the run).
@@ -59,10 +68,7 @@ void Sampler::draw(std::int64_t boxes, Batch& batch) {
   const auto axes = static_cast<std::size_t>(ndim_);
   const auto npg = static_cast<std::size_t>(g_.npg);
   const auto points = static_cast<std::size_t>(take) * npg;
-  batch.ndim_ = ndim_;
-  batch.x_.resize(points * axes);
-  batch.weight_.resize(points);
-  batch.bin_.resize(points * axes);
+  batch.hold(ndim_, points);
   // A run of boxes at a time, so that its numbers are still in the cache
   // when they are placed.
   constexpr std::int64_t kRunPoints = 512;
@@ -77,12 +83,8 @@ void Sampler::draw(std::int64_t boxes, Batch& batch) {
 }
 
 void Sampler::begin_split(Batch& batch) {
-  const auto axes = static_cast<std::size_t>(ndim_);
   const auto points = static_cast<std::size_t>(boxes_left_) * static_cast<std::size_t>(g_.npg);
-  batch.ndim_ = ndim_;
-  batch.x_.resize(points * axes);
-  batch.weight_.resize(points);
-  batch.bin_.resize(points * axes);
+  batch.hold(ndim_, points);
   split_first_ = g_.nbox - boxes_left_;
 }
 

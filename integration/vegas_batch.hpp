@@ -24,7 +24,7 @@ namespace ruxa {
 class Batch {
  public:
   std::int32_t ndim() const { return ndim_; }
-  std::size_t size() const { return weight_.size(); }
+  std::size_t size() const { return points_; }
   std::span<const double> point(std::size_t n) const {
     return {x_.data() + n * static_cast<std::size_t>(ndim_), static_cast<std::size_t>(ndim_)};
   }
@@ -39,7 +39,13 @@ class Batch {
 
  private:
   friend class Sampler;
+  // Makes the batch hold `points` points of ndim coordinates. The storage
+  // only grows, so that the small warm-up iterations and the large main ones
+  // reuse it without filling it anew with zeros each time.
+  void hold(std::int32_t ndim, std::size_t points);
+
   std::int32_t ndim_ = 0;
+  std::size_t points_ = 0;
   std::vector<double> x_;
   std::vector<double> weight_;
   std::vector<std::int32_t> bin_;
