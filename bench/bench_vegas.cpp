@@ -46,7 +46,7 @@ void BM_RandomFill(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RandomFill)->Arg(180000);
+BENCHMARK(BM_RandomFill)->Arg(384)->Arg(180000);  // one small chunk, one iteration
 
 // A grid refined once from uneven weights, as after a first iteration.
 AdaptiveMap refined_map(std::int32_t ndim, std::int32_t nd) {

@@ -68,11 +68,13 @@ void RandomGenerator::fill(std::span<double> out) {
   // table is the value 97 steps back, entry ilag + j (cyclically) the one
   // j steps back; entry jlag, 33 entries on, the one 33 steps back.
   std::array<float, kLags + kFillBlock> history;
-  const auto slot = [](std::int32_t ilag, std::size_t k) {
-    // 0-based table index of history[k] for the given first lag.
-    return (static_cast<std::size_t>(ilag) - 1 + kLags - k) % kLags;
+  // history[k] is table entry ilag - k for k < ilag, entry ilag - k + 97 after.
+  const auto each_slot = [&s](auto&& visit) {
+    const auto i = static_cast<std::size_t>(s.ilag);
+    for (std::size_t k = 0; k < i; ++k) visit(k, i - 1 - k);
+    for (std::size_t k = i; k < kLags; ++k) visit(k, i - 1 - k + kLags);
   };
-  for (std::size_t k = 0; k < kLags; ++k) history[k] = s.lagtab[slot(s.ilag, k)];
+  each_slot([&](std::size_t k, std::size_t entry) { history[k] = s.lagtab[entry]; });
 
   // The sequence term 8 steps on: the term less 8 decrements, modulo cmod.
   const std::int64_t mod = units(s.cmod);
@@ -112,7 +114,7 @@ void RandomGenerator::fill(std::span<double> out) {
     done += n;
   }
   s.cseq = c;
-  for (std::size_t k = 0; k < kLags; ++k) s.lagtab[slot(s.ilag, k)] = history[k];
+  each_slot([&](std::size_t k, std::size_t entry) { s.lagtab[entry] = history[k]; });
 }
 
 }  // namespace ruxa
