@@ -1,6 +1,7 @@
 // The PDF uncertainty of one NLO W+H point (13 TeV, CT14nlo, MH 125, central
-// dynamic scale, relative precision 1e-4, one thread): the 57 members on the
-// central value's integration points against the central value alone.
+// dynamic scale, relative precision 1e-4, one thread, on the knot panels as
+// ruxa-xs integrates): the 57 members on the central value's integration
+// points against the central value alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -36,6 +37,7 @@ PointSpec wplus() {
   s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
   s.mv = s.ew.mw;
   s.processes = {Process::wplus};
+  s.knots = central().info().knots;  // the knot panels, as ruxa-xs integrates
   return s;
 }
 

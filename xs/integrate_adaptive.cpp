@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -171,12 +172,13 @@ PointResult run_any(const Model& model, double precision, double abs_inner) {
   return run_levels(model, precision, abs_inner);
 }
 
+// The absolute tolerance of the inner levels: they need not resolve,
+// relative to their own value, regions that hardly contribute. From a coarse
+// LO estimate of the smallest cross section (inner integrals are densities
+// over the unit square of (s, u), so their absolute errors add up to at most
+// that bound). The evaluations it took are added to `evaluations`.
 template <class Model>
-PointResult adaptive(const Model& model, double precision) {
-  // The inner levels need not resolve, relative to their own value, regions
-  // that hardly contribute: an absolute tolerance from a coarse LO estimate of
-  // the smallest cross section (inner integrals are densities over the unit
-  // square of (s, u), so their absolute errors add up to at most that bound).
+double inner_tolerance(const Model& model, double precision, std::size_t& evaluations) {
   PointSpec lo_spec = model.spec();
   lo_spec.nlo = false;
   const PointModel lo_model(lo_spec, model.densities(), model.coupling());
@@ -185,10 +187,16 @@ PointResult adaptive(const Model& model, double precision) {
   for (std::size_t p = 0; p < lo_spec.processes.size(); ++p)
     for (std::size_t k = 0; k < lo_spec.scales.size(); ++k)
       smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(p, k, kLo)]));
-  const double abs_inner = std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
-  PointResult r;
-  r = run_any(model, precision, abs_inner);
-  r.evaluations += coarse.evaluations;
+  evaluations += coarse.evaluations;
+  return std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
+}
+
+template <class Model>
+PointResult adaptive(const Model& model, double precision) {
+  std::size_t coarse = 0;
+  const double abs_inner = inner_tolerance(model, precision, coarse);
+  PointResult r = run_any(model, precision, abs_inner);
+  r.evaluations += coarse;
   return r;
 }
 
@@ -196,5 +204,16 @@ PointResult adaptive(const Model& model, double precision) {
 
 PointResult integrate_adaptive(const PointModel& model, double precision) { return adaptive(model, precision); }
 PointResult integrate_adaptive(const NnloPointModel& model, double precision) { return adaptive(model, precision); }
+
+std::optional<PointResult> integrate_adaptive(const PointModel& central, const lhagrid::MemberSet& members,
+                                              double precision) {
+  PanelIntegrator panels(central, members);
+  if (!panels.applies()) return std::nullopt;
+  std::size_t coarse = 0;
+  const double abs_inner = inner_tolerance(central, precision, coarse);
+  PointResult r = panels.run(precision, std::max(abs_inner, kAbsTolerance));
+  r.evaluations += coarse;
+  return r;
+}
 
 }  // namespace ruxa::xs

@@ -6,23 +6,15 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "common/error.hpp"
+#include "xs/integrate_panels.hpp"
 
 namespace ruxa::xs {
 
 namespace {
-
-// The variable maps of PointModel need no densities.
-class NoDensities final : public DensityAccess {
- public:
-  void struc(double, double, PartonArray&) const override {
-    throw Error("the member model's variable maps asked for a density");
-  }
-};
-
-const NoDensities kNoDensities;
 
 PointSpec central_only(PointSpec s) {
   s.scales.resize(1);
@@ -78,8 +70,10 @@ void luminosities(const Weights& wt, const Work& w, std::size_t nm, bool ppbar, 
 
 }  // namespace
 
+void MemberPointModel::CentralMember::struc(double x, double q, PartonArray& f) const { set.xfxq_central(x, q, f); }
+
 MemberPointModel::MemberPointModel(const PointSpec& spec, const lhagrid::MemberSet& set, const Coupling& alphas)
-    : spec_(central_only(spec)), central_(spec_, kNoDensities, alphas), set_(set), alphas_(alphas) {
+    : spec_(central_only(spec)), member0_(set), central_(spec_, member0_, alphas), set_(set), alphas_(alphas) {
   nm_ = set.size();
   nproc_ = spec_.processes.size();
   ncomp_ = nm_ * nproc_ * kChannels;
@@ -327,6 +321,23 @@ PointResult run_levels(const MemberPointModel& model, double precision, double a
 }  // namespace
 
 PointResult integrate_members(const MemberPointModel& model, double precision) {
+  // On the central member's knot panels where they apply: only the member
+  // components are returned.
+  if (std::optional<PointResult> on_panels = integrate_adaptive(model.central(), model.set(), precision)) {
+    PanelIntegrator layout(model.central(), model.set());
+    PointResult r;
+    r.value.resize(model.components());
+    r.error.resize(model.components());
+    for (std::size_t m = 0; m < model.members(); ++m)
+      for (std::size_t p = 0; p < model.spec().processes.size(); ++p)
+        for (Channel c : {kLo, kQq, kGq, kNlo}) {
+          r.value[model.index(m, p, c)] = on_panels->value[layout.member_index(m, p, c)];
+          r.error[model.index(m, p, c)] = on_panels->error[layout.member_index(m, p, c)];
+        }
+    r.evaluations = on_panels->evaluations;
+    r.converged = on_panels->converged;
+    return r;
+  }
   // The absolute tolerance of the inner levels from a coarse LO estimate of
   // member 0, as integrate_adaptive takes it from the central set.
   PointSpec lo_spec = model.spec();

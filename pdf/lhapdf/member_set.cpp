@@ -143,6 +143,7 @@ void MemberSet::add(const Grid& g, std::size_t m) {
     slots_ = g.slots_;
     nfl_ = g.nfl_;
     extrapolation_ = g.extrapolation_;
+    central_.assign(1, g);
     files_.assign(nm, std::string());
     force_positive_.assign(nm, 0);
     values_.assign(g.values_.size() * nm, 0.0);
