@@ -1,6 +1,7 @@
 // ruxa-xs as a user runs it: help and version, every bad input (one table),
 // the JSON schema, the CSV header, the run file and thread-count independence.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -178,6 +179,32 @@ TEST(XsProgram, JsonFollowsItsSchemaAndCsvHasItsHeader) {
     EXPECT_NE(r.out.find(k), std::string::npos) << k;
   }
   EXPECT_TRUE(r.err.empty()) << r.err;  // no progress bar when standard error is not a terminal
+}
+
+// An output that is a named pipe (as a device such as /dev/stdout would be)
+// is written through, not replaced by a renamed file: the pipe stays a pipe
+// and its reader gets the whole CSV (a replaced pipe would leave the reader
+// waiting for a writer until its time-out).
+TEST(XsProgram, AnOutputThatIsAPipeIsWrittenThroughNotReplaced) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const fs::path pipe = dir.path() / "rows.csv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  dir.write("run.sh", "#!/bin/sh\ntimeout 60 cat rows.csv > got.csv &\n'" RUXA_XS_EXE "' --process ZH --mh 125 --csv rows.csv " +
+                          std::string(kFast) + "\nstatus=$?\nwait\nexit $status\n");
+  fs::permissions(dir.path() / "run.sh", fs::perms::owner_all);
+  RunOptions o;
+  o.environment.push_back("LHAPDF_DATA_PATH=" + (data / "lhapdf").string());
+  const ProgramRun r = run_program_in(dir.path() / "run.sh", dir.path(), o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  std::istringstream csv(read(dir.path() / "got.csv"));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, csv_header_line());
+  int rows = 0;
+  while (std::getline(csv, line)) ++rows;
+  EXPECT_EQ(rows, 1);
 }
 
 // An NNLO run: the table's NNLO columns and the note of what is left out,
