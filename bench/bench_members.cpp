@@ -45,13 +45,13 @@ void BM_CentralOnly(benchmark::State& state) {
   const PointModel m(wplus(), central().densities(), central().coupling());
   for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, 1e-4));
 }
-BENCHMARK(BM_CentralOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CentralOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_AllMembers(benchmark::State& state) {
   const MemberPointModel m(wplus(), members(), central().coupling());
   for (auto _ : state) benchmark::DoNotOptimize(integrate_members(m, 1e-4));
 }
-BENCHMARK(BM_AllMembers)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AllMembers)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One density look-up of all 57 members against one of the central member.
 void BM_DensityCentral(benchmark::State& state) {

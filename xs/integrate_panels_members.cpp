@@ -6,13 +6,53 @@
 #include <cmath>
 #include <span>
 
+#include "common/simd.hpp"
 #include "pdf/lhapdf/member_set.hpp"
 #include "xs/integrate_panels.hpp"
 
 namespace ruxa::xs {
 
 namespace {
+
 constexpr std::size_t kSlots = std::tuple_size_v<PartonArray>;
+
+// The member loops, compiled also for AVX2 without fused operations
+// (-ffp-contract=off), so that every lane rounds as the scalar central code.
+
+// d[m] += c s[m]
+RUXA_AVX2_CLONE void add_scaled(double* __restrict d, double c, const double* __restrict s, std::size_t nm) {
+  for (std::size_t m = 0; m < nm; ++m) d[m] += c * s[m];
+}
+
+// The quark-antiquark luminosity of a pair over the slots in order:
+// lq[m] = sum_f a_f[m] p2_f[m], from +0.
+RUXA_AVX2_CLONE void pair_sum(double* __restrict lq, const double* __restrict a, const double* __restrict p2,
+                              const std::size_t* slots, std::size_t nslots, std::size_t nm) {
+  for (std::size_t m = 0; m < nm; ++m) lq[m] = 0.0;
+  for (std::size_t j = 0; j < nslots; ++j) {
+    const double* __restrict x = a + slots[j] * nm;
+    const double* __restrict y = p2 + slots[j] * nm;
+    for (std::size_t m = 0; m < nm; ++m) lq[m] += x[m] * y[m];
+  }
+}
+
+// The gluon-quark luminosity of a pair: q1 g2 + g1 q2.
+RUXA_AVX2_CLONE void cross_sum(double* __restrict lg, const double* __restrict q1, const double* __restrict g2,
+                               const double* __restrict g1, const double* __restrict q2, std::size_t nm) {
+  for (std::size_t m = 0; m < nm; ++m) lg[m] = q1[m] * g2[m] + g1[m] * q2[m];
+}
+
+// acc[m] = sum_i c[i] l[i][m] over the pairs in order, from +0.
+RUXA_AVX2_CLONE void pair_dot(double* __restrict acc, const double* __restrict c, const double* __restrict l,
+                              std::size_t npair, std::size_t nm) {
+  for (std::size_t m = 0; m < nm; ++m) acc[m] = 0.0;
+  for (std::size_t i = 0; i < npair; ++i) {
+    const double ci = c[i];
+    const double* __restrict li = l + i * nm;
+    for (std::size_t m = 0; m < nm; ++m) acc[m] += ci * li[m];
+  }
+}
+
 }  // namespace
 
 void PanelIntegrator::member_y(double u, double* out) {
@@ -48,23 +88,16 @@ void PanelIntegrator::member_y(double u, double* out) {
     for (std::size_t g = 0; g < nb; ++g) {
       double* p2 = mp2_.data() + g * stride;
       for (std::size_t a : slots) std::fill_n(p2 + a * nm, nm, 0.0);
-      for (std::size_t k = 0; k < w.nqq; ++k) {
-        double* __restrict d = p2 + static_cast<std::size_t>(w.qq[k].a) * nm;
-        const double* __restrict s = f2(g, static_cast<std::size_t>(w.qq[k].b));
-        const double c = w.qq[k].w;
-        for (std::size_t m = 0; m < nm; ++m) d[m] += c * s[m];
-      }
-      double* __restrict s1 = mq1_.data() + g * nm;
-      double* __restrict s2 = mq2_.data() + g * nm;
+      for (std::size_t k = 0; k < w.nqq; ++k)
+        add_scaled(p2 + static_cast<std::size_t>(w.qq[k].a) * nm, w.qq[k].w, f2(g, static_cast<std::size_t>(w.qq[k].b)), nm);
+      double* s1 = mq1_.data() + g * nm;
+      double* s2 = mq2_.data() + g * nm;
       std::fill_n(s1, nm, 0.0);
       std::fill_n(s2, nm, 0.0);
       for (std::size_t k = 0; k < w.ngq; ++k) {
         const auto qs = static_cast<std::size_t>(w.gq[k].a);
-        const double c = w.gq[k].w;
-        const double* __restrict a = f1(g, qs);
-        const double* __restrict b = f2(g, qs);
-        for (std::size_t m = 0; m < nm; ++m) s1[m] += c * a[m];
-        for (std::size_t m = 0; m < nm; ++m) s2[m] += c * b[m];
+        add_scaled(s1, w.gq[k].w, f1(g, qs), nm);
+        add_scaled(s2, w.gq[k].w, f2(g, qs), nm);
       }
     }
     // The pair luminosities. The quark-antiquark sum runs over the slots in
@@ -73,33 +106,15 @@ void PanelIntegrator::member_y(double u, double* out) {
     // products that starts at +0.
     for (std::size_t i = 0; i < npair; ++i) {
       const std::size_t ga = pairs_[i].a, gb = pairs_[i].b;
-      double* __restrict lq = mlq_.data() + i * nm;
-      std::fill_n(lq, nm, 0.0);
-      for (std::size_t f : slots) {
-        const double* __restrict a = f1(ga, f);
-        const double* __restrict p2 = mp2_.data() + gb * stride + f * nm;
-        for (std::size_t m = 0; m < nm; ++m) lq[m] += a[m] * p2[m];
-      }
-      if (!sp.nlo) continue;
-      double* __restrict lg = mlg_.data() + i * nm;
-      const double* __restrict q1 = mq1_.data() + ga * nm;
-      const double* __restrict q2 = mq2_.data() + gb * nm;
-      const double* __restrict g2 = f2(gb, gluon);
-      const double* __restrict g1 = f1(ga, gluon);
-      for (std::size_t m = 0; m < nm; ++m) lg[m] = q1[m] * g2[m] + g1[m] * q2[m];
+      pair_sum(mlq_.data() + i * nm, f1(ga, 0), mp2_.data() + gb * stride, slots.data(), slots.size(), nm);
+      if (sp.nlo)
+        cross_sum(mlg_.data() + i * nm, mq1_.data() + ga * nm, f2(gb, gluon), f1(ga, gluon), mq2_.data() + gb * nm, nm);
     }
     // The z coefficients of the pairs times their luminosities, pair by pair.
     for (std::size_t kind = 0; kind < kinds; ++kind) {
-      const double* c = pc_.data() + kind * kMaxScales * kMaxPairs;
       const bool gq = kind == kGqKind || kind == kGqErrKind;
-      const double* l = gq ? mlg_.data() : mlq_.data();
-      double* __restrict acc = mdot_.data() + kind * nm;
-      std::fill_n(acc, nm, 0.0);
-      for (std::size_t i = 0; i < npair; ++i) {
-        const double ci = c[i];
-        const double* __restrict li = l + i * nm;
-        for (std::size_t m = 0; m < nm; ++m) acc[m] += ci * li[m];
-      }
+      pair_dot(mdot_.data() + kind * nm, pc_.data() + kind * kMaxScales * kMaxPairs, gq ? mlg_.data() : mlq_.data(),
+               npair, nm);
     }
     const double* d = mdot_.data();
     for (std::size_t m = 0; m < nm; ++m) {
