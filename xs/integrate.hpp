@@ -5,15 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "xs/nnlo_point.hpp"
 #include "xs/point.hpp"
-
-namespace ruxa::lhagrid {
-class MemberSet;
-}
 
 namespace ruxa::xs {
 
@@ -32,15 +27,6 @@ struct PointResult {
 PointResult integrate_adaptive(const PointModel& model, double precision);
 // The same for the NNLO model: the LO, NLO and NNLO components steer.
 PointResult integrate_adaptive(const NnloPointModel& model, double precision);
-// The central model on its knot panels with every member of `members` riding
-// on its final points (PanelIntegrator): the central model's components
-// first, then the members' (PanelIntegrator::member_index), the central
-// results bit for bit those of integrate_adaptive(central, precision). The
-// central densities must be the set's member 0. None where the panels do not
-// apply (no knots, or knots that do not span the point's scales).
-std::optional<PointResult> integrate_adaptive(const PointModel& central, const lhagrid::MemberSet& members,
-                                              double precision);
-
 struct VegasSettings {
   std::int32_t calls = 100000;
   std::int32_t iterations = 10;

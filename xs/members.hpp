@@ -76,8 +76,9 @@ class MemberPointModel {
   std::array<Weights, kMaxProcesses> weights_{};
 };
 
-// The nested adaptive integration of every member (see above); value and
-// error per component of the model.
+// Every member integrated as above (defined with the other adaptive
+// integrations, integrate_adaptive.cpp); value and error per component of
+// the model.
 PointResult integrate_members(const MemberPointModel& model, double precision);
 
 }  // namespace ruxa::xs
