@@ -251,8 +251,9 @@ TEST(XsProgram, RunFileOptionsOverrideAndThreadCountDoesNotMatter) {
 }
 
 // Uncertainties and the distribution in every output form: the JSON valid
-// against its schema with the new fields, the CSV columns, the picture drawn;
-// without matplotlib the run stops before computing, naming the package.
+// against its schema with the new fields, the CSV columns, the picture drawn,
+// the same numbers on one thread; without matplotlib the run stops before
+// computing, naming the package.
 TEST(XsProgram, UncertaintiesDistributionAndPicture) {
   RUXA_REQUIRE_PDFDATA(data);
   const ScratchDir dir;
@@ -277,6 +278,11 @@ TEST(XsProgram, UncertaintiesDistributionAndPicture) {
     EXPECT_NE(r.out.find(k), std::string::npos) << k;
   }
   EXPECT_GT(fs::file_size(dir.path() / "out.png"), 5000u);
+  // The members, the distribution and their errors do not depend on the thread count.
+  const ProgramRun one = xs(dir, std::string("--process ZH --sqrts 1960 --collider ppbar --pdf-uncertainty "
+                                             "--distribution mvh --bins 200:1000:4 --csv one.csv --threads 1 ") + kFast, data);
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(read(dir.path() / "one.csv"), csv);
 
   // matplotlib hidden: refused before the run, nothing written.
   const ScratchDir bare;
