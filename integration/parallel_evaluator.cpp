@@ -69,11 +69,15 @@ class FirstFailure {
   std::exception_ptr error_;
 };
 
-// Waits, briefly spinning and then yielding the core, until `counter`
-// exceeds `k`. The thread that raises the counter never waits for anyone.
+// Waits until `counter` exceeds `k`. The thread that raises the counter
+// never waits for anyone and is usually microseconds ahead, so the wait
+// spins (some tens of microseconds) before it yields the core: a thread that
+// yields at once hands its core to any other process that wants it, for a
+// whole time slice, and the team then waits for it in turn.
 void wait_beyond(const std::atomic<std::int64_t>& counter, std::int64_t k) {
+  constexpr int kSpins = 1 << 14;
   for (int spin = 0; counter.load(std::memory_order_acquire) <= k; ++spin) {
-    if (spin >= 64) std::this_thread::yield();
+    if (spin >= kSpins) std::this_thread::yield();
   }
 }
 
