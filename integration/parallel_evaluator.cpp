@@ -1,7 +1,5 @@
 #include "integration/parallel_evaluator.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
