@@ -1,6 +1,7 @@
 // The PDF uncertainty of one NLO W+H point (13 TeV, CT14nlo, MH 125, central
-// dynamic scale, relative precision 1e-4, one thread): the 57 members on the
-// central value's integration points against the central value alone.
+// dynamic scale, relative precision 1e-4, one thread, on the knot panels as
+// ruxa-xs integrates): the 57 members on the central value's integration
+// points against the central value alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -36,6 +37,7 @@ PointSpec wplus() {
   s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
   s.mv = s.ew.mw;
   s.processes = {Process::wplus};
+  s.knots = central().info().knots;  // the knot panels, as ruxa-xs integrates
   return s;
 }
 
@@ -43,13 +45,13 @@ void BM_CentralOnly(benchmark::State& state) {
   const PointModel m(wplus(), central().densities(), central().coupling());
   for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, 1e-4));
 }
-BENCHMARK(BM_CentralOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CentralOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_AllMembers(benchmark::State& state) {
   const MemberPointModel m(wplus(), members(), central().coupling());
   for (auto _ : state) benchmark::DoNotOptimize(integrate_members(m, 1e-4));
 }
-BENCHMARK(BM_AllMembers)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AllMembers)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One density look-up of all 57 members against one of the central member.
 void BM_DensityCentral(benchmark::State& state) {

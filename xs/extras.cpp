@@ -114,9 +114,14 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
   auto work = [&](Task& t) {
     try {
       switch (t.kind) {
-        case Kind::pdf_members:
-          t.members = integrate_members(MemberPointModel(t.spec, *src.members(), coupling), c.precision);
+        case Kind::pdf_members: {
+          // On the knot panels of the set (its members share the central member's knots).
+          PointSpec s = t.spec;
+          s.knots = pdf.info().knots;
+          if (c.alphas_running) s.knots.alphas_q.clear();
+          t.members = integrate_members(MemberPointModel(s, *src.members(), coupling), c.precision);
           break;
+        }
         case Kind::alphas: {
           // Each set on its own knot panels, as the main run integrates a set.
           auto on_knots = [&](const PdfSource& set) {

@@ -27,7 +27,6 @@ struct PointResult {
 PointResult integrate_adaptive(const PointModel& model, double precision);
 // The same for the NNLO model: the LO, NLO and NNLO components steer.
 PointResult integrate_adaptive(const NnloPointModel& model, double precision);
-
 struct VegasSettings {
   std::int32_t calls = 100000;
   std::int32_t iterations = 10;

@@ -11,6 +11,7 @@
 #include "common/error.hpp"
 #include "xs/integrate.hpp"
 #include "xs/integrate_panels.hpp"
+#include "xs/members.hpp"
 
 namespace ruxa::xs {
 
@@ -34,10 +35,14 @@ bool passive(const PointModel&, std::size_t i, std::size_t n) {
 
 bool passive(const NnloPointModel& m, std::size_t i, std::size_t n) { return i >= n || !m.steering(i); }
 
+bool passive(const MemberPointModel& m, std::size_t i, std::size_t n) { return i >= n || !m.steers(i); }
+
+// The per-point state of the t integrand: fixed buffers, or those of the
+// member model sized to its members.
 template <class Model>
-constexpr std::size_t max_components() {
-  if constexpr (std::is_same_v<Model, PointModel>) return kMaxComponents;
-  else return Model::kMaxComponents;
+typename Model::Shared shared_state(const Model& model) {
+  if constexpr (std::is_same_v<Model, MemberPointModel>) return model.make_shared();
+  else return typename Model::Shared{};
 }
 
 template <class Model>
@@ -52,6 +57,7 @@ struct Context {
   // the current outer variable and shared data
   double s = 0.0;
   typename Model::Shared shared{};
+  std::vector<double> mid_val, mid_err, out_val, out_err;  // work areas of the levels
 };
 
 template <class Model>
@@ -81,10 +87,11 @@ int middle_f(unsigned, const double* x, void* data, unsigned fdim, double* fval)
       ++c.evaluations;
       std::fill(fval + n, fval + fdim, 0.0);
     } else {
-      std::array<double, max_components<Model>()> val{}, err{};
+      double* val = c.mid_val.data();
+      double* err = c.mid_err.data();
       const double lo = 0.0, hi = 1.0;
       if (hcubature(static_cast<unsigned>(n), inner_f<Model>, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
-                    ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
+                    ERROR_INDIVIDUAL, val, err) != 0) {
         if (c.failure) std::rethrow_exception(c.failure);
         throw IntegrationError("the adaptive integration of the z variable failed");
       }
@@ -110,10 +117,11 @@ int outer_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) 
   try {
     const std::size_t n = c.n;
     c.s = x[0];
-    std::array<double, 2 * max_components<Model>()> val{}, err{};
+    double* val = c.out_val.data();
+    double* err = c.out_err.data();
     const double lo = 0.0, hi = 1.0;
     if (hcubature(static_cast<unsigned>(2 * n), middle_f<Model>, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
-                  ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
+                  ERROR_INDIVIDUAL, val, err) != 0) {
       if (c.failure) std::rethrow_exception(c.failure);
       throw IntegrationError("the adaptive integration of the rapidity variable failed");
     }
@@ -141,7 +149,12 @@ PointResult run_levels(const Model& model, double precision, double abs_inner) {
   c.rel_outer = 0.5 * precision;
   c.rel_inner = 0.2 * precision;
   c.abs_inner = std::max(abs_inner, kAbsTolerance);
+  c.shared = shared_state(model);
   const std::size_t n = c.n;
+  c.mid_val.assign(n, 0.0);
+  c.mid_err.assign(n, 0.0);
+  c.out_val.assign(2 * n, 0.0);
+  c.out_err.assign(2 * n, 0.0);
   std::vector<double> val(2 * n), err(2 * n);
   const double lo = 0.0, hi = 1.0;
   if (hcubature(static_cast<unsigned>(2 * n), outer_f<Model>, &c, 1, &lo, &hi, kMaxEvalOuter, kAbsTolerance, c.rel_outer,
@@ -171,12 +184,13 @@ PointResult run_any(const Model& model, double precision, double abs_inner) {
   return run_levels(model, precision, abs_inner);
 }
 
+// The absolute tolerance of the inner levels: they need not resolve,
+// relative to their own value, regions that hardly contribute. From a coarse
+// LO estimate of the smallest cross section (inner integrals are densities
+// over the unit square of (s, u), so their absolute errors add up to at most
+// that bound). The evaluations it took are added to `evaluations`.
 template <class Model>
-PointResult adaptive(const Model& model, double precision) {
-  // The inner levels need not resolve, relative to their own value, regions
-  // that hardly contribute: an absolute tolerance from a coarse LO estimate of
-  // the smallest cross section (inner integrals are densities over the unit
-  // square of (s, u), so their absolute errors add up to at most that bound).
+double inner_tolerance(const Model& model, double precision, std::size_t& evaluations) {
   PointSpec lo_spec = model.spec();
   lo_spec.nlo = false;
   const PointModel lo_model(lo_spec, model.densities(), model.coupling());
@@ -185,10 +199,16 @@ PointResult adaptive(const Model& model, double precision) {
   for (std::size_t p = 0; p < lo_spec.processes.size(); ++p)
     for (std::size_t k = 0; k < lo_spec.scales.size(); ++k)
       smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(p, k, kLo)]));
-  const double abs_inner = std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
-  PointResult r;
-  r = run_any(model, precision, abs_inner);
-  r.evaluations += coarse.evaluations;
+  evaluations += coarse.evaluations;
+  return std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
+}
+
+template <class Model>
+PointResult adaptive(const Model& model, double precision) {
+  std::size_t coarse = 0;
+  const double abs_inner = inner_tolerance(model, precision, coarse);
+  PointResult r = run_any(model, precision, abs_inner);
+  r.evaluations += coarse;
   return r;
 }
 
@@ -196,5 +216,32 @@ PointResult adaptive(const Model& model, double precision) {
 
 PointResult integrate_adaptive(const PointModel& model, double precision) { return adaptive(model, precision); }
 PointResult integrate_adaptive(const NnloPointModel& model, double precision) { return adaptive(model, precision); }
+
+PointResult integrate_members(const MemberPointModel& model, double precision) {
+  // The inner tolerance of the central run (member 0 alone), so that member 0
+  // is the central run to the last bit.
+  std::size_t coarse = 0;
+  const double abs_inner = inner_tolerance(model.central(), precision, coarse);
+  PanelIntegrator panels(model.central(), model.set());
+  PointResult r;
+  if (panels.applies()) {
+    // Only the member components are returned.
+    const PointResult all = panels.run(precision, std::max(abs_inner, kAbsTolerance));
+    r.value.resize(model.components());
+    r.error.resize(model.components());
+    for (std::size_t m = 0; m < model.members(); ++m)
+      for (std::size_t p = 0; p < model.spec().processes.size(); ++p)
+        for (Channel c : {kLo, kQq, kGq, kNlo}) {
+          r.value[model.index(m, p, c)] = all.value[panels.member_index(m, p, c)];
+          r.error[model.index(m, p, c)] = all.error[panels.member_index(m, p, c)];
+        }
+    r.evaluations = all.evaluations;
+    r.converged = all.converged;
+  } else {
+    r = run_levels(model, precision, abs_inner);
+  }
+  r.evaluations += coarse;
+  return r;
+}
 
 }  // namespace ruxa::xs

@@ -17,6 +17,7 @@
 
 #include "common/error.hpp"
 #include "kernel/nnlo/pieces.hpp"
+#include "pdf/lhapdf/member_set.hpp"
 
 namespace ruxa::xs {
 
@@ -123,16 +124,32 @@ const KronrodRule& kronrod15() {
 // ---------------------------------------------------------------------------
 // Adaptive vector Gauss-Kronrod over given panels.
 
+void PanelIntegrator::rule_sums(const KronrodRule& r, const double* fx, std::size_t m, std::size_t n, double h,
+                                double* val, double* err, double* gauss) {
+  const std::size_t nr = r.t.size();
+  std::fill(val, val + m, 0.0);
+  std::fill(gauss, gauss + n, 0.0);
+  for (std::size_t i = 0; i < nr; ++i) {
+    const double* f = fx + i * m;
+    for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * f[c];
+    if (r.wg[i] != 0.0)
+      for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * f[c];
+  }
+  for (std::size_t c = 0; c < m; ++c) val[c] *= h;
+  for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
+}
+
 template <class F>
 void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks,
-                               const std::vector<double>& soft, std::size_t m, double rel, double abs,
+                               const std::vector<double>& soft, std::size_t m, std::size_t n, double rel, double abs,
                                std::size_t max_regions, Level& lv, bool& converged) {
   const std::size_t nr = r.t.size();
-  const std::size_t n = ncomp_;
   lv.regions.clear();
   lv.store.clear();
   lv.total.assign(m, 0.0);
   lv.total_err.assign(n, 0.0);
+  lv.gauss.assign(n, 0.0);
+  lv.tol.assign(n, 0.0);
   // The nodes of a list of regions, values into one buffer per node, then
   // each region's rule summed in node order (the same digits whichever way
   // the nodes were computed).
@@ -145,22 +162,11 @@ void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<do
     lv.buf.resize(xs.size() * m);
     f(xs, lv.buf);
     for (std::size_t q = 0; q < todo.size(); ++q) {
-      const double a = todo[q].a, b = todo[q].b;
       const std::size_t off = lv.store.size();
       lv.store.resize(off + m + n, 0.0);
       double* val = lv.store.data() + off;
-      double* err = val + m;
-      const double h = b - a;
-      std::array<double, NnloPointModel::kMaxComponents> gauss{};
-      for (std::size_t i = 0; i < nr; ++i) {
-        const double* fx = lv.buf.data() + (q * nr + i) * m;
-        for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * fx[c];
-        if (r.wg[i] != 0.0)
-          for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * fx[c];
-      }
-      for (std::size_t c = 0; c < m; ++c) val[c] *= h;
-      for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
-      lv.regions.push_back({a, b, off});
+      rule_sums(r, lv.buf.data() + q * nr * m, m, n, todo[q].b - todo[q].a, val, val + m, lv.gauss.data());
+      lv.regions.push_back({todo[q].a, todo[q].b, off});
     }
   };
   batch.clear();
@@ -179,7 +185,7 @@ void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<do
       for (std::size_t c = 0; c < n; ++c) lv.total_err[c] += val[m + c];
     }
     bool done = true;
-    std::array<double, NnloPointModel::kMaxComponents> tol{};
+    std::vector<double>& tol = lv.tol;
     for (std::size_t c = 0; c < n; ++c) {
       tol[c] = std::max(rel * std::fabs(lv.total[c]), abs);
       if (steer(c) && !(lv.total_err[c] <= tol[c])) done = false;
@@ -230,14 +236,34 @@ PanelIntegrator::PanelIntegrator(const NnloPointModel& model)
   nnlo_rows();
 }
 
+PanelIntegrator::PanelIntegrator(const PointModel& model, const lhagrid::MemberSet& members)
+    : m_(model), set_(&members), k_(model.spec().knots) {
+  if (model.spec().scales.size() != 1) throw Error("the members ride on one scale pair only");
+  init();
+}
+
 bool PanelIntegrator::steer(std::size_t c) const {
+  if (c >= nc_) return false;  // the riding members
   if (nn_) return nn_->steering(c);
   const std::size_t ch = c % kChannels;
   return ch == kLo || ch == kNlo;
 }
 
 void PanelIntegrator::init() {
-  ncomp_ = nn_ ? nn_->components() : m_.components();
+  nc_ = nn_ ? nn_->components() : m_.components();
+  ncomp_ = nc_;
+  if (set_) {
+    nm_ = set_->size();
+    const std::size_t np = m_.spec().processes.size();
+    ncomp_ += nm_ * np * kChannels;
+    for (std::size_t p = 0; p < np; ++p) {
+      const Weights& w = m_.process_weights(p);
+      std::vector<std::size_t>& slots = qq_slots_[p];
+      for (std::size_t k = 0; k < w.nqq; ++k) slots.push_back(static_cast<std::size_t>(w.qq[k].a));
+      std::sort(slots.begin(), slots.end());
+      slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    }
+  }
   // The Z-only channels are nil without a Z among the processes.
   bool any_z = false;
   for (Process p : m_.spec().processes) any_z = any_z || p == Process::z;
@@ -844,7 +870,7 @@ void PanelIntegrator::nnlo_rows() {
 // channel luminosities, each times the coefficients of its rows (every row's
 // sum runs over the pairs in order).
 void PanelIntegrator::nnlo_y(double* out) {
-  const std::size_t ns = m_.spec().scales.size(), n = ncomp_;
+  const std::size_t ns = m_.spec().scales.size(), n = nc_;
   const std::size_t npair = pairs_.size(), nrow = rows_.size();
   for (std::size_t pr = 0; pr < m_.spec().processes.size(); ++pr) {
     const NnloWeights& w = nn_->process_weights(pr);
@@ -890,7 +916,7 @@ void PanelIntegrator::nnlo_y(double* out) {
 
 void PanelIntegrator::y_integrand(double u, double* out) {
   const PointSpec& sp = m_.spec();
-  const std::size_t ns = sp.scales.size(), n = ncomp_;
+  const std::size_t ns = sp.scales.size(), n = nc_;
   const double y = -u * o_.ltau;
   const double x1 = std::exp(-y), x2 = std::exp(o_.ltau + y);
   for (std::size_t g = 0; g < nb_; ++g) {
@@ -957,7 +983,7 @@ void PanelIntegrator::y_integrand(double u, double* out) {
 }
 
 void PanelIntegrator::tau_integrand(double s, double* out) {
-  const std::size_t n = ncomp_;
+  const std::size_t n = ncomp_, nc = nc_;
   std::fill(out, out + 2 * n, 0.0);
   if (!prepare_tau(s)) return;
   build_basis();
@@ -982,16 +1008,17 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
   std::sort(soft_.begin(), soft_.end());
   ybreaks_.assign({0.0, u_end});
   const double scale = symmetric ? 2.0 : 1.0;
-  auto rule = [this, n](const std::vector<double>& us, std::vector<double>& out) {
-    for (std::size_t i = 0; i < us.size(); ++i) y_integrand(us[i], out.data() + i * 2 * n);
+  auto rule = [this, nc](const std::vector<double>& us, std::vector<double>& vals) {
+    for (std::size_t i = 0; i < us.size(); ++i) y_integrand(us[i], vals.data() + i * 2 * nc);
     evaluations_ += us.size();
   };
-  adaptive(kronrod15(), rule, ybreaks_, soft_, 2 * n, rel_inner_,
-           abs_inner_ / scale, kMaxRegionsInner, inner_, converged_);
-  for (std::size_t c = 0; c < n; ++c) {
+  adaptive(kronrod15(), rule, ybreaks_, soft_, 2 * nc, nc, rel_inner_, abs_inner_ / scale, kMaxRegionsInner, inner_,
+           converged_);
+  for (std::size_t c = 0; c < nc; ++c) {
     out[c] = scale * inner_.total[c];
-    out[n + c] = scale * (inner_.total_err[c] + std::fabs(inner_.total[n + c]));
+    out[n + c] = scale * (inner_.total_err[c] + std::fabs(inner_.total[nc + c]));
   }
+  if (set_) member_tau(scale, out);
 }
 
 PointResult PanelIntegrator::run(double precision, double abs_inner) {
@@ -1038,7 +1065,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
     });
     evaluations_ += ss.size();
   };
-  adaptive(kronrod15(), rule, breaks, none, 2 * n, 0.5 * precision, kAbsTolerance, kMaxRegionsOuter, outer,
+  adaptive(kronrod15(), rule, breaks, none, 2 * n, n, 0.5 * precision, kAbsTolerance, kMaxRegionsOuter, outer,
            converged_);
   for (const auto& w : copies) {
     evaluations_ += w->evaluations_;

@@ -27,6 +27,14 @@
 // The tau nodes of a rule run in parallel (TBB), each on a copy of the per-tau
 // state; a node's value depends on its tau only and every rule is summed in
 // node order, so the digits do not depend on the number of threads.
+//
+// Members of a PDF set ride on the central integration: the central model
+// (whose densities are the set's member 0) steers every level, and every
+// member is evaluated on the final points only: at each tau node, on the nodes
+// of the final y regions, with the z coefficients of that tau, which depend on
+// no density. Members share their knots, so the basis (the Q knots, or the
+// panel nodes) and the interpolation in Q are the same for all of them; one
+// density look-up per (x, Q) serves all members (MemberSet).
 #pragma once
 
 #include <array>
@@ -37,6 +45,10 @@
 #include "xs/integrate.hpp"
 #include "xs/nnlo_point.hpp"
 #include "xs/point.hpp"
+
+namespace ruxa::lhagrid {
+class MemberSet;
+}
 
 namespace ruxa::xs {
 
@@ -69,6 +81,15 @@ class PanelIntegrator {
   // (1 - t)^3 that the 7-15 rule integrates well, and that panel reaches only
   // kNnloLastPanel of the way to the edge before it (geometric panels between).
   explicit PanelIntegrator(const NnloPointModel& model);
+  // The central model with every member of `members` riding along (see
+  // above): the results hold the model's components first, then member m's
+  // channel c of process p at member_index(m, p, c). The model has one scale
+  // pair and its densities must be the set's member 0 (MemberSet::xfxq_central);
+  // both must outlive the integrator. Throws Error for more scale pairs.
+  PanelIntegrator(const PointModel& model, const lhagrid::MemberSet& members);
+  std::size_t member_index(std::size_t member, std::size_t process, Channel c) const {
+    return nc_ + (member * m_.spec().processes.size() + process) * kChannels + c;
+  }
   // True when the model's spec holds knots that span every factorisation
   // scale of the point (above the last Q knot, where the densities continue
   // as the cubic of the last panel, the probes must confirm it).
@@ -92,7 +113,7 @@ class PanelIntegrator {
   };
   struct Level {
     std::vector<Region> regions;
-    std::vector<double> store, total, total_err, buf;
+    std::vector<double> store, total, total_err, buf, gauss, tol;
   };
   struct Edge {
     double z, omz;
@@ -106,9 +127,16 @@ class PanelIntegrator {
   static constexpr std::size_t kMaxRegionsOuter = 8000;
   static constexpr double kAbsTolerance = 1e-80;
 
+  // Adaptive over the panels `breaks`: f gives m values per node, of which the
+  // first n have a rule error.
   template <class F>
-  void adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks, const std::vector<double>& soft, std::size_t m, double rel,
-                double abs, std::size_t max_regions, Level& lv, bool& converged);
+  void adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks, const std::vector<double>& soft, std::size_t m,
+                std::size_t n, double rel, double abs, std::size_t max_regions, Level& lv, bool& converged);
+  // One rule over a region of width h from its nodes' values (node i's m values
+  // at fx + i m): the Kronrod sums of all m into val, |Kronrod - Gauss| of the
+  // first n into err (gauss: n work values).
+  static void rule_sums(const KronrodRule& r, const double* fx, std::size_t m, std::size_t n, double h, double* val,
+                        double* err, double* gauss);
 
   void init();
   bool steer(std::size_t c) const;
@@ -125,6 +153,11 @@ class PanelIntegrator {
   void build_basis();
   void y_integrand(double u, double* out);
   void tau_integrand(double s, double* out);
+  // Members: the y integrand of every member (values, then z-rule errors, nm_
+  // blocks of processes x channels each), and its integral over this tau's
+  // final y regions into the member components of out.
+  void member_y(double u, double* out);
+  void member_tau(double scale, double* out);
 
   // The densities at the two interior nodes of Q panel p as combinations of
   // those at the neighbouring knots first .. first + count - 1: the
@@ -140,6 +173,8 @@ class PanelIntegrator {
 
   const PointModel& m_;
   const NnloPointModel* nn_ = nullptr;  // the NNLO model, or none
+  const lhagrid::MemberSet* set_ = nullptr;  // riding members, or none
+  std::size_t nc_ = 0;                 // the model's components (ncomp_ adds the members')
   std::size_t nkinds_ = kKinds;
   std::array<bool, kChannelsNnlo> active_{};  // channels with a luminosity
   DensityKnots k_;  // the spec's, the Q knots perhaps extended to the highest scale
@@ -182,6 +217,14 @@ class PanelIntegrator {
   std::array<std::array<std::size_t, kMaxScales>, kNnloKinds> row_of_{};
   std::vector<double> pct_, acc_;
   void nnlo_rows();
+  // Members: densities of the basis [basis][slot][member] of both hadrons,
+  // the quark-antiquark weights on hadron 2 and the gluon-quark quark sums per
+  // basis function, the pair luminosities [pair][member], the dot products
+  // [kind][member], the node values and the region sums; slots that a
+  // process's quark-antiquark weights reach.
+  std::size_t nm_ = 0;
+  std::vector<double> ma_, mb_, mp2_, mq1_, mq2_, mlq_, mlg_, mdot_, mnode_, mval_, merr_, mgauss_, mtot_, mtot_err_;
+  std::array<std::vector<std::size_t>, kMaxProcesses> qq_slots_{};
 };
 
 }  // namespace ruxa::xs

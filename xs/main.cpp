@@ -30,13 +30,25 @@ using namespace ruxa;
 using namespace ruxa::xs;
 
 // Writes `text` to `file` through a temporary beside it, so that a failed
-// write never leaves a truncated file; "-" is standard output.
+// write never leaves a truncated file; "-" is standard output. A target that
+// exists and is not a regular file (a device such as /dev/stdout or /dev/null,
+// a named pipe) is written straight through: renaming over it would replace
+// the device itself.
 void write_output(const std::string& file, const std::string& text, const char* option) {
   if (file == "-") {
     std::cout << text << std::flush;
     return;
   }
   const fs::path target(file);
+  std::error_code st;
+  const fs::file_status status = fs::status(target, st);
+  if (!st && fs::exists(status) && !fs::is_regular_file(status)) {
+    std::ofstream out(target, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) throw IoError(std::string(option) + " " + file + ": cannot write to it");
+    return;
+  }
   const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".ruxa-xs-tmp");
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

@@ -1,11 +1,7 @@
 #include "xs/members.hpp"
 
-#include <cubature.h>
-
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <limits>
 #include <span>
 
 #include "common/error.hpp"
@@ -13,16 +9,6 @@
 namespace ruxa::xs {
 
 namespace {
-
-// The variable maps of PointModel need no densities.
-class NoDensities final : public DensityAccess {
- public:
-  void struc(double, double, PartonArray&) const override {
-    throw Error("the member model's variable maps asked for a density");
-  }
-};
-
-const NoDensities kNoDensities;
 
 PointSpec central_only(PointSpec s) {
   s.scales.resize(1);
@@ -78,8 +64,10 @@ void luminosities(const Weights& wt, const Work& w, std::size_t nm, bool ppbar, 
 
 }  // namespace
 
+void MemberPointModel::CentralMember::struc(double x, double q, PartonArray& f) const { set.xfxq_central(x, q, f); }
+
 MemberPointModel::MemberPointModel(const PointSpec& spec, const lhagrid::MemberSet& set, const Coupling& alphas)
-    : spec_(central_only(spec)), central_(spec_, kNoDensities, alphas), set_(set), alphas_(alphas) {
+    : spec_(central_only(spec)), member0_(set), central_(spec_, member0_, alphas), set_(set), alphas_(alphas) {
   nm_ = set.size();
   nproc_ = spec_.processes.size();
   ncomp_ = nm_ * nproc_ * kChannels;
@@ -186,161 +174,6 @@ void MemberPointModel::inner(const Shared& sh, double t, double* out) const {
       out[index(m, p, kNlo)] += dz * (qq + gq);
     }
   }
-}
-
-namespace {
-
-// The nested integration of integrate_adaptive, over the member model: the
-// same tolerances, limits and error propagation; the components that do not
-// steer are scaled by 2^-300 inside the integrands (exactly, a power of two)
-// so that they always pass the absolute tolerance.
-constexpr double kPassive = 0x1p-300;
-constexpr double kUnscale = 0x1p300;
-constexpr double kAbsTolerance = 1e-80;
-constexpr std::size_t kMaxEvalInner = 15 * 4000;
-constexpr std::size_t kMaxEvalOuter = 15 * 8000;
-
-struct Context {
-  const MemberPointModel* model;
-  double rel_outer, rel_inner;
-  double abs_inner = kAbsTolerance;
-  std::size_t n;
-  std::size_t evaluations = 0;
-  bool converged = true;
-  std::exception_ptr failure;
-  double s = 0.0;
-  MemberPointModel::Shared shared;
-  std::vector<double> mid_val, mid_err, out_val, out_err;  // work areas of the levels
-  bool passive(std::size_t i) const { return i >= n || !model->steers(i); }
-};
-
-int inner_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
-  auto& c = *static_cast<Context*>(data);
-  try {
-    c.model->inner(c.shared, x[0], fval);
-    ++c.evaluations;
-    for (unsigned i = 0; i < fdim; ++i)
-      if (c.passive(i)) fval[i] *= kPassive;
-    return 0;
-  } catch (...) {
-    c.failure = std::current_exception();
-    return 1;
-  }
-}
-
-int middle_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
-  auto& c = *static_cast<Context*>(data);
-  try {
-    const std::size_t n = c.n;
-    c.model->shared(c.s, x[0], c.shared);
-    if (!c.model->spec().nlo) {
-      c.model->inner(c.shared, 0.5, fval);
-      ++c.evaluations;
-      std::fill(fval + n, fval + fdim, 0.0);
-    } else {
-      double* val = c.mid_val.data();
-      double* err = c.mid_err.data();
-      const double lo = 0.0, hi = 1.0;
-      if (hcubature(static_cast<unsigned>(n), inner_f, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
-                    ERROR_INDIVIDUAL, val, err) != 0) {
-        if (c.failure) std::rethrow_exception(c.failure);
-        throw IntegrationError("the adaptive integration of the z variable failed");
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        const double u = c.passive(i) ? kUnscale : 1.0;
-        fval[i] = val[i] * u;
-        if (!c.passive(i) && !(err[i] <= c.rel_inner * std::fabs(val[i])) && !(err[i] <= c.abs_inner)) c.converged = false;
-        fval[n + i] = err[i] * u;
-      }
-    }
-    for (unsigned i = 0; i < fdim; ++i)
-      if (c.passive(i)) fval[i] *= kPassive;
-    return 0;
-  } catch (...) {
-    c.failure = std::current_exception();
-    return 1;
-  }
-}
-
-int outer_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) {
-  auto& c = *static_cast<Context*>(data);
-  try {
-    const std::size_t n = c.n;
-    c.s = x[0];
-    double* val = c.out_val.data();
-    double* err = c.out_err.data();
-    const double lo = 0.0, hi = 1.0;
-    if (hcubature(static_cast<unsigned>(2 * n), middle_f, &c, 1, &lo, &hi, kMaxEvalInner, c.abs_inner, c.rel_inner,
-                  ERROR_INDIVIDUAL, val, err) != 0) {
-      if (c.failure) std::rethrow_exception(c.failure);
-      throw IntegrationError("the adaptive integration of the rapidity variable failed");
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      const double u = c.passive(i) ? kUnscale : 1.0;
-      fval[i] = val[i] * u;
-      if (!c.passive(i) && !(err[i] <= c.rel_inner * std::fabs(val[i])) && !(err[i] <= c.abs_inner)) c.converged = false;
-      fval[n + i] = err[i] * u + val[n + i] * kUnscale;
-    }
-    for (unsigned i = 0; i < fdim; ++i)
-      if (c.passive(i)) fval[i] *= kPassive;
-    return 0;
-  } catch (...) {
-    c.failure = std::current_exception();
-    return 1;
-  }
-}
-
-PointResult run_levels(const MemberPointModel& model, double precision, double abs_inner) {
-  Context c{};
-  c.model = &model;
-  c.n = model.components();
-  c.rel_outer = 0.5 * precision;
-  c.rel_inner = 0.2 * precision;
-  c.abs_inner = std::max(abs_inner, kAbsTolerance);
-  c.shared = model.make_shared();
-  const std::size_t n = c.n;
-  c.mid_val.assign(n, 0.0);
-  c.mid_err.assign(n, 0.0);
-  c.out_val.assign(2 * n, 0.0);
-  c.out_err.assign(2 * n, 0.0);
-  std::vector<double> val(2 * n), err(2 * n);
-  const double lo = 0.0, hi = 1.0;
-  if (hcubature(static_cast<unsigned>(2 * n), outer_f, &c, 1, &lo, &hi, kMaxEvalOuter, kAbsTolerance, c.rel_outer,
-                ERROR_INDIVIDUAL, val.data(), err.data()) != 0) {
-    if (c.failure) std::rethrow_exception(c.failure);
-    throw IntegrationError("the adaptive integration of the tau variable failed");
-  }
-  PointResult r;
-  r.value.resize(n);
-  r.error.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double u = c.passive(i) ? kUnscale : 1.0;
-    r.value[i] = val[i] * u;
-    r.error[i] = err[i] * u + val[n + i] * kUnscale;
-    if (!c.passive(i) && !(err[i] <= c.rel_outer * std::fabs(val[i])) && !(err[i] <= kAbsTolerance)) c.converged = false;
-  }
-  r.evaluations = c.evaluations;
-  r.converged = c.converged;
-  return r;
-}
-
-}  // namespace
-
-PointResult integrate_members(const MemberPointModel& model, double precision) {
-  // The absolute tolerance of the inner levels from a coarse LO estimate of
-  // member 0, as integrate_adaptive takes it from the central set.
-  PointSpec lo_spec = model.spec();
-  lo_spec.nlo = false;
-  const lhagrid::MemberSet& set = model.set();
-  const MemberPointModel lo_model(lo_spec, set, model.coupling());
-  const PointResult coarse = run_levels(lo_model, 1e-3, kAbsTolerance);
-  double smallest = std::numeric_limits<double>::infinity();
-  for (std::size_t p = 0; p < lo_spec.processes.size(); ++p)
-    smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(0, p, kLo)]));
-  const double abs_inner = std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
-  PointResult r = run_levels(model, precision, abs_inner);
-  r.evaluations += coarse.evaluations;
-  return r;
 }
 
 }  // namespace ruxa::xs

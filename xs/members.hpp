@@ -6,11 +6,13 @@
 // look-up per (x, Q) (MemberSet). Member m's components are those PointModel
 // gives with member m alone, bit for bit.
 //
-// Integrated by integrate_members: the nested adaptive integration of
-// integrate_adaptive in which member 0's LO and NLO steer the refinement and
-// every other member rides along on the same points (scaled out of the error
-// test), so member 0 equals the central run to the last bit and the members
-// differ only by their densities, not by integration noise.
+// Integrated by integrate_members: where the spec holds the set's knots, on
+// the knot panels of integrate_adaptive with member 0 steering and every
+// member evaluated on its final points (PanelIntegrator); otherwise the
+// nested adaptive levels in which member 0's LO and NLO steer the refinement
+// and every other member rides along on the same points (scaled out of the
+// error test). Either way member 0 equals the central run to the last bit and
+// the members differ only by their densities, not by integration noise.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +30,8 @@ class MemberPointModel {
  public:
   // Uses spec.scales[0] only. The set and coupling must outlive the model.
   MemberPointModel(const PointSpec& spec, const lhagrid::MemberSet& set, const Coupling& alphas);
+  MemberPointModel(const MemberPointModel&) = delete;  // central_ refers to member0_
+  MemberPointModel& operator=(const MemberPointModel&) = delete;
 
   std::size_t members() const { return nm_; }
   std::size_t components() const { return ncomp_; }
@@ -36,6 +40,8 @@ class MemberPointModel {
   }
   const PointSpec& spec() const { return spec_; }
   const lhagrid::MemberSet& set() const { return set_; }
+  // The single-member model of the set's member 0 at the same point.
+  const PointModel& central() const { return central_; }
   const Coupling& coupling() const { return alphas_; }
   // Whether component i steers the adaptive refinement: member 0's LO and NLO.
   bool steers(std::size_t i) const {
@@ -54,16 +60,25 @@ class MemberPointModel {
  private:
   void densities(double x1, double x2, double q) const;
 
+  // Member 0 alone through its own grid.
+  struct CentralMember final : DensityAccess {
+    explicit CentralMember(const lhagrid::MemberSet& s) : set(s) {}
+    void struc(double x, double q, PartonArray& f) const override;
+    const lhagrid::MemberSet& set;
+  };
+
   PointSpec spec_;
-  PointModel central_;  // the variable maps and scales
+  CentralMember member0_;
+  PointModel central_;  // the variable maps and scales, member 0
   const lhagrid::MemberSet& set_;
   const Coupling& alphas_;
   std::size_t nm_ = 0, nproc_ = 0, ncomp_ = 0;
   std::array<Weights, kMaxProcesses> weights_{};
 };
 
-// The nested adaptive integration of every member (see above); value and
-// error per component of the model.
+// Every member integrated as above (defined with the other adaptive
+// integrations, integrate_adaptive.cpp); value and error per component of
+// the model.
 PointResult integrate_members(const MemberPointModel& model, double precision);
 
 }  // namespace ruxa::xs

@@ -86,6 +86,16 @@ RUXA_AVX2_CLONE void hermite(Edge edge, const double* __restrict cll,
   }
 }
 
+// The same at a Q knot (t = 0): the Hermite weights are h00 = 1 and +0, so the
+// form is the cubic in ln x of that knot's row, the same value (a zero keeps
+// the sign of the row's cubic). A quarter of the arithmetic and of the
+// coefficients read.
+RUXA_AVX2_CLONE void knot_row(const double* __restrict cl, std::size_t nm, const Weights& wt,
+                              double* __restrict out) {
+  const double tx = wt.tx, tx2 = wt.tx2, tx3 = wt.tx3;
+  for (std::size_t m = 0; m < nm; ++m) out[m] = cl[m] * tx3 + cl[nm + m] * tx2 + cl[2 * nm + m] * tx + cl[3 * nm + m];
+}
+
 // The per-thread work area of the extrapolation: grows to the largest set used.
 double* work_area(std::size_t n) {
   thread_local std::vector<double> area;
@@ -143,6 +153,7 @@ void MemberSet::add(const Grid& g, std::size_t m) {
     slots_ = g.slots_;
     nfl_ = g.nfl_;
     extrapolation_ = g.extrapolation_;
+    central_.assign(1, g);
     files_.assign(nm, std::string());
     force_positive_.assign(nm, 0);
     values_.assign(g.values_.size() * nm, 0.0);
@@ -230,6 +241,10 @@ void MemberSet::interpolate(double x, double q2, double* v) const {
   const Edge edge = lower_edge ? Edge::lower : upper_edge ? Edge::upper : Edge::none;
 
   auto cell = [&](std::size_t jq, std::size_t k) { return &coef_[((jq * (nx - 1) + ix) * nfl_ + k) * 4 * nm]; };
+  if (t == 0.0) {
+    for (std::size_t k = 0; k < nfl_; ++k) knot_row(cell(iq, k), nm, w, v + k * nm);
+    return;
+  }
   for (std::size_t k = 0; k < nfl_; ++k) {
     const double* cll = lower_edge ? nullptr : cell(iq - 1, k);
     const double* chh = upper_edge ? nullptr : cell(iq + 2, k);

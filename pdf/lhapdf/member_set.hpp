@@ -54,6 +54,9 @@ class MemberSet {
   // sums over partons per member run over contiguous members.
   // f.size() must equal 13 * size().
   void xfxq_by_parton(double x, double q, std::span<double> f) const;
+  // Member 0 alone, through its own grid (the values xfxq gives member 0):
+  // the set's central member, for the integrations that steer on it.
+  void xfxq_central(double x, double q, PartonArray& f) const { central_.front().xfxq(x, q, f); }
 
  private:
   MemberSet() = default;
@@ -74,6 +77,7 @@ class MemberSet {
   Settings settings_;
   std::vector<std::string> files_;
   std::vector<int> force_positive_;  // per member
+  std::vector<Grid> central_;        // member 0's own grid (one element)
   Extrapolation extrapolation_ = Extrapolation::continuation;
 
   std::size_t nm_ = 0, nfl_ = 0;

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/lhapdf/info.hpp"
 #include "pdf/lhapdf/lhapdf_reader.hpp"
 #include "pdf/lhapdf/member_set.hpp"
 #include "pdf/lhapdf/uncertainty.hpp"
 #include "tests/support/pdfdata.hpp"
+#include "xs/integrate.hpp"
 #include "xs/members.hpp"
 #include "xs/pdf_source.hpp"
 
@@ -145,6 +147,65 @@ TEST_F(XsMembers, MemberZeroOfTheSetIntegrationIsTheCentralIntegration) {
   EXPECT_GT(u.errminus / nlo[0], 0.005);
   EXPECT_LT(u.errminus / nlo[0], 0.06);
   EXPECT_GT(u.errsymm, 10 * ra.error[all.index(0, 0, kNlo)]);
+}
+
+// On the knot panels (as ruxa-xs integrates): member 0 of the whole set is the
+// central integration to the last bit; a member steering alone (a set of that
+// member only) is that member's own central run to the last bit, so each
+// member's integrand on the panels is exactly the single-member one; and a
+// member's value does not depend on which other members ride along.
+TEST_F(XsMembers, OnTheKnotPanelsMemberValuesAreBitIdenticalToTheirOwnRuns) {
+  struct Case {
+    std::vector<Process> procs;
+    ScaleChoice choice;
+    bool ppbar, nlo;
+  };
+  const std::vector<Case> cases{{{Process::wplus, Process::wminus}, ScaleChoice::dynamic, false, true},
+                                {{Process::z}, ScaleChoice::fixed, false, true},
+                                {{Process::wsum}, ScaleChoice::classic, true, true},
+                                {{Process::z}, ScaleChoice::dynamic, true, false}};
+  const Coupling& as = central_->coupling();
+  auto grid_of = [&](int member) {
+    LhapdfReader r;
+    r.setpdfpath(folder_);
+    r.initpdfsetbyname("CT14nlo");
+    r.initpdf(member);
+    return *r.grid();
+  };
+  const auto info = lhagrid::parse_settings("ErrorType: hessian\n", "test");
+  const lhagrid::MemberSet alone17 = lhagrid::MemberSet::from_grids({grid_of(17)}, "CT14nlo", info);
+  const lhagrid::MemberSet pair = lhagrid::MemberSet::from_grids({grid_of(0), grid_of(17)}, "CT14nlo", info);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(process_name(c.procs.front())) + (c.ppbar ? " ppbar" : " pp"));
+    PointSpec s = point_of(c.procs, c.choice, c.ppbar);
+    s.nlo = c.nlo;
+    s.knots = central_->info().knots;
+    const MemberPointModel all(s, *set_, as);
+    const PointResult ra = integrate_members(all, 1e-3);
+    EXPECT_TRUE(ra.converged);
+    const MemberAlone m0(folder_, 0), m17(folder_, 17);
+    const PointResult c0 = integrate_adaptive(PointModel(s, m0, as), 1e-3);
+    const PointResult c17 = integrate_adaptive(PointModel(s, m17, as), 1e-3);
+    const MemberPointModel one(s, alone17, as), two(s, pair, as);
+    const PointResult r17 = integrate_members(one, 1e-3);
+    const PointResult r2 = integrate_members(two, 1e-3);
+    for (std::size_t p = 0; p < c.procs.size(); ++p) {
+      for (Channel ch : {kLo, kQq, kGq, kNlo}) {
+        const std::size_t i = all.index(0, p, ch), j = p * kChannels + ch;
+        EXPECT_TRUE(same_bits(ra.value[i], c0.value[j])) << "member 0, " << p << " " << ch;
+        EXPECT_TRUE(same_bits(ra.error[i], c0.error[j])) << "member 0, " << p << " " << ch;
+        EXPECT_TRUE(same_bits(r17.value[one.index(0, p, ch)], c17.value[j])) << "member 17 alone, " << p << " " << ch;
+        EXPECT_TRUE(same_bits(r17.error[one.index(0, p, ch)], c17.error[j])) << "member 17 alone, " << p << " " << ch;
+        const std::size_t k = all.index(17, p, ch), l = two.index(1, p, ch);
+        EXPECT_TRUE(same_bits(ra.value[k], r2.value[l])) << "member 17 among 2 and 57, " << p << " " << ch;
+        EXPECT_TRUE(same_bits(ra.error[k], r2.error[l])) << "member 17 among 2 and 57, " << p << " " << ch;
+        // On member 0's points member 17 agrees with its own run within the errors.
+        if (ch == kLo || ch == kNlo) {
+          EXPECT_NEAR(ra.value[k], c17.value[j], ra.error[k] + c17.error[j]) << "member 17, " << p << " " << ch;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // ruxa-xs as a user runs it: help and version, every bad input (one table),
 // the JSON schema, the CSV header, the run file and thread-count independence.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -180,6 +181,32 @@ TEST(XsProgram, JsonFollowsItsSchemaAndCsvHasItsHeader) {
   EXPECT_TRUE(r.err.empty()) << r.err;  // no progress bar when standard error is not a terminal
 }
 
+// An output that is a named pipe (as a device such as /dev/stdout would be)
+// is written through, not replaced by a renamed file: the pipe stays a pipe
+// and its reader gets the whole CSV (a replaced pipe would leave the reader
+// waiting for a writer until its time-out).
+TEST(XsProgram, AnOutputThatIsAPipeIsWrittenThroughNotReplaced) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const fs::path pipe = dir.path() / "rows.csv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  dir.write("run.sh", "#!/bin/sh\ntimeout 60 cat rows.csv > got.csv &\n'" RUXA_XS_EXE "' --process ZH --mh 125 --csv rows.csv " +
+                          std::string(kFast) + "\nstatus=$?\nwait\nexit $status\n");
+  fs::permissions(dir.path() / "run.sh", fs::perms::owner_all);
+  RunOptions o;
+  o.environment.push_back("LHAPDF_DATA_PATH=" + (data / "lhapdf").string());
+  const ProgramRun r = run_program_in(dir.path() / "run.sh", dir.path(), o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  std::istringstream csv(read(dir.path() / "got.csv"));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, csv_header_line());
+  int rows = 0;
+  while (std::getline(csv, line)) ++rows;
+  EXPECT_EQ(rows, 1);
+}
+
 // An NNLO run: the table's NNLO columns and the note of what is left out,
 // the JSON with sigma_nnlo and the channels valid against the schema, the CSV column.
 TEST(XsProgram, NnloRunSaysWhatItIncludesAndFollowsTheSchema) {
@@ -224,8 +251,9 @@ TEST(XsProgram, RunFileOptionsOverrideAndThreadCountDoesNotMatter) {
 }
 
 // Uncertainties and the distribution in every output form: the JSON valid
-// against its schema with the new fields, the CSV columns, the picture drawn;
-// without matplotlib the run stops before computing, naming the package.
+// against its schema with the new fields, the CSV columns, the picture drawn,
+// the same numbers on one thread; without matplotlib the run stops before
+// computing, naming the package.
 TEST(XsProgram, UncertaintiesDistributionAndPicture) {
   RUXA_REQUIRE_PDFDATA(data);
   const ScratchDir dir;
@@ -250,6 +278,11 @@ TEST(XsProgram, UncertaintiesDistributionAndPicture) {
     EXPECT_NE(r.out.find(k), std::string::npos) << k;
   }
   EXPECT_GT(fs::file_size(dir.path() / "out.png"), 5000u);
+  // The members, the distribution and their errors do not depend on the thread count.
+  const ProgramRun one = xs(dir, std::string("--process ZH --sqrts 1960 --collider ppbar --pdf-uncertainty "
+                                             "--distribution mvh --bins 200:1000:4 --csv one.csv --threads 1 ") + kFast, data);
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(read(dir.path() / "one.csv"), csv);
 
   // matplotlib hidden: refused before the run, nothing written.
   const ScratchDir bare;
