@@ -8,16 +8,18 @@
 # - classic: the long scan bench/long-scan.in (six masses, NCALL 60000, ITMX 5);
 #   with --long also the same scan with NCALL 600000;
 # - ruxa-xs: 16 masses, W+H, W-H and ZH at NNLO with 7 scale pairs (32 points).
-# Usage: bench/time-mpi.sh [--long] [--no-xs] [MPI build folder (default build-mpi)] [rank counts (default "1 2 4 8")]
+# Usage: bench/time-mpi.sh [--long] [--no-xs] [--no-classic] [MPI build folder (default build-mpi)] [rank counts (default "1 2 4 8")]
 # Environment: REPEAT (runs per count), MPIRUN_OPTIONS (default --bind-to core),
 # e.g. MPIRUN_OPTIONS="--bind-to core --mca pml ob1" for the shortest start-up on one machine.
 set -euo pipefail
 long=0
 xs=1
+classic=1
 while [[ "${1:-}" == --* ]]; do
   case "$1" in
     --long) long=1 ;;
     --no-xs) xs=0 ;;
+    --no-classic) classic=0 ;;
     *) echo "time-mpi.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -79,13 +81,15 @@ classic() {
   cp "$dir/ruxa.out" "$work/$(basename "$1").$NP"
 }
 
-sed -e 's/^NMASS .*/NMASS     1/' -e 's/^NCALL .*/NCALL     20/' -e 's/^ITMX .*/ITMX      1/' \
-  "$root/bench/long-scan.in" >"$work/start-up"
-measure --no-speed-up "start-up: one point, 20 VEGAS points" start-up classic "$work/start-up"
-measure "classic: bench/long-scan.in" long-scan.in classic "$root/bench/long-scan.in"
-if [[ $long -eq 1 ]]; then
-  sed 's/^NCALL .*/NCALL     600000/' "$root/bench/long-scan.in" >"$work/long-scan-600000"
-  measure "classic: bench/long-scan.in with NCALL 600000" long-scan-600000 classic "$work/long-scan-600000"
+if [[ $classic -eq 1 ]]; then
+  sed -e 's/^NMASS .*/NMASS     1/' -e 's/^NCALL .*/NCALL     20/' -e 's/^ITMX .*/ITMX      1/' \
+    "$root/bench/long-scan.in" >"$work/start-up"
+  measure --no-speed-up "start-up: one point, 20 VEGAS points" start-up classic "$work/start-up"
+  measure "classic: bench/long-scan.in" long-scan.in classic "$root/bench/long-scan.in"
+  if [[ $long -eq 1 ]]; then
+    sed 's/^NCALL .*/NCALL     600000/' "$root/bench/long-scan.in" >"$work/long-scan-600000"
+    measure "classic: bench/long-scan.in with NCALL 600000" long-scan-600000 classic "$work/long-scan-600000"
+  fi
 fi
 
 if [[ $xs -eq 1 ]]; then
