@@ -12,7 +12,7 @@
 //
 // Traffic per iteration: to a worker 32 bytes per chunk and 8 * ndim per point
 // (the coordinates), back 32 bytes per chunk and 8 per point (the values), and
-// at the end 24 + 1000 * ndim bytes to every worker.
+// at the end 32 + 1000 * ndim bytes to every worker (3 KB for three axes).
 //
 // A point whose evaluation throws ends the iteration, on every rank, with the
 // error of the first failing point in the drawing order, the one a single
