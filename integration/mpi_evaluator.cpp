@@ -15,15 +15,20 @@
 namespace ruxa {
 namespace {
 
-// Chunks per rank and iteration: enough that the last chunks of an
-// iteration, on which the other ranks may wait, are a small part of it.
-constexpr std::int64_t kChunksPerRank = 16;
-// Fewest points per chunk and thread: a chunk's message costs a few
-// microseconds, its evaluation some hundred.
-constexpr std::int64_t kChunkPointsPerThread = 128;
-// Chunks a worker holds at a time: one evaluated, one waiting.
-constexpr int kDepth = 2;
-// Points rank 0 evaluates between two looks at the workers' messages, per thread.
+// A worker's chunk is at most 1/kGuide of a rank's share of the points not
+// drawn yet: the chunks shrink towards the end of the iteration, so that the
+// last ones, on which the other ranks may wait, are small.
+constexpr std::int64_t kGuide = 4;
+// Points per thread of a worker's first chunk of an iteration, and of the
+// smallest chunk: a chunk's messages cost rank 0 a few microseconds, its
+// evaluation some ten per point and thread.
+constexpr std::int64_t kStartPointsPerThread = 64;
+constexpr std::int64_t kMinPointsPerThread = 32;
+// Chunks a worker holds at a time: one evaluated, two waiting, so that it
+// does not run dry while rank 0 draws for the others.
+constexpr int kDepth = 3;
+// Points per thread of one of rank 0's own chunks, evaluated between two
+// looks at the workers' messages.
 constexpr std::int64_t kSlicePointsPerThread = 32;
 
 void check(int rc, const char* what) {
@@ -91,15 +96,57 @@ struct FirstFailure {
   }
 };
 
-// The end-of-iteration message: a failure flag, then the sums or the failure.
-std::vector<char> pack_end(const IterationSums* sums, const FailureText* failure) {
+// The end-of-iteration message: a failure flag, then the failure, or the
+// number of axes and the sums of those axes only (the rows of the other axes
+// are zero): the integral and variance sums, then per axis the bin
+// contributions, the refinement weights and the hits of every bin.
+std::vector<char> pack_end(const IterationSums* sums, std::int32_t ndim, const FailureText* failure) {
+  std::vector<char> b;
+  auto put = [&](const void* p, std::size_t n) {
+    const auto* c = static_cast<const char*>(p);
+    b.insert(b.end(), c, c + n);
+  };
   const std::int64_t failed = failure != nullptr ? 1 : 0;
-  std::vector<char> rest = failure != nullptr ? pack_failure(*failure) : std::vector<char>(sizeof(IterationSums));
-  if (failure == nullptr) std::memcpy(rest.data(), sums, sizeof(IterationSums));
-  std::vector<char> b(sizeof failed + rest.size());
-  std::memcpy(b.data(), &failed, sizeof failed);
-  std::memcpy(b.data() + sizeof failed, rest.data(), rest.size());
+  put(&failed, sizeof failed);
+  if (failure != nullptr) {
+    const std::vector<char> text = pack_failure(*failure);
+    put(text.data(), text.size());
+    return b;
+  }
+  const std::int64_t axes = ndim;
+  put(&axes, sizeof axes);
+  put(&sums->ti, sizeof sums->ti);
+  put(&sums->tsi, sizeof sums->tsi);
+  for (std::int32_t j = 0; j < ndim; ++j) {
+    const auto a = static_cast<std::size_t>(j);
+    put(sums->delti[a].data(), sizeof sums->delti[a]);
+    put(sums->convce[a].data(), sizeof sums->convce[a]);
+    put(sums->nhits[a].data(), sizeof sums->nhits[a]);
+  }
   return b;
+}
+
+// The sums of an end message after its failure flag.
+IterationSums unpack_sums(const char* p, std::size_t size) {
+  IterationSums sums;
+  std::int64_t axes = 0;
+  auto get = [&](void* to, std::size_t n) {
+    if (n > size) throw Error("MPI: an end-of-iteration message ends early");
+    std::memcpy(to, p, n);
+    p += n;
+    size -= n;
+  };
+  get(&axes, sizeof axes);
+  if (axes < 0 || axes > kVegasMaxAxes) throw Error("MPI: an end-of-iteration message with " + std::to_string(axes) + " axes");
+  get(&sums.ti, sizeof sums.ti);
+  get(&sums.tsi, sizeof sums.tsi);
+  for (std::int64_t j = 0; j < axes; ++j) {
+    const auto a = static_cast<std::size_t>(j);
+    get(sums.delti[a].data(), sizeof sums.delti[a]);
+    get(sums.convce[a].data(), sizeof sums.convce[a]);
+    get(sums.nhits[a].data(), sizeof sums.nhits[a]);
+  }
+  return sums;
 }
 
 }  // namespace
@@ -144,32 +191,51 @@ void MpiEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc
 void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
   const int ranks = job_.size();
   const std::int64_t npg = sampler.points_per_box();
-  const std::int64_t total = sampler.boxes_left() * npg;
-  const std::int64_t chunk_points = std::max<std::int64_t>(kChunkPointsPerThread * threads_, total / (kChunksPerRank * ranks));
-  const std::int64_t boxes = std::max<std::int64_t>(1, chunk_points / npg);
-  const std::int64_t chunks = (sampler.boxes_left() + boxes - 1) / boxes;
-  if (static_cast<std::int64_t>(chunks_.size()) < chunks) chunks_.resize(static_cast<std::size_t>(chunks));
+  // Boxes of the next chunk for a worker: at most a share kGuide times
+  // smaller than a rank's part of what is left, so that the last chunks are
+  // small and the ranks finish together; at the start of an iteration no more
+  // than the points drawn so far per rank, so that every worker gets its first
+  // chunk quickly (the sizes double from one round of the workers to the next).
+  auto worker_boxes = [&](std::int64_t drawn_points) {
+    const std::int64_t left = sampler.boxes_left() * npg;
+    std::int64_t points = std::min(left / (kGuide * ranks),
+                                   std::max(kStartPointsPerThread * threads_, drawn_points / ranks));
+    points = std::max(points, kMinPointsPerThread * threads_);
+    return std::max<std::int64_t>(1, (points + npg - 1) / npg);
+  };
+  // Rank 0's own chunks are one slice each: between two of them it answers the workers.
+  const std::int64_t own_boxes = std::max<std::int64_t>(1, (kSlicePointsPerThread * threads_ + npg - 1) / npg);
 
   std::vector<int> held(static_cast<std::size_t>(ranks), 0);
-  std::int64_t drawn = 0;   // chunks drawn
-  std::int64_t added = 0;   // chunks added up (or passed over after a failure)
-  std::int64_t limit = chunks;  // no chunk at or after a failing one is drawn
+  std::int64_t drawn = 0;         // chunks drawn
+  std::int64_t drawn_points = 0;  // their points
+  std::int64_t added = 0;         // chunks added up (or passed over after a failure)
+  bool stopped = false;           // no chunk is drawn after a failing one
   FirstFailure failure;
+  std::int32_t ndim = 0;
 
-  auto draw = [&](std::int64_t k, int owner) -> Chunk& {
-    Chunk& c = chunks_[static_cast<std::size_t>(k)];
+  auto draw = [&](std::int64_t boxes, int owner) -> Chunk& {
+    if (static_cast<std::int64_t>(chunks_.size()) <= drawn) chunks_.resize(static_cast<std::size_t>(drawn) + 1);
+    Chunk& c = chunks_[static_cast<std::size_t>(drawn)];
     sampler.draw(boxes, c.batch);
     c.fx.resize(c.batch.size());
     c.owner = owner;
     c.done = false;
+    ndim = c.batch.ndim();
+    drawn_points += static_cast<std::int64_t>(c.batch.size());
+    ++drawn;
     return c;
   };
+  auto more = [&] { return !stopped && sampler.boxes_left() > 0; };
+  // Tops every worker up to kDepth chunks, one chunk per worker and round.
   auto hand_out = [&] {
-    for (int w = 1; w < ranks; ++w) {
-      while (held[static_cast<std::size_t>(w)] < kDepth && drawn < limit) {
-        Chunk& c = draw(drawn, w);
+    for (int level = 1; level <= kDepth; ++level) {
+      for (int w = 1; w < ranks && more(); ++w) {
+        if (held[static_cast<std::size_t>(w)] >= level) continue;
+        const std::int64_t k = drawn;
+        Chunk& c = draw(worker_boxes(drawn_points), w);
         const std::int64_t points = static_cast<std::int64_t>(c.batch.size());
-        const ChunkHead head{drawn, points, c.batch.ndim(), 0};
+        const ChunkHead head{k, points, c.batch.ndim(), 0};
         const std::size_t coords = static_cast<std::size_t>(points * c.batch.ndim()) * sizeof(double);
         c.message.resize(sizeof head + coords);
         std::memcpy(c.message.data(), &head, sizeof head);
@@ -179,7 +245,6 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
               "MPI_Isend");
         bytes_ += c.message.size();
         ++held[static_cast<std::size_t>(w)];
-        ++drawn;
       }
     }
   };
@@ -207,7 +272,7 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
     if (head.failed != 0) {
       failure.record(head.chunk, head.point,
                      job_.from_rank(st.MPI_SOURCE, unpack_failure(body, static_cast<std::size_t>(count) - sizeof head)));
-      limit = std::min(limit, drawn);
+      stopped = true;
     } else {
       std::memcpy(c.fx.data(), body, c.fx.size() * sizeof(double));
     }
@@ -230,28 +295,18 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
     while (collect(false)) {
     }
     add_up();
-    if (drawn < limit) {
-      // A chunk of its own, evaluated in slices between looks at the workers.
-      const std::int64_t k = drawn++;
-      Chunk& c = draw(k, 0);
-      const std::int64_t points = static_cast<std::int64_t>(c.batch.size());
-      const std::int64_t slice = kSlicePointsPerThread * threads_;
-      for (std::int64_t b = 0; b < points; b += slice) {
-        const std::int64_t e = std::min(points, b + slice);
-        const LocalFailure lf = evaluate_range(
-            f, [&](std::int64_t n) { return c.batch.point(static_cast<std::size_t>(n)); }, b, e, c.fx.data() + b,
-            threads_, fault_, 0, iterations_);
-        if (lf.error) {
-          failure.record(k, lf.point, job_.describe(lf.error));
-          limit = std::min(limit, drawn);
-          break;
-        }
-        while (collect(false)) {
-        }
-        hand_out();
+    if (more()) {
+      // Every worker holds its chunks: rank 0 evaluates a slice of its own.
+      const std::int64_t k = drawn;
+      Chunk& c = draw(own_boxes, 0);
+      const LocalFailure lf = evaluate_range(
+          f, [&](std::int64_t n) { return c.batch.point(static_cast<std::size_t>(n)); }, 0,
+          static_cast<std::int64_t>(c.batch.size()), c.fx.data(), threads_, fault_, 0, iterations_);
+      if (lf.error) {
+        failure.record(k, lf.point, job_.describe(lf.error));
+        stopped = true;
       }
       c.done = true;
-      add_up();
       continue;
     }
     if (added == drawn) break;  // every chunk drawn has come back
@@ -263,7 +318,8 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
     if (c.request != MPI_REQUEST_NULL) check(MPI_Wait(&c.request, MPI_STATUS_IGNORE), "MPI_Wait");
   }
 
-  const std::vector<char> end = failure.failed() ? pack_end(nullptr, &failure.text) : pack_end(&acc.sums(), nullptr);
+  const std::vector<char> end =
+      failure.failed() ? pack_end(nullptr, 0, &failure.text) : pack_end(&acc.sums(), ndim, nullptr);
   for (int w = 1; w < ranks; ++w) {
     job_.send(w, mpi_tag::end, end);
     bytes_ += end.size();
@@ -327,9 +383,7 @@ void MpiEvaluator::follow(Integrand f, Accumulator& acc) const {
       std::memcpy(&failed, m.bytes.data(), sizeof failed);
       const char* body = m.bytes.data() + sizeof failed;
       if (failed != 0) job_.settle(unpack_failure(body, m.bytes.size() - sizeof failed));
-      IterationSums sums;
-      std::memcpy(&sums, body, sizeof sums);
-      acc.adopt(sums);
+      acc.adopt(unpack_sums(body, m.bytes.size() - sizeof failed));
       return;
     } else {
       flush();

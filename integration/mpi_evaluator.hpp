@@ -1,12 +1,18 @@
 // Evaluation of VEGAS iterations over the processes of an MPI job, with the
 // digits of one process. Rank 0 draws the iteration from the random stream in
 // its order, a chunk of boxes at a time, hands the chunks' points to the
-// workers (each keeps two chunks in hand, so that it never waits for the
-// next), evaluates chunks itself between handing out and collecting, and adds
-// up the chunks in the drawing order as their values arrive. It then sends
-// the iteration's sums to every worker, so that all ranks refine the same
-// grid and stop after the same iteration. Only rank 0 draws: the workers'
-// random streams stay untouched.
+// workers (each keeps three chunks in hand, so that it does not wait for the
+// next), evaluates small chunks itself whenever every worker is served, and
+// adds up the chunks in the drawing order as their values arrive. The chunks
+// grow from a small first one per worker (every worker starts at once) and
+// shrink towards the end of the iteration (the ranks finish together). Rank 0
+// then sends the iteration's sums of the axes in use to every worker, so that
+// all ranks refine the same grid and stop after the same iteration. Only rank
+// 0 draws: the workers' random streams stay untouched.
+//
+// Traffic per iteration: to a worker 32 bytes per chunk and 8 * ndim per point
+// (the coordinates), back 32 bytes per chunk and 8 per point (the values), and
+// at the end 32 + 1000 * ndim bytes to every worker (3 KB for three axes).
 //
 // A point whose evaluation throws ends the iteration, on every rank, with the
 // error of the first failing point in the drawing order, the one a single

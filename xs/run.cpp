@@ -73,9 +73,15 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   std::exception_ptr failure;
   std::vector<std::exception_ptr> failures(share != nullptr ? tasks.size() : 0);
   if (share != nullptr) {
-    // A point costs about one integration per process of its group.
+    // The cost of a point: VEGAS integrates each process of its group on its
+    // own; the adaptive integrators take the group's processes together on
+    // the same densities, and a second process costs about a fifth more
+    // (measured: evaluations and time of W+H,W-H against ZH at NLO and NNLO).
     std::vector<double> weights;
-    for (const Task& t : tasks) weights.push_back(static_cast<double>(t.spec.processes.size()));
+    for (const Task& t : tasks) {
+      const auto n = static_cast<double>(t.spec.processes.size());
+      weights.push_back(c.vegas && !c.nnlo ? n : 1.0 + 0.2 * (n - 1.0));
+    }
     share->plan(weights);
   }
   auto work = [&](std::size_t i) {
