@@ -67,6 +67,28 @@ const std::vector<LayoutCase> layouts = {
     {"1-D, strata finer than the bins", 1, 100},        // ng 50, nd 25
 };
 
+// One whole iteration of a layout case drawn from the seeded stream, the
+// smooth integrand's values and their sums: the reference of the split and
+// reordered draws.
+struct WholeDraw {
+  StageLayout g;
+  AdaptiveMap map;
+  Batch batch;
+  std::vector<double> fx;
+  IterationSums sums;
+  RandomGenerator rng;  // the stream after the draw
+};
+
+WholeDraw draw_whole(const LayoutCase& lc) {
+  const StageLayout g = stage_layout(lc.ndim, lc.ncall);
+  WholeDraw w{g, uneven_map(lc.ndim, g.nd), Batch{}, {}, {}, seeded()};
+  w.batch.draw(w.map, g, lc.ndim, w.rng);
+  w.fx.resize(w.batch.size());
+  for (std::size_t n = 0; n < w.batch.size(); ++n) w.fx[n] = smooth(w.batch.point(n));
+  w.sums = accumulate(w.batch, w.fx, g);
+  return w;
+}
+
 // Checks the points of one box, drawn by hand from `hand` (npg points, ndim
 // draws each, in axis order), against the batch.
 void expect_box(const Batch& batch, const AdaptiveMap& map, const StageLayout& g, RandomGenerator& hand,
@@ -191,14 +213,11 @@ TEST(VegasBatch, SumsDoNotDependOnTheEvaluationOrder) {
 TEST(VegasBatch, SumsAgreeWithTheirDefinitions) {
   for (const LayoutCase& lc : layouts) {
     SCOPED_TRACE(lc.name);
-    const StageLayout g = stage_layout(lc.ndim, lc.ncall);
-    const AdaptiveMap map = uneven_map(lc.ndim, g.nd);
-    RandomGenerator rng = seeded();
-    Batch batch;
-    batch.draw(map, g, lc.ndim, rng);
-    std::vector<double> fx(batch.size());
-    for (std::size_t n = 0; n < batch.size(); ++n) fx[n] = smooth(batch.point(n));
-    const IterationSums s = accumulate(batch, fx, g);
+    const WholeDraw w = draw_whole(lc);
+    const StageLayout& g = w.g;
+    const Batch& batch = w.batch;
+    const std::vector<double>& fx = w.fx;
+    const IterationSums& s = w.sums;
 
     // The same sums point by point and box by box, in any association.
     double sum_f = 0.0;
@@ -254,14 +273,13 @@ TEST(VegasBatch, DrawingInRunsOfBoxesGivesTheWholeIteration) {
   // the same stream use and bit for bit the same sums as one whole draw.
   for (const LayoutCase& lc : layouts) {
     SCOPED_TRACE(lc.name);
-    const StageLayout g = stage_layout(lc.ndim, lc.ncall);
-    const AdaptiveMap map = uneven_map(lc.ndim, g.nd);
-    RandomGenerator whole_rng = seeded();
-    Batch whole;
-    whole.draw(map, g, lc.ndim, whole_rng);
-    std::vector<double> whole_fx(whole.size());
-    for (std::size_t n = 0; n < whole.size(); ++n) whole_fx[n] = smooth(whole.point(n));
-    const IterationSums reference = accumulate(whole, whole_fx, g);
+    const WholeDraw w = draw_whole(lc);
+    const StageLayout& g = w.g;
+    const AdaptiveMap& map = w.map;
+    const Batch& whole = w.batch;
+    const std::vector<double>& whole_fx = w.fx;
+    const RandomGenerator& whole_rng = w.rng;
+    const IterationSums& reference = w.sums;
 
     for (std::int64_t run : {std::int64_t{1}, std::int64_t{3}, std::int64_t{7}, std::int64_t{g.nbox - 1},
                              std::int64_t{g.nbox}, std::int64_t{g.nbox + 5}}) {
@@ -323,14 +341,13 @@ TEST(VegasBatch, SplitDrawGivesTheDraw) {
   // split may also start after part of the iteration was drawn whole.
   for (const LayoutCase& lc : layouts) {
     SCOPED_TRACE(lc.name);
-    const StageLayout g = stage_layout(lc.ndim, lc.ncall);
-    const AdaptiveMap map = uneven_map(lc.ndim, g.nd);
-    RandomGenerator whole_rng = seeded();
-    Batch whole;
-    whole.draw(map, g, lc.ndim, whole_rng);
-    std::vector<double> whole_fx(whole.size());
-    for (std::size_t n = 0; n < whole.size(); ++n) whole_fx[n] = smooth(whole.point(n));
-    const IterationSums reference = accumulate(whole, whole_fx, g);
+    const WholeDraw w = draw_whole(lc);
+    const StageLayout& g = w.g;
+    const AdaptiveMap& map = w.map;
+    const Batch& whole = w.batch;
+    const std::vector<double>& whole_fx = w.fx;
+    const RandomGenerator& whole_rng = w.rng;
+    const IterationSums& reference = w.sums;
     const std::int64_t npg = g.npg;
 
     struct Runs {
