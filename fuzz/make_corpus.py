@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the fuzz targets into fuzz/corpus/<target>/.
+"""Writes the seed corpus of the fuzz targets into FOLDER/<target>/.
 
 The seeds are small, well-formed inputs (plus a few typical faults) built
 here from formulas, so that the fuzzers start from the shapes the readers
-accept. Run it again after changing it: python3 fuzz/make_corpus.py
+accept. scripts/fuzz.sh writes them into its build folder before each run:
+python3 fuzz/make_corpus.py FOLDER
 """
 import math
 import os
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+if len(sys.argv) != 2:
+    sys.exit("usage: make_corpus.py FOLDER")
+OUT = sys.argv[1]
 
 
 def put(target, name, text):
-    folder = os.path.join(HERE, "corpus", target)
+    folder = os.path.join(OUT, target)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "w", newline="") as f:
         f.write(text)

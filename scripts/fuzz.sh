@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang 14, ASan + UBSan + coverage) and runs each
-# for a bounded time on a scratch copy of its seed corpus in fuzz/corpus/.
+# for a bounded time on a scratch copy of its seed corpus, written into the
+# build folder by fuzz/make_corpus.py (small inputs built from formulas).
 # Fails on any crash, uncaught exception, sanitizer report, leak, timeout or
 # out-of-memory. Findings are kept in <build>/findings/<target>/.
 # Usage: scripts/fuzz.sh [seconds per target (default 60)] [build-folder (default build-fuzz)]
@@ -23,10 +24,13 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_m
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
 unset LHAPDF_DATA_PATH
 
+rm -rf "$build/seeds"
+python3 fuzz/make_corpus.py "$build/seeds"
+
 status=0
 for t in "${targets[@]}"; do
-  seeds="fuzz/corpus/${t#fuzz_}"
-  work="$build/corpus/$t"        # scratch corpus: the repository's seeds stay untouched
+  seeds="$build/seeds/${t#fuzz_}"
+  work="$build/corpus/$t"        # scratch corpus: the seeds stay untouched
   findings="$build/findings/$t"
   rm -rf "$work" "$findings"
   mkdir -p "$work" "$findings"
