@@ -21,7 +21,7 @@ namespace {
 using Ch = nnlo::Channel;
 using M = NnloPointModel;
 
-PointSpec spec(std::vector<Process> procs, double sqrts, ScaleChoice choice, int scales = 1, bool ppbar = false) {
+PointSpec point_of(std::vector<Process> procs, double sqrts, ScaleChoice choice, int scales = 1, bool ppbar = false) {
   PointSpec s;
   s.sqrts = sqrts;
   s.ppbar = ppbar;
@@ -46,13 +46,8 @@ PointSpec spec(std::vector<Process> procs, double sqrts, ScaleChoice choice, int
 class XsNnlo : public testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    auto dir = test::find_pdfdata(why);
-    if (!dir) {
-      if (test::pdfdata_required()) FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    pdf_ = std::make_unique<PdfSource>("NNPDF31_nnlo_as_0118_mc", (*dir / "lhapdf").string(), 91.1876);
+    RUXA_REQUIRE_PDFDATA(dir);
+    pdf_ = std::make_unique<PdfSource>("NNPDF31_nnlo_as_0118_mc", (dir / "lhapdf").string(), 91.1876);
   }
   std::unique_ptr<PdfSource> pdf_;
 };
@@ -174,7 +169,7 @@ TEST_F(XsNnlo, FirstOrderEqualsTheNloModelAndTheNnloStepIsSmall) {
   for (const ScaleChoice choice : {ScaleChoice::dynamic, ScaleChoice::fixed}) {
     for (Process p : {Process::wplus, Process::z}) {
       if (choice == ScaleChoice::fixed && p == Process::z) continue;
-      PointSpec s = spec({p}, 13000.0, choice);
+      PointSpec s = point_of({p}, 13000.0, choice);
       s.scales = {{1.0, 1.0}, {2.0, 0.5}};
       const M m(s, pdf_->densities(), pdf_->coupling());
       const PointModel n(s, pdf_->densities(), pdf_->coupling());
@@ -212,7 +207,7 @@ TEST_F(XsNnlo, FirstOrderEqualsTheNloModelAndTheNnloStepIsSmall) {
 // two charges are mirror images (C and a reflection of the rapidity).
 TEST_F(XsNnlo, ChargeSumAndProtonAntiprotonSymmetry) {
   {
-    const PointSpec s = spec({Process::wplus, Process::wminus, Process::wsum}, 13000.0, ScaleChoice::dynamic);
+    const PointSpec s = point_of({Process::wplus, Process::wminus, Process::wsum}, 13000.0, ScaleChoice::dynamic);
     const M m(s, pdf_->densities(), pdf_->coupling());
     const PointResult r = integrate_adaptive(m, 1e-2);
     for (std::size_t slot = 0; slot < M::kPerPair; ++slot) {
@@ -220,7 +215,7 @@ TEST_F(XsNnlo, ChargeSumAndProtonAntiprotonSymmetry) {
       EXPECT_NEAR(r.value[m.index(2, 0, slot)], sum, 1e-12 * std::fabs(sum) + 1e-18) << "slot " << slot;
     }
   }
-  const PointSpec s = spec({Process::wplus, Process::wminus}, 1960.0, ScaleChoice::dynamic, 1, true);
+  const PointSpec s = point_of({Process::wplus, Process::wminus}, 1960.0, ScaleChoice::dynamic, 1, true);
   const M m(s, pdf_->densities(), pdf_->coupling());
   const PointResult r = integrate_adaptive(m, 1e-3);
   for (std::size_t slot = 0; slot < M::kPerPair; ++slot) {
@@ -234,7 +229,7 @@ TEST_F(XsNnlo, ChargeSumAndProtonAntiprotonSymmetry) {
 // variation the NNLO envelope is several times narrower than the NLO one.
 TEST_F(XsNnlo, SevenPointEnvelopeShrinksAtNnlo) {
   for (Process p : {Process::wplus, Process::z}) {
-    const PointSpec s = spec({p}, 13000.0, ScaleChoice::dynamic, 7);
+    const PointSpec s = point_of({p}, 13000.0, ScaleChoice::dynamic, 7);
     const M m(s, pdf_->densities(), pdf_->coupling());
     const PointResult r = integrate_adaptive(m, 3e-3);
     std::vector<double> nlo, nnlo;
@@ -249,7 +244,7 @@ TEST_F(XsNnlo, SevenPointEnvelopeShrinksAtNnlo) {
 
 // The estimate bounds the true error: a loose run against a tight one.
 TEST_F(XsNnlo, ErrorEstimateIsHonest) {
-  const PointSpec s = spec({Process::wplus}, 13000.0, ScaleChoice::fixed);
+  const PointSpec s = point_of({Process::wplus}, 13000.0, ScaleChoice::fixed);
   const M m(s, pdf_->densities(), pdf_->coupling());
   const PointResult loose = integrate_adaptive(m, 1e-2);
   const PointResult tight = integrate_adaptive(m, 5e-4);

@@ -66,13 +66,8 @@ void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
 class XsPanelsData : public testing::TestWithParam<Source> {
  protected:
   void SetUp() override {
-    std::string why;
-    auto dir = test::find_pdfdata(why);
-    if (!dir) {
-      if (test::pdfdata_required()) FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    pdf_ = std::make_unique<PdfSource>(GetParam().name, (*dir / GetParam().folder).string(), 91.1876);
+    RUXA_REQUIRE_PDFDATA(dir);
+    pdf_ = std::make_unique<PdfSource>(GetParam().name, (dir / GetParam().folder).string(), 91.1876);
   }
   std::unique_ptr<PdfSource> pdf_;
 };

@@ -27,7 +27,7 @@ Electroweak classic_ew() {
   return ew;
 }
 
-PointSpec spec(std::vector<Process> procs, double sqrts, ScaleChoice choice, bool ppbar = false,
+PointSpec point_of(std::vector<Process> procs, double sqrts, ScaleChoice choice, bool ppbar = false,
                const DensityKnots& knots = {}) {
   PointSpec s;
   s.knots = knots;
@@ -53,17 +53,12 @@ Value at(const PointModel& m, const PointResult& r, std::size_t p, std::size_t k
 class XsPhysics : public testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    auto dir = test::find_pdfdata(why);
-    if (!dir) {
-      if (test::pdfdata_required()) FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    pdf_ = std::make_unique<PdfSource>("CT14nlo", (*dir / "lhapdf").string(), 91.1876);
+    RUXA_REQUIRE_PDFDATA(dir);
+    pdf_ = std::make_unique<PdfSource>("CT14nlo", (dir / "lhapdf").string(), 91.1876);
   }
   // A point on the set's knots, as ruxa-xs integrates it.
-  PointSpec spec(std::vector<Process> procs, double sqrts, ScaleChoice choice, bool ppbar = false) const {
-    return xs::spec(std::move(procs), sqrts, choice, ppbar, pdf_->info().knots);
+  PointSpec point_of(std::vector<Process> procs, double sqrts, ScaleChoice choice, bool ppbar = false) const {
+    return xs::point_of(std::move(procs), sqrts, choice, ppbar, pdf_->info().knots);
   }
   std::unique_ptr<PdfSource> pdf_;
   // The classic running from alpha_s(MZ) = 0.118 at two loops.
@@ -112,7 +107,7 @@ TEST_F(XsPhysics, ClassicConventionEqualsTheClassicKernel) {
     return StrongCoupling(als, 1e-10);
   }();
   for (Process proc : {Process::wsum, Process::z}) {
-    const PointSpec s = spec({proc}, 13000.0, ScaleChoice::classic);
+    const PointSpec s = point_of({proc}, 13000.0, ScaleChoice::classic);
     const PointModel m(s, pdf_->densities(), running_);
     const PointResult r = integrate_adaptive(m, 1e-4);
 
@@ -154,7 +149,7 @@ TEST_F(XsPhysics, ClassicConventionEqualsTheClassicKernel) {
 TEST_F(XsPhysics, ChargeSumsAndColliderSymmetry) {
   const std::vector<Process> w{Process::wplus, Process::wminus, Process::wsum};
   for (bool ppbar : {false, true}) {
-    PointSpec s = spec(w, ppbar ? 1960.0 : 13600.0, ScaleChoice::dynamic, ppbar);
+    PointSpec s = point_of(w, ppbar ? 1960.0 : 13600.0, ScaleChoice::dynamic, ppbar);
     s.ckm = Ckm::pdg();
     const PointModel m(s, pdf_->densities(), pdf_->coupling());
     const PointResult r = integrate_adaptive(m, 1e-3);
@@ -169,7 +164,7 @@ TEST_F(XsPhysics, ChargeSumsAndColliderSymmetry) {
       EXPECT_GT(plus.v, 1.3 * minus.v);
     }
   }
-  const PointSpec unit = spec({Process::wsum}, 13600.0, ScaleChoice::dynamic);
+  const PointSpec unit = point_of({Process::wsum}, 13600.0, ScaleChoice::dynamic);
   PointSpec pdg = unit;
   pdg.ckm = Ckm::pdg();
   const PointModel mu(unit, pdf_->densities(), pdf_->coupling()), mp(pdg, pdf_->densities(), pdf_->coupling());
@@ -182,8 +177,8 @@ TEST_F(XsPhysics, ChargeSumsAndColliderSymmetry) {
 // The consistent (dynamic) NLO at xi = 1 has the classic corrections; only its
 // LO term moves, from muF = (MH + MV)/2 to muF = M(HV) (see the README).
 TEST_F(XsPhysics, ConsistentNloDiffersFromClassicByTheLoTermOnly) {
-  const PointModel classic(spec({Process::z}, 13600.0, ScaleChoice::classic), pdf_->densities(), pdf_->coupling());
-  const PointModel dynamic(spec({Process::z}, 13600.0, ScaleChoice::dynamic), pdf_->densities(), pdf_->coupling());
+  const PointModel classic(point_of({Process::z}, 13600.0, ScaleChoice::classic), pdf_->densities(), pdf_->coupling());
+  const PointModel dynamic(point_of({Process::z}, 13600.0, ScaleChoice::dynamic), pdf_->densities(), pdf_->coupling());
   const PointResult rc = integrate_adaptive(classic, 1e-4), rd = integrate_adaptive(dynamic, 1e-4);
   for (Channel c : {kQq, kGq}) {
     EXPECT_NEAR(at(classic, rc, 0, 0, c).v, at(dynamic, rd, 0, 0, c).v,
@@ -202,7 +197,7 @@ TEST_F(XsPhysics, ConsistentNloDiffersFromClassicByTheLoTermOnly) {
 // The 7-point envelope over xi in 1/2 ... 2 is narrower at NLO than at LO,
 // and the variations share the points: LO does not depend on xi_R at all.
 TEST_F(XsPhysics, NloScaleEnvelopeIsNarrowerThanLo) {
-  PointSpec s = spec({Process::z, }, 13600.0, ScaleChoice::dynamic);
+  PointSpec s = point_of({Process::z, }, 13600.0, ScaleChoice::dynamic);
   const double f[3] = {0.5, 1.0, 2.0};
   s.scales.clear();
   for (double a : f)
@@ -228,7 +223,7 @@ TEST_F(XsPhysics, NloScaleEnvelopeIsNarrowerThanLo) {
 // Honest errors: a coarse run's true error (against a much tighter run) is
 // below its estimate; VEGAS agrees with the adaptive result within its errors.
 TEST_F(XsPhysics, ErrorEstimatesAreHonestAndVegasAgrees) {
-  const PointModel m(spec({Process::z}, 13600.0, ScaleChoice::dynamic), pdf_->densities(), pdf_->coupling());
+  const PointModel m(point_of({Process::z}, 13600.0, ScaleChoice::dynamic), pdf_->densities(), pdf_->coupling());
   const PointResult tight = integrate_adaptive(m, 1e-5);
   for (double prec : {1e-2, 1e-3}) {
     const PointResult coarse = integrate_adaptive(m, prec);
