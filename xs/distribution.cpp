@@ -128,12 +128,8 @@ void DistributionModel::inner(const AtSU& a, double t, long real, long soft, dou
   std::fill(out, out + 2 * np, 0.0);
   const PointModel::Outer& o = a.o;
   if (!spec_.nlo || !a.open) return;
-  const double omt = 1.0 - t;
-  const double omz = o.w * (omt * omt * omt) * (1.0 + 3.0 * t);
-  const double z = 1.0 - omz;
-  const double dz = o.w * 12.0 * t * (omt * omt);
-  const double q2 = z * o.shat;
-  const double b = born(q2, spec_.mv, spec_.mh, spec_.ew.gf);
+  const PointModel::ZPoint zp = central_.z_point(o, t);
+  const double omz = zp.omz, z = zp.z, dz = zp.dz, q2 = zp.q2, b = zp.born;
   if (b == 0.0 || !(omz > 0.0)) return;
   const double lomz = std::log(omz);
   PartonArray fa{}, fb{};

@@ -142,12 +142,8 @@ void MemberPointModel::inner(const Shared& sh, double t, double* out) const {
   const PointModel::Outer& o = sh.o;
   for (std::size_t i = 0; i < ncomp_; ++i) out[i] = sh.constant[i];
   if (!spec_.nlo || !(o.w > 0.0)) return;
-  const double omt = 1.0 - t;
-  const double omz = o.w * (omt * omt * omt) * (1.0 + 3.0 * t);
-  const double z = 1.0 - omz;
-  const double dz = o.w * 12.0 * t * (omt * omt);
-  const double q2 = z * o.shat;
-  const double b = born(q2, spec_.mv, spec_.mh, spec_.ew.gf);
+  const PointModel::ZPoint zp = central_.z_point(o, t);
+  const double omz = zp.omz, z = zp.z, dz = zp.dz, q2 = zp.q2, b = zp.born;
   if (b == 0.0 || !(omz > 0.0)) return;
   const double lomz = std::log(omz);
   const double muf = central_.mu_f(0, q2);

@@ -130,16 +130,23 @@ void PointModel::shared(double s, double u, Shared& sh) const {
   }
 }
 
+PointModel::ZPoint PointModel::z_point(const Outer& o, double t) const {
+  const double omt = 1.0 - t;
+  ZPoint p{};
+  p.omz = o.w * (omt * omt * omt) * (1.0 + 3.0 * t);
+  p.z = 1.0 - p.omz;
+  p.dz = o.w * 12.0 * t * (omt * omt);
+  p.q2 = p.z * o.shat;
+  p.born = born(p.q2, spec_.mv, spec_.mh, spec_.ew.gf);
+  return p;
+}
+
 void PointModel::inner(const Shared& sh, double t, double* out) const {
   const Outer& o = sh.o;
   for (std::size_t i = 0; i < ncomp_; ++i) out[i] = sh.constant[i];
   if (!spec_.nlo || !(o.w > 0.0)) return;
-  const double omt = 1.0 - t;
-  const double omz = o.w * (omt * omt * omt) * (1.0 + 3.0 * t);
-  const double z = 1.0 - omz;
-  const double dz = o.w * 12.0 * t * (omt * omt);
-  const double q2 = z * o.shat;
-  const double b = born(q2, spec_.mv, spec_.mh, spec_.ew.gf);
+  const PointModel::ZPoint zp = z_point(o, t);
+  const double omz = zp.omz, z = zp.z, dz = zp.dz, q2 = zp.q2, b = zp.born;
   if (b == 0.0 || !(omz > 0.0)) return;
   const double lomz = std::log(omz);
 

@@ -99,6 +99,13 @@ class PointModel {
     std::array<double, kMaxComponents> constant{};
     std::array<double, kMaxProcesses * kMaxScales> g0{}, g1{};
   };
+  // The z variable at t of the point o: 1 - z, z, dz/dt, M(HV)^2 = z shat and
+  // the Born factor there (0 at or below the threshold).
+  struct ZPoint {
+    double omz, z, dz, q2, born;
+  };
+  ZPoint z_point(const Outer& o, double t) const;
+
   // Fills `sh` at (s, u); the LO components are complete there.
   void shared(double s, double u, Shared& sh) const;
 
