@@ -9,6 +9,7 @@
 // subgrid, and neighbouring blocks repeat their boundary Q.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -29,6 +30,14 @@ inline constexpr double kMaxDensity = 1e10;
 enum class Extrapolation { continuation, nearest, error };
 
 class MemberSet;
+
+// Index of the knot below v: the first knot greater than v, minus one, at
+// most n - 2. On a subgrid boundary this picks the upper block's first knot.
+inline std::size_t knot_below(const std::vector<double>& knots, double v) {
+  const auto it = std::upper_bound(knots.begin(), knots.end(), v);
+  const std::size_t i = static_cast<std::size_t>(it - knots.begin());
+  return std::min(i == 0 ? 0 : i - 1, knots.size() - 2);
+}
 
 class Grid {
  public:

@@ -182,17 +182,9 @@ void MemberSet::add(const Grid& g, std::size_t m) {
 
 bool MemberSet::has_slot(int slot) const { return std::find(slots_.begin(), slots_.end(), slot) != slots_.end(); }
 
-std::size_t MemberSet::ix_below(double x) const {
-  const auto it = std::upper_bound(xs_.begin(), xs_.end(), x);
-  const std::size_t i = static_cast<std::size_t>(it - xs_.begin());
-  return std::min(i == 0 ? 0 : i - 1, xs_.size() - 2);
-}
+std::size_t MemberSet::ix_below(double x) const { return knot_below(xs_, x); }
 
-std::size_t MemberSet::iq_below(double q2) const {
-  const auto it = std::upper_bound(q2s_.begin(), q2s_.end(), q2);
-  const std::size_t i = static_cast<std::size_t>(it - q2s_.begin());
-  return std::min(i == 0 ? 0 : i - 1, q2s_.size() - 2);
-}
+std::size_t MemberSet::iq_below(double q2) const { return knot_below(q2s_, q2); }
 
 bool MemberSet::inside(double x, double q2) const {
   return xs_.front() <= x && x <= xs_.back() && q2s_.front() <= q2 && q2 <= q2s_.back();

@@ -206,9 +206,15 @@ TEST(LhapdfSources, BothSourcesAgreeOnASmallSetWithEachPositivityRule) {
       for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-13 * std::abs(b[i])) << x << " " << q << " " << i;
       const double down = b[7];
       if (x < 1e-3) continue;  // the line continued below the grid turns the down density positive
-      if (std::string(fp) == "1") EXPECT_EQ(down, 0.0);
-      if (std::string(fp) == "2") EXPECT_EQ(down, 1e-10);
-      if (std::string(fp) == "0") EXPECT_LT(down, 0.0);
+      if (std::string(fp) == "1") {
+        EXPECT_EQ(down, 0.0);
+      }
+      if (std::string(fp) == "2") {
+        EXPECT_EQ(down, 1e-10);
+      }
+      if (std::string(fp) == "0") {
+        EXPECT_LT(down, 0.0);
+      }
     }
   }
 }
