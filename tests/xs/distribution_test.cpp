@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/pdfdata.hpp"
+#include "tests/xs/test_point.hpp"
 #include "xs/config.hpp"
 #include "xs/distribution.hpp"
 #include "xs/integrate.hpp"
@@ -16,21 +17,6 @@
 
 namespace ruxa::xs {
 namespace {
-
-PointSpec point_of(std::vector<Process> procs, double sqrts, bool ppbar, ScaleChoice choice, int scales) {
-  PointSpec s;
-  s.sqrts = sqrts;
-  s.ppbar = ppbar;
-  s.mh = 125.0;
-  s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
-  s.mv = boson_mass(procs.front(), s.ew);
-  s.processes = std::move(procs);
-  s.choice = choice;
-  RunConfig c;
-  c.scales = scales;
-  s.scales = scale_pairs(c);
-  return s;
-}
 
 std::vector<double> edges(double from, double to, int count) {
   std::vector<double> e;
@@ -47,9 +33,9 @@ TEST(XsDistribution, BinsCoveringEveryMassSumToTheTotal) {
     PointSpec point;
     std::vector<double> edges;
   } cases[] = {
-      {point_of({Process::wplus, Process::wminus}, 1960.0, true, ScaleChoice::dynamic, 1), edges(200.0, 1960.0, 11)},
-      {point_of({Process::z}, 700.0, false, ScaleChoice::fixed, 7), edges(150.0, 700.0, 5)},
-      {point_of({Process::wsum}, 900.0, false, ScaleChoice::classic, 1), edges(205.0, 900.0, 3)},
+      {test_point({Process::wplus, Process::wminus}, 1960.0, true, ScaleChoice::dynamic, 1), edges(200.0, 1960.0, 11)},
+      {test_point({Process::z}, 700.0, false, ScaleChoice::fixed, 7), edges(150.0, 700.0, 5)},
+      {test_point({Process::wsum}, 900.0, false, ScaleChoice::classic, 1), edges(205.0, 900.0, 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(process_name(c.point.processes.front())) + " at " + std::to_string(c.point.sqrts));
@@ -83,7 +69,7 @@ TEST(XsDistribution, BinsCoveringEveryMassSumToTheTotal) {
 TEST(XsDistribution, SplitBinsAddUpAndNothingLiesBelowThreshold) {
   RUXA_REQUIRE_PDFDATA(data);
   const PdfSource pdf("CT14nlo", (data / "lhapdf").string(), 91.1876);
-  const PointSpec s = point_of({Process::z}, 13600.0, false, ScaleChoice::dynamic, 1);
+  const PointSpec s = test_point({Process::z}, 13600.0, false, ScaleChoice::dynamic, 1);
   const DistributionModel one(s, pdf.densities(), pdf.coupling(), {100.0, 200.0, 300.0, 500.0});
   const DistributionModel split(s, pdf.densities(), pdf.coupling(), {300.0, 350.0, 420.0, 500.0});
   const DistributionResult a = integrate_distribution(one, kPrecision);

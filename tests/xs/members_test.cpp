@@ -15,6 +15,7 @@
 #include "pdf/lhapdf/member_set.hpp"
 #include "pdf/lhapdf/uncertainty.hpp"
 #include "tests/support/pdfdata.hpp"
+#include "tests/xs/test_point.hpp"
 #include "xs/integrate.hpp"
 #include "xs/members.hpp"
 #include "xs/pdf_source.hpp"
@@ -39,16 +40,7 @@ class MemberAlone final : public DensityAccess {
 };
 
 PointSpec point_of(std::vector<Process> procs, ScaleChoice choice, bool ppbar) {
-  PointSpec s;
-  s.sqrts = ppbar ? 1960.0 : 13600.0;
-  s.ppbar = ppbar;
-  s.mh = 125.0;
-  s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
-  s.mv = boson_mass(procs.front(), s.ew);
-  s.processes = std::move(procs);
-  s.choice = choice;
-  s.scales = {ScalePair{1.0, 1.0}};
-  return s;
+  return test_point(std::move(procs), ppbar ? 1960.0 : 13600.0, ppbar, choice);
 }
 
 class XsMembers : public testing::Test {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "tests/support/pdfdata.hpp"
+#include "tests/xs/test_point.hpp"
 #include "xs/integrate.hpp"
 #include "xs/nnlo_point.hpp"
 #include "xs/pdf_source.hpp"
@@ -22,25 +23,7 @@ using Ch = nnlo::Channel;
 using M = NnloPointModel;
 
 PointSpec point_of(std::vector<Process> procs, double sqrts, ScaleChoice choice, int scales = 1, bool ppbar = false) {
-  PointSpec s;
-  s.sqrts = sqrts;
-  s.ppbar = ppbar;
-  s.mh = 125.0;
-  s.ew.sw2 = 1.0 - (s.ew.mw * s.ew.mw) / (s.ew.mz * s.ew.mz);
-  s.mv = boson_mass(procs.front(), s.ew);
-  s.processes = std::move(procs);
-  s.choice = choice;
-  if (scales > 1) {
-    s.scales.clear();
-    s.scales.push_back({1.0, 1.0});
-    for (double a : {0.5, 1.0, 2.0})
-      for (double b : {0.5, 1.0, 2.0}) {
-        if (a == 1.0 && b == 1.0) continue;
-        if (scales == 7 && ((a == 0.5 && b == 2.0) || (a == 2.0 && b == 0.5))) continue;
-        s.scales.push_back({a, b});
-      }
-  }
-  return s;
+  return test_point(std::move(procs), sqrts, ppbar, choice, scales);
 }
 
 class XsNnlo : public testing::Test {
