@@ -19,13 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A wrapper script runs ruxa-xs with the given arguments in the folder.
-ProgramRun xs(const ScratchDir& dir, const std::string& args, const fs::path& pdfdata) {
-  dir.write("run.sh", "#!/bin/sh\nexec '" RUXA_XS_EXE "' " + args + "\n");
+// Runs the shell script `body` in the folder, with the LHAPDF sets of the data folder.
+ProgramRun run_script(const ScratchDir& dir, const std::string& body, const fs::path& pdfdata) {
+  dir.write("run.sh", "#!/bin/sh\n" + body);
   fs::permissions(dir.path() / "run.sh", fs::perms::owner_all);
   RunOptions o;
   o.environment.push_back("LHAPDF_DATA_PATH=" + (pdfdata / "lhapdf").string());
   return run_program_in(dir.path() / "run.sh", dir.path(), o);
+}
+
+// ruxa-xs with the given arguments in the folder.
+ProgramRun xs(const ScratchDir& dir, const std::string& args, const fs::path& pdfdata) {
+  return run_script(dir, "exec '" RUXA_XS_EXE "' " + args + "\n", pdfdata);
 }
 
 std::string read(const fs::path& p) {
@@ -33,6 +38,14 @@ std::string read(const fs::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Whether the JSON file validates against ruxa-xs's schema (Debian's python3-jsonschema).
+bool follows_schema(const fs::path& json) {
+  const std::string check = std::string(RUXA_PYTHON) +
+                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
+                            "json.load(open(sys.argv[2])))\" '" + json.string() + "' '" + RUXA_XS_SCHEMA + "'";
+  return std::system(check.c_str()) == 0;
 }
 
 const char* kFast = "--precision 1e-2 --quiet";
@@ -157,11 +170,7 @@ TEST(XsProgram, JsonFollowsItsSchemaAndCsvHasItsHeader) {
   const ScratchDir dir;
   const ProgramRun r = xs(dir, std::string("--process W+H,ZH --mh 120:130:2 --scales 7 --json out.json --csv out.csv ") + kFast, data);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string check = std::string(RUXA_PYTHON) +
-                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
-                            "json.load(open(sys.argv[2])))\" '" + (dir.path() / "out.json").string() + "' '" +
-                            RUXA_XS_SCHEMA + "'";
-  EXPECT_EQ(std::system(check.c_str()), 0);
+  EXPECT_TRUE(follows_schema(dir.path() / "out.json"));
   const std::string json = read(dir.path() / "out.json");
   for (const char* k : {"\"envelope\"", "\"scales\"", "\"lhapdf_id\": 13100", "\"data_version\": 1", "\"qqbar\"",
                         "\"git_revision\"", "\"wall_time\""}) {
@@ -190,12 +199,8 @@ TEST(XsProgram, AnOutputThatIsAPipeIsWrittenThroughNotReplaced) {
   const ScratchDir dir;
   const fs::path pipe = dir.path() / "rows.csv";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  dir.write("run.sh", "#!/bin/sh\ntimeout 60 cat rows.csv > got.csv &\n'" RUXA_XS_EXE "' --process ZH --mh 125 --csv rows.csv " +
-                          std::string(kFast) + "\nstatus=$?\nwait\nexit $status\n");
-  fs::permissions(dir.path() / "run.sh", fs::perms::owner_all);
-  RunOptions o;
-  o.environment.push_back("LHAPDF_DATA_PATH=" + (data / "lhapdf").string());
-  const ProgramRun r = run_program_in(dir.path() / "run.sh", dir.path(), o);
+  const ProgramRun r = run_script(dir, "timeout 60 cat rows.csv > got.csv &\n'" RUXA_XS_EXE "' --process ZH --mh 125 --csv rows.csv " +
+                                           std::string(kFast) + "\nstatus=$?\nwait\nexit $status\n", data);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_fifo(pipe));
   std::istringstream csv(read(dir.path() / "got.csv"));
@@ -218,11 +223,7 @@ TEST(XsProgram, NnloRunSaysWhatItIncludesAndFollowsTheSchema) {
   for (const char* k : {"at NNLO QCD", "sigma_NNLO[pb]", "NNLO/NLO", "loop-induced g g -> Z H", "top-quark loop"}) {
     EXPECT_NE(r.out.find(k), std::string::npos) << k << "\n" << r.out;
   }
-  const std::string check = std::string(RUXA_PYTHON) +
-                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
-                            "json.load(open(sys.argv[2])))\" '" + (dir.path() / "out.json").string() + "' '" +
-                            RUXA_XS_SCHEMA + "'";
-  EXPECT_EQ(std::system(check.c_str()), 0);
+  EXPECT_TRUE(follows_schema(dir.path() / "out.json"));
   const std::string json = read(dir.path() / "out.json");
   for (const char* k : {"\"sigma_nnlo\"", "\"share_nnlo\"", "\"CDA\"", "\"envelope_nlo\"", "\"not_included\"",
                         "\"order\": \"NNLO\""}) {
@@ -261,11 +262,7 @@ TEST(XsProgram, UncertaintiesDistributionAndPicture) {
                                            "--distribution mvh --bins 200:1000:4 --json out.json --csv out.csv "
                                            "--plot out.png ") + kFast, data);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string check = std::string(RUXA_PYTHON) +
-                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
-                            "json.load(open(sys.argv[2])))\" '" + (dir.path() / "out.json").string() + "' '" +
-                            RUXA_XS_SCHEMA + "'";
-  EXPECT_EQ(std::system(check.c_str()), 0);
+  EXPECT_TRUE(follows_schema(dir.path() / "out.json"));
   const std::string json = read(dir.path() / "out.json");
   for (const char* k : {"\"pdf_uncertainty\"", "\"error_type\": \"hessian\"", "\"members\": 57", "\"distribution\"",
                         "\"edges\"", "\"error_nlo\""}) {
