@@ -52,7 +52,7 @@ struct Setup {
     als.thb = 4.5;
     als.tht = 1e8 * 172.5;
     als.nflam = 5;
-    als.lam = xitla(2, 0.118, 1e-10, collision.ew.amz);
+    als.lam = xitla(2, 0.118, 1e-10, collision.ew.mz);
     coupling = std::make_unique<StrongCoupling>(als, 1e-10);
     kernel = std::make_unique<Kernel>(collision, *densities, *coupling);
   }

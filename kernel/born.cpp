@@ -1,15 +1,6 @@
 #include "kernel/born.hpp"
 
-#include <cmath>
-
-#include "common/constants.hpp"
-
 namespace ruxa {
-
-double dlam(double a, double b, double s) {
-  const double u = (1.0 - a / s) - b / s;
-  return u * u + ((-4.0 * a) * b) / (s * s);
-}
 
 double sig0(double s, const Collision& c, double amh) {
   const double mv = vector_boson_mass(c);
@@ -21,10 +12,7 @@ double sig0(double s, const Collision& c, double amh) {
   // into a NaN.
   const double threshold = (amh + mv) * (amh + mv);
   if (lambda < 0.0 && s >= threshold) lambda = 0.0;
-  const double mv4 = mv2 * mv2;
-  const double prefactor = mv4 * (c.ew.gf * c.ew.gf) / 288.0 / kPi / s;
-  const double d = 1.0 - mv2 / s;
-  return prefactor * std::sqrt(lambda) * (lambda + 12.0 * mv2 / s) / (d * d);
+  return born_of_lambda(s, mv2, lambda, c.ew.gf);
 }
 
 }  // namespace ruxa

@@ -18,12 +18,15 @@ struct Collider {
   std::int32_t c = 1;
 };
 
-// Electroweak parameters.
+// Electroweak parameters, the one record of both programs. The defaults are
+// those of ruxa-xs (PDG values); the classic program sets every field from
+// its card. sw2 stays 0 until the caller sets it (ruxa-xs: 1 - MW^2/MZ^2
+// unless given).
 struct Electroweak {
-  double gf = 0.0;   // GeV^-2, Fermi constant
-  double amw = 0.0;  // GeV, W mass
-  double amz = 0.0;  // GeV, Z mass
-  double sw2 = 0.0;  // sin^2 of the weak mixing angle
+  double gf = 1.1663788e-5;  // GeV^-2, Fermi constant
+  double mw = 80.377;        // GeV, W mass
+  double mz = 91.1876;       // GeV, Z mass
+  double sw2 = 0.0;          // sin^2 of the weak mixing angle
 };
 
 // The fixed inputs of the cross-section kernel: the collision, its process
@@ -38,7 +41,7 @@ struct Collision {
 };
 
 // Vector-boson mass MV of the process: the Z mass for H Z, the W mass otherwise.
-inline double vector_boson_mass(const Collision& c) { return c.iproc == 1 ? c.ew.amz : c.ew.amw; }
+inline double vector_boson_mass(const Collision& c) { return c.iproc == 1 ? c.ew.mz : c.ew.mw; }
 
 // One point of a scan: the Higgs mass the kernel sees, the squared coupling
 // factor that multiplies every cross section (1 for the Standard-Model Higgs),

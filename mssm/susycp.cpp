@@ -40,8 +40,8 @@ SubhResult subh(double ama, double tgbeta, double mql, double mur, double mt, do
   // Couplings and scales. v is about 174 GeV.
   const double v = std::pow(2.0 * std::sqrt(2.0) * ew.gf, -0.5);
   const double v2 = v * v;
-  const double cw2 = (ew.amw * ew.amw) / (ew.amz * ew.amz);
-  const double g2sq = 2.0 * (ew.amw * ew.amw) / v2;
+  const double cw2 = (ew.mw * ew.mw) / (ew.mz * ew.mz);
+  const double g2sq = 2.0 * (ew.mw * ew.mw) / v2;
   const double g1sq = g2sq * (1.0 - cw2) / cw2;
   const double g3sq = 4.0 * kPi * as.alphas(mt, 2);
 

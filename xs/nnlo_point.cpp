@@ -12,12 +12,6 @@ namespace {
 
 using Ch = nnlo::Channel;
 
-constexpr std::size_t kGluon = static_cast<std::size_t>(parton_slot(0));
-
-std::size_t slot(int k) { return static_cast<std::size_t>(parton_slot(k)); }
-// The slot of the charge conjugate of the parton in slot s.
-std::size_t mirror(std::size_t s) { return 12 - s; }
-
 std::size_t find_or_add(std::vector<double>& list, double v) {
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list[i] == v) return i;
@@ -39,90 +33,6 @@ double endpoints(const double* h1, double lw) {
 }
 
 }  // namespace
-
-void NnloWeights::luminosities(const PartonArray& f1, const PartonArray& f2,
-                               std::array<double, nnlo::kChannelCount>& l) const {
-  l[nnlo::index(Ch::ns)] = base.lum_qq(f1, f2);
-  l[nnlo::index(Ch::qg)] = base.lum_gq(f1, f2);
-  l[nnlo::index(Ch::gg)] = G * (f1[kGluon] * f2[kGluon]);
-
-  // Quark-antiquark pairs of one flavour, both orderings.
-  double nff = 0.0, bc = 0.0, ax = 0.0;
-  for (int q = 1; q <= 5; ++q) {
-    const double pair = f1[slot(q)] * f2[slot(-q)] + f1[slot(-q)] * f2[slot(q)];
-    const auto iq = static_cast<std::size_t>(q);
-    nff += pair;
-    bc += kappa[iq] * pair;
-    ax += a[iq] * pair;
-  }
-  l[nnlo::index(Ch::nff)] = G * nff;
-  l[nnlo::index(Ch::bc)] = bc;
-  l[nnlo::index(Ch::ax1)] = z ? sa * ax : 0.0;
-
-  // One parton emits the boson, the other is any quark or antiquark.
-  double sum1 = 0.0, sum2 = 0.0, c1 = 0.0, c2 = 0.0, cf = 0.0;
-  for (int k = -5; k <= 5; ++k) {
-    if (k == 0) continue;
-    const std::size_t s = slot(k);
-    sum1 += f1[s];
-    sum2 += f2[s];
-    c1 += c[s] * f1[s];
-    c2 += c[s] * f2[s];
-    cf += c[s] * (f1[s] * f2[s]);
-  }
-  l[nnlo::index(Ch::cc)] = c1 * sum2 + sum1 * c2;
-  l[nnlo::index(Ch::cf)] = cf;
-
-  // Interferences of the boson on two different quark lines (Z only).
-  if (z) {
-    double v1 = 0.0, v2 = 0.0, a1 = 0.0, a2 = 0.0;
-    for (int q = 1; q <= 5; ++q) {
-      const auto iq = static_cast<std::size_t>(q);
-      v1 += v[iq] * (f1[slot(q)] - f1[slot(-q)]);
-      v2 += v[iq] * (f2[slot(q)] - f2[slot(-q)]);
-      a1 += a[iq] * (f1[slot(q)] + f1[slot(-q)]);
-      a2 += a[iq] * (f2[slot(q)] + f2[slot(-q)]);
-    }
-    l[nnlo::index(Ch::cdv)] = -(v1 * v2);
-    l[nnlo::index(Ch::cda)] = a1 * a2;
-  } else {
-    l[nnlo::index(Ch::cdv)] = 0.0;
-    l[nnlo::index(Ch::cda)] = 0.0;
-  }
-
-  // Identical final quarks: a pair (i, j) of the Born (listed in both
-  // orderings) gives the initial states i jbar, jbar i, j ibar, ibar j with
-  // unit weight each, half per listed ordering. For the W this is the sum
-  // over both orderings of the hadrons, not one ordering doubled.
-  double ce = 0.0;
-  for (std::size_t k = 0; k < base.nqq; ++k) {
-    const auto i = static_cast<std::size_t>(base.qq[k].a);
-    const auto j = static_cast<std::size_t>(base.qq[k].b);
-    const std::size_t ib = mirror(i), jb = mirror(j);
-    ce += (base.qq[k].w / 2.0) * ((f1[i] * f2[jb] + f1[jb] * f2[i]) + (f1[j] * f2[ib] + f1[ib] * f2[j]));
-  }
-  l[nnlo::index(Ch::ce)] = ce;
-}
-
-NnloWeights nnlo_weights(Process p, const Ckm& ckm, double sw2) {
-  NnloWeights w;
-  w.base = weights(p, ckm, sw2);
-  for (std::size_t k = 0; k < w.base.ngq; ++k) w.c[static_cast<std::size_t>(w.base.gq[k].a)] += w.base.gq[k].w;
-  for (std::size_t k = 0; k < w.base.nqq; ++k) w.G += w.base.qq[k].w / 2.0;
-  for (int q = 1; q <= 5; ++q) w.kappa[static_cast<std::size_t>(q)] = w.c[slot(q)] + w.c[slot(-q)];
-  if (p == Process::z) {
-    // v = 2 I3 - 4 e sw2 and a = 2 I3, the normalisation of the Born's v^2 + a^2.
-    w.z = true;
-    for (int q = 1; q <= 5; ++q) {
-      const bool up = q % 2 == 0;
-      const auto iq = static_cast<std::size_t>(q);
-      w.v[iq] = up ? 1.0 - 8.0 / 3.0 * sw2 : -(1.0 - 4.0 / 3.0 * sw2);
-      w.a[iq] = up ? 1.0 : -1.0;
-      w.sa += w.a[iq];
-    }
-  }
-  return w;
-}
 
 NnloPointModel::NnloPointModel(const PointSpec& spec, const DensityAccess& pdf, const Coupling& alphas)
     : spec_(spec), pdf_(pdf), alphas_(alphas), lo_(spec, pdf, alphas) {

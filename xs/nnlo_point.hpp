@@ -48,25 +48,6 @@
 
 namespace ruxa::xs {
 
-// The coupling-weighted density products of the NNLO channels of one process.
-// Hadron arrays as for Weights (hadron 2 already charge conjugated for an
-// antiproton). The quark-antiquark and quark-gluon channels are those of
-// Weights; the rest are built from the same pair list.
-struct NnloWeights {
-  Weights base;                  // ns (lum_qq) and qg (lum_gq)
-  std::array<double, 13> c{};    // c_a per parton slot: the partons that can emit the boson
-  double G = 0.0;                // sum of g_ab over the distinct pairs
-  std::array<double, 6> kappa{}; // per quark flavour 1..5: c_q + c_qbar
-  bool z = false;                // the Z-only channels
-  std::array<double, 6> v{}, a{};// signed Z couplings per flavour
-  double sa = 0.0;               // sum of the axial couplings over the five flavours
-
-  // Every channel's density product into l[index(Channel)].
-  void luminosities(const PartonArray& f1, const PartonArray& f2, std::array<double, nnlo::kChannelCount>& l) const;
-};
-
-NnloWeights nnlo_weights(Process p, const Ckm& ckm, double sw2);
-
 class NnloPointModel {
  public:
   // The component slots of one (process, scale pair).

@@ -29,22 +29,15 @@
 
 namespace ruxa::xs {
 
-// How the central scale mu0 is chosen.
-//   fixed:   mu0 = MH + MV for everything;
-//   dynamic: mu0 = M(HV), point by point (at LO M(HV)^2 = shat);
-//   classic: LO at xi (MH + MV) / 2, corrections at xi M(HV), xi = xi_r = xi_f.
-enum class ScaleChoice { fixed, dynamic, classic };
-
-struct ScalePair {
-  double xi_r = 1.0;
-  double xi_f = 1.0;
-};
+// The scale choice and the scale pairs (kernel/vh/scales.hpp).
+using vh::ScaleChoice;
+using vh::ScalePair;
 
 // The channels of each (process, scale pair), in this order in the results.
 enum Channel : std::size_t { kLo = 0, kQq = 1, kGq = 2, kNlo = 3, kChannels = 4 };
 
 inline constexpr std::size_t kMaxProcesses = 3;
-inline constexpr std::size_t kMaxScales = 9;
+inline constexpr std::size_t kMaxScales = vh::kMaxScales;
 inline constexpr std::size_t kMaxComponents = kMaxProcesses * kMaxScales * kChannels;
 
 struct PointSpec {

@@ -13,8 +13,8 @@ constexpr double kPiTest = 3.141592653589793;
 Collision electroweak(std::int32_t iproc) {
   Collision c;
   c.ew.gf = 1.1663787e-5;
-  c.ew.amz = 91.1876;
-  c.ew.amw = 80.379;
+  c.ew.mz = 91.1876;
+  c.ew.mw = 80.379;
   c.ew.sw2 = 0.2312;
   c.iproc = iproc;
   return c;
@@ -62,13 +62,13 @@ TEST(Sig0, VanishesAtThresholdForEveryMass) {
   }
   // Masses whose threshold lambda is exactly 0 give exactly 0.
   Collision c = electroweak(1);
-  c.ew.amz = 75.0;
+  c.ew.mz = 75.0;
   EXPECT_EQ(sig0(200.0 * 200.0, c, 125.0), 0.0);
 }
 
 TEST(Sig0, BelowThresholdIsNotANumber) {
   const Collision c = electroweak(1);
-  EXPECT_TRUE(std::isnan(sig0(0.9 * std::pow(125.0 + c.ew.amz, 2), c, 125.0)));
+  EXPECT_TRUE(std::isnan(sig0(0.9 * std::pow(125.0 + c.ew.mz, 2), c, 125.0)));
 }
 
 TEST(Sig0, AgreesWithTheTextbookFormulaAndTakesTheBosonOfTheProcess) {
@@ -76,7 +76,7 @@ TEST(Sig0, AgreesWithTheTextbookFormulaAndTakesTheBosonOfTheProcess) {
   for (const std::int32_t iproc : {1, 0, 2, 3, -1}) {
     for (const double mh : {115.0, 125.0, 300.0, 800.0}) {
       const Collision c = electroweak(iproc);
-      const double mv = iproc == 1 ? c.ew.amz : c.ew.amw;
+      const double mv = iproc == 1 ? c.ew.mz : c.ew.mw;
       const double sth = (mh + mv) * (mh + mv);
       for (const double f : {1.0001, 1.01, 1.3, 2.0, 10.0, 1.0e3}) {
         const double s = f * sth;

@@ -27,8 +27,8 @@ Collision lhc(std::int32_t iproc = 1) {
   c.ecm2 = 13600.0 * 13600.0;
   c.eps = 1e-6;
   c.ew.gf = 1.1663787e-5;
-  c.ew.amw = 80.379;
-  c.ew.amz = 91.1876;
+  c.ew.mw = 80.379;
+  c.ew.mz = 91.1876;
   c.ew.sw2 = 0.2312;
   c.iproc = iproc;
   c.collider.c = 1;
@@ -43,7 +43,7 @@ struct Mapped {
   double tau, z;
 };
 Mapped map_point(const Collision& c, double amh, const std::array<double, 3>& x) {
-  const double mv = c.iproc == 1 ? c.ew.amz : c.ew.amw;
+  const double mv = c.iproc == 1 ? c.ew.mz : c.ew.mw;
   const double tau0 = std::pow(amh + mv, 2) / c.ecm2;
   const auto u = [&](double r) { return c.eps + (1.0 - 2.0 * c.eps) * r; };
   const double tau = std::pow(tau0, u(x[0]));
@@ -273,7 +273,7 @@ TEST_F(IntegrandProperties, GluonQuarkKernelAtZOneHalf) {
   const Collision c = lhc(1);
   const Kernel k(c, pdf, as_);
   const double xi_f = std::sqrt(0.5);
-  const double mv = c.ew.amz;
+  const double mv = c.ew.mz;
   const double tau0 = std::pow(125.0 + mv, 2) / c.ecm2;
   for (const double xi_r : {xi_f, 3.0}) {
     const Point pt = higgs(xi_r, xi_f);

@@ -50,8 +50,8 @@ inline Collision collision_of(const Case& c) {
   col.ecm2 = c.ecm * c.ecm;
   col.eps = c.eps;
   col.ew.gf = 1.1663787e-5;
-  col.ew.amw = 80.379;
-  col.ew.amz = 91.1876;
+  col.ew.mw = 80.379;
+  col.ew.mz = 91.1876;
   col.ew.sw2 = 0.2312;
   col.iproc = c.iproc;
   col.collider.c = c.collider;
@@ -69,7 +69,7 @@ class Reference {
  public:
   Reference(const Collision& c, Point pt, const DensityAccess& pdf, const StrongCoupling& as)
       : c_(c), pt_(pt), pdf_(pdf), as_(as) {
-    mv_ = c.iproc == 1 ? c.ew.amz : c.ew.amw;
+    mv_ = c.iproc == 1 ? c.ew.mz : c.ew.mw;
     tau0_ = (pt.amh + mv_) * (pt.amh + mv_) / c.ecm2;
     t_lo_ = c.eps > 0.0 ? smooth_step_inverse(c.eps) : 0.0;
     t_hi_ = 1.0 - t_lo_;

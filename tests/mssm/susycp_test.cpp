@@ -32,8 +32,8 @@ class MssmFixture : public ::testing::Test {
  protected:
   MssmFixture() : as_(make_als(0.118), 1e-10) {
     ew_.gf = 1.16637e-5;
-    ew_.amw = 80.41;
-    ew_.amz = 91.187;
+    ew_.mw = 80.41;
+    ew_.mz = 91.187;
   }
 
   Als make_als(double alsmz) const { return test::run_als(masses_, alsmz); }
@@ -63,10 +63,10 @@ struct TreeCase {
 
 TEST_F(MssmFixture, TreeLevelLimit) {
   const double v = std::pow(2.0 * std::sqrt(2.0) * ew_.gf, -0.5);
-  const double g2sq = 2.0 * ew_.amw * ew_.amw / (v * v);
-  const double cw2 = ew_.amw * ew_.amw / (ew_.amz * ew_.amz);
+  const double g2sq = 2.0 * ew_.mw * ew_.mw / (v * v);
+  const double cw2 = ew_.mw * ew_.mw / (ew_.mz * ew_.mz);
   const double g1sq = g2sq * (1.0 - cw2) / cw2;
-  const double mz2 = ew_.amz * ew_.amz;
+  const double mz2 = ew_.mz * ew_.mz;
 
   // A coupling with a different alpha_s (so different running masses) must not matter.
   const StrongCoupling other(make_als(0.130), 1e-10);

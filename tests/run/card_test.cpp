@@ -157,7 +157,7 @@ TEST(ClassicRunFromCard, DerivedValues) {
   EXPECT_EQ(r.collision.gev2pb, 389379660.0);
   EXPECT_EQ(r.collision.eps, 1e-8);
   EXPECT_EQ(r.collision.iproc, 1);
-  EXPECT_EQ(r.collision.ew.amz, 91.1876);
+  EXPECT_EQ(r.collision.ew.mz, 91.1876);
   EXPECT_EQ(r.collision.ew.gf, 1.1663787e-5);
   EXPECT_EQ(r.density.name, "cteq6l1");  // trailing blanks of the text field dropped
   EXPECT_EQ(r.density.path, "");

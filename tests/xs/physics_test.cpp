@@ -115,8 +115,8 @@ TEST_F(XsPhysics, ClassicConventionEqualsTheClassicKernel) {
     p.ecm2 = 13000.0 * 13000.0;
     p.eps = 0.0;
     p.ew.gf = s.ew.gf;
-    p.ew.amw = s.ew.mw;
-    p.ew.amz = s.ew.mz;
+    p.ew.mw = s.ew.mw;
+    p.ew.mz = s.ew.mz;
     p.ew.sw2 = s.ew.sw2;
     p.iproc = proc == Process::z ? 1 : 2;
     Point pt;
