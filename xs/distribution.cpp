@@ -16,13 +16,6 @@ namespace ruxa::xs {
 
 namespace {
 
-std::size_t find_or_add(std::array<double, kMaxScales>& list, std::size_t& size, double v) {
-  for (std::size_t i = 0; i < size; ++i)
-    if (list[i] == v) return i;
-  list[size] = v;
-  return size++;
-}
-
 void densities(const DensityAccess& pdf, bool ppbar, double x1, double x2, double q, PartonArray& a, PartonArray& b) {
   pdf.struc(x1, q, a);
   pdf.struc(x2, q, b);
@@ -87,16 +80,12 @@ void DistributionModel::at(double s, double u, AtSU& a) const {
   const double b = born(o.shat, spec_.mv, spec_.mh, spec_.ew.gf);
   a.open = b != 0.0 && o.w > 0.0;
   if (!a.open) return;
-  std::array<double, kMaxScales> xf{};
-  std::size_t nf = 0;
-  std::array<std::size_t, kMaxScales> fi{};
-  for (std::size_t k = 0; k < nscales_; ++k) fi[k] = find_or_add(xf, nf, spec_.scales[k].xi_f);
+  const vh::ScaleSet& scales = central_.scale_set();
   std::array<double, kMaxProcesses * kMaxScales> lum1{}, lumlo{};
-  std::array<double, kMaxScales> lf1{};
+  std::array<double, kMaxScales> lf1{}, a1{};
   PartonArray fa{}, fb{};
-  for (std::size_t f = 0; f < nf; ++f) {
-    std::size_t k = 0;
-    while (fi[k] != f) ++k;
+  for (std::size_t f = 0; f < scales.factorisation_count(); ++f) {
+    const std::size_t k = scales.f_pair(f);
     const double muf = central_.mu_f(k, o.shat);
     densities(pdf_, spec_.ppbar, o.x1, o.x2, muf, fa, fb);
     for (std::size_t p = 0; p < nproc_; ++p) lum1[p * kMaxScales + f] = weights_[p].lum_qq(fa, fb);
@@ -108,14 +97,17 @@ void DistributionModel::at(double s, double u, AtSU& a) const {
       for (std::size_t p = 0; p < nproc_; ++p) lumlo[p * kMaxScales + f] = lum1[p * kMaxScales + f];
     }
   }
+  if (spec_.nlo) {
+    for (std::size_t r = 0; r < scales.renormalisation_count(); ++r)
+      a1[r] = alphas_.alphas(central_.mu_r(scales.r_pair(r), o.shat)) / kPi;
+  }
   const double lw2 = o.lw * o.lw / 2.0;
   for (std::size_t p = 0; p < nproc_; ++p) {
     for (std::size_t k = 0; k < nscales_; ++k) {
-      const std::size_t q = p * nscales_ + k, f = fi[k];
+      const std::size_t q = p * nscales_ + k, f = scales.f_index(k);
       a.lo[q] = o.jac * b * lumlo[p * kMaxScales + f];
       if (!spec_.nlo) continue;
-      const double a1 = alphas_.alphas(central_.mu_r(k, o.shat)) / kPi;
-      const double base = o.jac * b * a1 * lum1[p * kMaxScales + f];
+      const double base = o.jac * b * a1[scales.r_index(k)] * lum1[p * kMaxScales + f];
       a.g0[q] = base * qq_plus0(lf1[f]);
       a.g1[q] = base * qq_plus1();
       a.constant[q] = base * qq_soft_virtual(lf1[f]) + a.g0[q] * o.lw + a.g1[q] * lw2;
@@ -132,28 +124,31 @@ void DistributionModel::inner(const AtSU& a, double t, long real, long soft, dou
   const double omz = zp.omz, z = zp.z, dz = zp.dz, q2 = zp.q2, b = zp.born;
   if (b == 0.0 || !(omz > 0.0)) return;
   const double lomz = std::log(omz);
+  const vh::ScaleSet& scales = central_.scale_set();
   PartonArray fa{}, fb{};
-  double last_xf = -1.0, lf = 0.0;
-  std::array<double, kMaxProcesses> lz{}, lg{};
-  for (std::size_t k = 0; k < nscales_; ++k) {
-    if (spec_.scales[k].xi_f != last_xf) {
-      last_xf = spec_.scales[k].xi_f;
-      const double muf = central_.mu_f(k, q2);
-      densities(pdf_, spec_.ppbar, o.x1, o.x2, muf, fa, fb);
-      for (std::size_t p = 0; p < nproc_; ++p) {
-        lz[p] = weights_[p].lum_qq(fa, fb);
-        lg[p] = weights_[p].lum_gq(fa, fb);
-      }
-      lf = std::log(muf * muf / o.shat);
+  std::array<double, kMaxProcesses * kMaxScales> lz{}, lg{};
+  std::array<double, kMaxScales> lfs{}, az{};
+  for (std::size_t f = 0; f < scales.factorisation_count(); ++f) {
+    const double muf = central_.mu_f(scales.f_pair(f), q2);
+    densities(pdf_, spec_.ppbar, o.x1, o.x2, muf, fa, fb);
+    for (std::size_t p = 0; p < nproc_; ++p) {
+      lz[p * kMaxScales + f] = weights_[p].lum_qq(fa, fb);
+      lg[p * kMaxScales + f] = weights_[p].lum_gq(fa, fb);
     }
-    const double az = alphas_.alphas(central_.mu_r(k, q2)) / kPi;
+    lfs[f] = std::log(muf * muf / o.shat);
+  }
+  for (std::size_t r = 0; r < scales.renormalisation_count(); ++r)
+    az[r] = alphas_.alphas(central_.mu_r(scales.r_pair(r), q2)) / kPi;
+  for (std::size_t k = 0; k < nscales_; ++k) {
+    const std::size_t f = scales.f_index(k);
+    const double lf = lfs[f];
     for (std::size_t p = 0; p < nproc_; ++p) {
       const std::size_t q = p * nscales_ + k;
-      const double base = o.jac * b * az;
-      const double bq = base * lz[p];
+      const double base = o.jac * b * az[scales.r_index(k)];
+      const double bq = base * lz[p * kMaxScales + f];
       const double h0 = bq * qq_plus0(lf);
       const double h1 = bq * qq_plus1();
-      const double gq = base * lg[p] * gq_kernel(z, omz, lf);
+      const double gq = base * lg[p * kMaxScales + f] * gq_kernel(z, omz, lf);
       if (real == soft) {
         out[2 * q] = dz * (bq * qq_hard(z, omz, lf) + (h0 - a.g0[q]) / omz + (h1 - a.g1[q]) * lomz / omz + gq);
       } else {

@@ -12,30 +12,13 @@ namespace {
 
 using Ch = nnlo::Channel;
 
-std::size_t find_or_add(std::vector<double>& list, double v) {
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i] == v) return i;
-  list.push_back(v);
-  return list.size() - 1;
-}
-
-// ln^k(1-z)/(1-z) [H_k(z) - H_k(1)] summed over k = 0..3, by Horner in ln(1-z).
-double subtracted(const std::array<double, 4>& hz, const double* h1, double lomz, double omz) {
-  double s = hz[3] - h1[3];
-  for (int k = 2; k >= 0; --k) s = s * lomz + (hz[static_cast<std::size_t>(k)] - h1[k]);
-  return s / omz;
-}
-
-// The end-point terms of the plus distributions over [0, z0], w = 1 - z0:
-// sum_k H_k(1) ln^(k+1)(w)/(k+1).
-double endpoints(const double* h1, double lw) {
-  return lw * (h1[0] + lw * (h1[1] / 2.0 + lw * (h1[2] / 3.0 + lw * (h1[3] / 4.0))));
-}
+using vh::nnlo_plus::endpoints;
+using vh::nnlo_plus::subtracted;
 
 }  // namespace
 
 NnloPointModel::NnloPointModel(const PointSpec& spec, const DensityAccess& pdf, const Coupling& alphas)
-    : spec_(spec), pdf_(pdf), alphas_(alphas), lo_(spec, pdf, alphas) {
+    : spec_(spec), pdf_(pdf), alphas_(alphas), nlo_(spec, pdf, alphas) {
   if (spec.choice == ScaleChoice::classic) {
     throw Error("the classic scale choice is an NLO convention; NNLO takes the fixed or the dynamic scale");
   }
@@ -43,24 +26,19 @@ NnloPointModel::NnloPointModel(const PointSpec& spec, const DensityAccess& pdf, 
   nscales_ = spec.scales.size();
   ncomp_ = nproc_ * nscales_ * kPerPair;
   for (std::size_t p = 0; p < nproc_; ++p) weights_[p] = nnlo_weights(spec.processes[p], spec.ckm, spec.ew.sw2);
-  for (std::size_t k = 0; k < nscales_; ++k) {
-    fi_[k] = find_or_add(xf_, spec.scales[k].xi_f);
-    ri_[k] = find_or_add(xr_, spec.scales[k].xi_r);
-  }
 }
 
 void NnloPointModel::at_q(double x1, double x2, double q2, AtQ& q) const {
+  const vh::ScaleSet& scales = nlo_.scale_set();
   PartonArray f1{}, f2{};
-  for (std::size_t f = 0; f < xf_.size(); ++f) {
-    std::size_t k = 0;
-    while (fi_[k] != f) ++k;
+  for (std::size_t f = 0; f < scales.factorisation_count(); ++f) {
+    const std::size_t k = scales.f_pair(f);
     pdf_.struc_pair(x1, x2, mu_f(k, q2), f1, f2);
     if (spec_.ppbar) f2 = conjugate(f2);
     for (std::size_t p = 0; p < nproc_; ++p) weights_[p].luminosities(f1, f2, q.lum[p * kMaxScales + f]);
   }
-  for (std::size_t r = 0; r < xr_.size(); ++r) {
-    std::size_t k = 0;
-    while (ri_[k] != r) ++k;
+  for (std::size_t r = 0; r < scales.renormalisation_count(); ++r) {
+    const std::size_t k = scales.r_pair(r);
     q.a[r] = alphas_.alphas(mu_r(k, q2)) / (4.0 * kPi);
   }
   for (std::size_t k = 0; k < nscales_; ++k) {
@@ -80,9 +58,9 @@ void NnloPointModel::shared(double s, double u, Shared& sh) const {
   at_q(o.x1, o.x2, o.shat, q);
   for (std::size_t k = 0; k < nscales_; ++k) {
     const nnlo::SoftParts soft = nnlo::ns_soft(q.logs[k]);
-    const double a = q.a[ri_[k]];
+    const double a = q.a[nlo_.r_index(k)];
     for (std::size_t p = 0; p < nproc_; ++p) {
-      const double lo = o.jac * b * q.lum[p * kMaxScales + fi_[k]][nnlo::index(Ch::ns)];
+      const double lo = o.jac * b * q.lum[p * kMaxScales + nlo_.f_index(k)][nnlo::index(Ch::ns)];
       auto& h = sh.h1[p * kMaxScales + k];
       for (std::size_t j = 0; j < 4; ++j) {
         h[j] = lo * a * soft.first.plus[j];
@@ -121,11 +99,11 @@ void NnloPointModel::inner(const Shared& sh, double t, double* out) const {
   for (std::size_t k = 0; k < nscales_; ++k) {
     const nnlo::SoftParts soft = nnlo::ns_soft(q.logs[k]);
     const nnlo::RegularParts reg = nnlo::regular_parts(zf, q.logs[k]);
-    const double a = q.a[ri_[k]];
+    const double a = q.a[nlo_.r_index(k)];
     const double a2 = a * a;
     const double bz = o.jac * b;
     for (std::size_t p = 0; p < nproc_; ++p) {
-      const auto& l = q.lum[p * kMaxScales + fi_[k]];
+      const auto& l = q.lum[p * kMaxScales + nlo_.f_index(k)];
       const auto& h = sh.h1[p * kMaxScales + k];
       const double ns = bz * l[nnlo::index(Ch::ns)];
       std::array<double, 4> g1{}, g2{};

@@ -79,14 +79,14 @@ class NnloPointModel {
     // Per (process, scale pair), per order and k: c_k(1) G(1) of the plus distributions.
     std::array<std::array<double, 8>, kMaxProcesses * kMaxScales> h1{};
   };
-  PointModel::Outer outer(double s, double u) const { return lo_.outer(s, u); }
+  PointModel::Outer outer(double s, double u) const { return nlo_.outer(s, u); }
   void shared(double s, double u, Shared& sh) const;
   void inner(const Shared& sh, double t, double* out) const;
 
-  double mu_r(std::size_t k, double q2) const { return lo_.mu_r(k, q2); }
-  double mu_f(std::size_t k, double q2) const { return lo_.mu_f(k, q2); }
+  double mu_r(std::size_t k, double q2) const { return nlo_.mu_r(k, q2); }
+  double mu_f(std::size_t k, double q2) const { return nlo_.mu_f(k, q2); }
   // The NLO model of the same spec: its variables, scales and factor lists.
-  const PointModel& base() const { return lo_; }
+  const PointModel& base() const { return nlo_; }
   const NnloWeights& process_weights(std::size_t p) const { return weights_[p]; }
 
  private:
@@ -101,11 +101,9 @@ class NnloPointModel {
   PointSpec spec_;
   const DensityAccess& pdf_;
   const Coupling& alphas_;
-  PointModel lo_;  // the variables and scales, shared with the NLO model
+  PointModel nlo_;  // the NLO model of the same spec: variables, scales and scale set
   std::size_t nproc_ = 0, nscales_ = 0, ncomp_ = 0;
   std::array<NnloWeights, kMaxProcesses> weights_{};
-  std::vector<double> xf_, xr_;
-  std::array<std::size_t, kMaxScales> fi_{}, ri_{};
 };
 
 }  // namespace ruxa::xs

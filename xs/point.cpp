@@ -7,17 +7,6 @@
 
 namespace ruxa::xs {
 
-namespace {
-
-std::size_t find_or_add(std::vector<double>& list, double v) {
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i] == v) return i;
-  list.push_back(v);
-  return list.size() - 1;
-}
-
-}  // namespace
-
 PointModel::PointModel(const PointSpec& spec, const DensityAccess& pdf, const Coupling& alphas)
     : spec_(spec), pdf_(pdf), alphas_(alphas) {
   nproc_ = spec.processes.size();
@@ -31,10 +20,7 @@ PointModel::PointModel(const PointSpec& spec, const DensityAccess& pdf, const Co
   tau0_ = m * m / S_;
   L_ = -std::log(tau0_);
   for (std::size_t p = 0; p < nproc_; ++p) weights_[p] = weights(spec.processes[p], spec.ckm, spec.ew.sw2);
-  for (std::size_t k = 0; k < nscales_; ++k) {
-    fi_[k] = find_or_add(xf_, spec.scales[k].xi_f);
-    ri_[k] = find_or_add(xr_, spec.scales[k].xi_r);
-  }
+  scales_ = vh::ScaleSet(spec.scales);
 }
 
 double PointModel::mu0(double q2) const {
@@ -86,9 +72,8 @@ void PointModel::shared(double s, double u, Shared& sh) const {
   std::array<double, kMaxProcesses * kMaxScales> lum1{}, lumlo{};
   std::array<double, kMaxScales> lf1{};
   // Densities at z = 1, per distinct factorisation factor.
-  for (std::size_t f = 0; f < xf_.size(); ++f) {
-    std::size_t k = 0;
-    while (fi_[k] != f) ++k;
+  for (std::size_t f = 0; f < scales_.factorisation_count(); ++f) {
+    const std::size_t k = scales_.f_pair(f);
     const double muf = mu_f(k, o.shat);
     densities(o.x1, o.x2, muf, a, bb);
     for (std::size_t p = 0; p < nproc_; ++p) lum1[p * kMaxScales + f] = weights_[p].lum_qq(a, bb);
@@ -102,21 +87,20 @@ void PointModel::shared(double s, double u, Shared& sh) const {
   }
   std::array<double, kMaxScales> a1{};
   if (spec_.nlo) {
-    for (std::size_t r = 0; r < xr_.size(); ++r) {
-      std::size_t k = 0;
-      while (ri_[k] != r) ++k;
+    for (std::size_t r = 0; r < scales_.renormalisation_count(); ++r) {
+      const std::size_t k = scales_.r_pair(r);
       a1[r] = alphas_.alphas(mu_r(k, o.shat)) / kPi;
     }
   }
   const double lw2 = o.lw * o.lw / 2.0;
   for (std::size_t p = 0; p < nproc_; ++p) {
     for (std::size_t k = 0; k < nscales_; ++k) {
-      const std::size_t f = fi_[k];
+      const std::size_t f = scales_.f_index(k);
       const double lo = o.jac * b * lumlo[p * kMaxScales + f];
       c[index(p, k, kLo)] = lo;
       c[index(p, k, kNlo)] = lo;
       if (!spec_.nlo) continue;
-      const double base = o.jac * b * a1[ri_[k]] * lum1[p * kMaxScales + f];
+      const double base = o.jac * b * a1[scales_.r_index(k)] * lum1[p * kMaxScales + f];
       const double g0 = base * qq_plus0(lf1[f]);
       const double g1 = base * qq_plus1();
       sh.g0[p * kMaxScales + k] = g0;
@@ -153,9 +137,8 @@ void PointModel::inner(const Shared& sh, double t, double* out) const {
   PartonArray a{}, bb{};
   std::array<double, kMaxProcesses * kMaxScales> lz{}, lg{};
   std::array<double, kMaxScales> lf{}, az{};
-  for (std::size_t f = 0; f < xf_.size(); ++f) {
-    std::size_t k = 0;
-    while (fi_[k] != f) ++k;
+  for (std::size_t f = 0; f < scales_.factorisation_count(); ++f) {
+    const std::size_t k = scales_.f_pair(f);
     const double muf = mu_f(k, q2);
     densities(o.x1, o.x2, muf, a, bb);
     for (std::size_t p = 0; p < nproc_; ++p) {
@@ -164,15 +147,14 @@ void PointModel::inner(const Shared& sh, double t, double* out) const {
     }
     lf[f] = std::log(muf * muf / o.shat);
   }
-  for (std::size_t r = 0; r < xr_.size(); ++r) {
-    std::size_t k = 0;
-    while (ri_[k] != r) ++k;
+  for (std::size_t r = 0; r < scales_.renormalisation_count(); ++r) {
+    const std::size_t k = scales_.r_pair(r);
     az[r] = alphas_.alphas(mu_r(k, q2)) / kPi;
   }
   for (std::size_t p = 0; p < nproc_; ++p) {
     for (std::size_t k = 0; k < nscales_; ++k) {
-      const std::size_t f = fi_[k];
-      const double base = o.jac * b * az[ri_[k]];
+      const std::size_t f = scales_.f_index(k);
+      const double base = o.jac * b * az[scales_.r_index(k)];
       const double bq = base * lz[p * kMaxScales + f];
       const double h0 = bq * qq_plus0(lf[f]);
       const double h1 = bq * qq_plus1();

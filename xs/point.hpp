@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "pdf/density_access.hpp"
@@ -73,10 +74,11 @@ class PointModel {
   double hadron_s() const { return S_; }
   const Weights& process_weights(std::size_t p) const { return weights_[p]; }
   // Distinct factorisation and renormalisation factors, and which of them scale pair k uses.
-  const std::vector<double>& xi_f_list() const { return xf_; }
-  const std::vector<double>& xi_r_list() const { return xr_; }
-  std::size_t f_index(std::size_t k) const { return fi_[k]; }
-  std::size_t r_index(std::size_t k) const { return ri_[k]; }
+  const vh::ScaleSet& scale_set() const { return scales_; }
+  std::span<const double> xi_f_list() const { return scales_.xi_f_list(); }
+  std::span<const double> xi_r_list() const { return scales_.xi_r_list(); }
+  std::size_t f_index(std::size_t k) const { return scales_.f_index(k); }
+  std::size_t r_index(std::size_t k) const { return scales_.r_index(k); }
 
   // Variables of the outer two integrations.
   struct Outer {
@@ -122,10 +124,7 @@ class PointModel {
   double S_ = 0.0, tau0_ = 0.0, L_ = 0.0;
   std::size_t nproc_ = 0, nscales_ = 0, ncomp_ = 0;
   std::array<Weights, kMaxProcesses> weights_{};
-  // Distinct factorisation and renormalisation factors and the index of each
-  // scale pair into them.
-  std::vector<double> xf_, xr_;
-  std::array<std::size_t, kMaxScales> fi_{}, ri_{};
+  vh::ScaleSet scales_;
 };
 
 }  // namespace ruxa::xs
