@@ -73,8 +73,7 @@ void DistributionModel::at(double s, double u, AtSU& a) const {
   const std::size_t np = pairs();
   a.lo.assign(np, 0.0);
   a.constant.assign(np, 0.0);
-  a.g0.assign(np, 0.0);
-  a.g1.assign(np, 0.0);
+  a.sub.assign(np, {});
   a.o = central_.outer(s, u);
   const PointModel::Outer& o = a.o;
   const double b = born(o.shat, spec_.mv, spec_.mh, spec_.ew.gf);
@@ -101,16 +100,15 @@ void DistributionModel::at(double s, double u, AtSU& a) const {
     for (std::size_t r = 0; r < scales.renormalisation_count(); ++r)
       a1[r] = alphas_.alphas(central_.mu_r(scales.r_pair(r), o.shat)) / kPi;
   }
-  const double lw2 = o.lw * o.lw / 2.0;
   for (std::size_t p = 0; p < nproc_; ++p) {
     for (std::size_t k = 0; k < nscales_; ++k) {
       const std::size_t q = p * nscales_ + k, f = scales.f_index(k);
       a.lo[q] = o.jac * b * lumlo[p * kMaxScales + f];
       if (!spec_.nlo) continue;
       const double base = o.jac * b * a1[scales.r_index(k)] * lum1[p * kMaxScales + f];
-      a.g0[q] = base * qq_plus0(lf1[f]);
-      a.g1[q] = base * qq_plus1();
-      a.constant[q] = base * qq_soft_virtual(lf1[f]) + a.g0[q] * o.lw + a.g1[q] * lw2;
+      const vh::SoftCoefficients soft = vh::nlo::qq_soft(lf1[f]);
+      a.sub[q] = vh::nlo::subtraction(base, soft);
+      a.constant[q] = vh::nlo::at_one(base, soft, a.sub[q], o.lw);
     }
   }
 }
@@ -142,18 +140,19 @@ void DistributionModel::inner(const AtSU& a, double t, long real, long soft, dou
   for (std::size_t k = 0; k < nscales_; ++k) {
     const std::size_t f = scales.f_index(k);
     const double lf = lfs[f];
+    const vh::SoftCoefficients at_z = vh::nlo::qq_soft(lf);
     for (std::size_t p = 0; p < nproc_; ++p) {
       const std::size_t q = p * nscales_ + k;
       const double base = o.jac * b * az[scales.r_index(k)];
       const double bq = base * lz[p * kMaxScales + f];
-      const double h0 = bq * qq_plus0(lf);
-      const double h1 = bq * qq_plus1();
-      const double gq = base * lg[p * kMaxScales + f] * gq_kernel(z, omz, lf);
+      const double gq = base * lg[p * kMaxScales + f] * vh::nlo::gq_regular(z, omz, lf);
+      const double hard = vh::nlo::qq_regular(z, omz, lf);
       if (real == soft) {
-        out[2 * q] = dz * (bq * qq_hard(z, omz, lf) + (h0 - a.g0[q]) / omz + (h1 - a.g1[q]) * lomz / omz + gq);
+        out[2 * q] = dz * (vh::nlo::qq_at_z(bq, hard, at_z, a.sub[q], omz, lomz) + gq);
       } else {
-        if (real >= 0) out[2 * q] = dz * (bq * qq_hard(z, omz, lf) + h0 / omz + h1 * lomz / omz + gq);
-        if (soft >= 0) out[2 * q + 1] = -dz * (a.g0[q] / omz + a.g1[q] * lomz / omz);
+        // The real emission without its subtraction, and the subtraction alone in the z = 1 bin.
+        if (real >= 0) out[2 * q] = dz * (vh::nlo::qq_at_z(bq, hard, at_z, {}, omz, lomz) + gq);
+        if (soft >= 0) out[2 * q + 1] = -dz * vh::nlo::subtraction_at_z(a.sub[q], omz, lomz);
       }
     }
   }

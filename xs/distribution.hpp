@@ -57,7 +57,8 @@ class DistributionModel {
   struct AtSU {
     PointModel::Outer o{};
     bool open = false;  // above the threshold
-    std::vector<double> lo, constant, g0, g1;  // per (process, scale): LO, NLO z = 1 terms, subtractions
+    std::vector<double> lo, constant;        // per (process, scale): LO, NLO z = 1 terms
+    std::vector<vh::nlo::Subtraction> sub;   // per (process, scale): the plus-distribution subtractions
   };
   void at(double s, double u, AtSU& a) const;
   // The t integrand on a piece where the real emission falls into bin `real`

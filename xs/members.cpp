@@ -77,8 +77,7 @@ MemberPointModel::MemberPointModel(const PointSpec& spec, const lhagrid::MemberS
 MemberPointModel::Shared MemberPointModel::make_shared() const {
   Shared sh;
   sh.constant.assign(ncomp_, 0.0);
-  sh.g0.assign(nm_ * nproc_, 0.0);
-  sh.g1.assign(nm_ * nproc_, 0.0);
+  sh.sub.assign(nm_ * nproc_, {});
   return sh;
 }
 
@@ -95,8 +94,7 @@ void MemberPointModel::shared(double s, double u, Shared& sh) const {
   const double b = born(o.shat, spec_.mv, spec_.mh, spec_.ew.gf);
   std::fill(sh.constant.begin(), sh.constant.end(), 0.0);
   if (b == 0.0 || !(o.w > 0.0)) {
-    std::fill(sh.g0.begin(), sh.g0.end(), 0.0);
-    std::fill(sh.g1.begin(), sh.g1.end(), 0.0);
+    std::fill(sh.sub.begin(), sh.sub.end(), vh::nlo::Subtraction{});
     return;
   }
   Work& w = work(nm_);
@@ -116,7 +114,7 @@ void MemberPointModel::shared(double s, double u, Shared& sh) const {
   for (std::size_t p = 0; p < nproc_; ++p)
     luminosities(weights_[p], w, nm_, spec_.ppbar, false, w.lq.data() + p * nm_, nullptr);
   const double a1 = spec_.nlo ? alphas_.alphas(central_.mu_r(0, o.shat)) / kPi : 0.0;
-  const double lw2 = o.lw * o.lw / 2.0;
+  const vh::SoftCoefficients soft = vh::nlo::qq_soft(lf1);
   for (std::size_t m = 0; m < nm_; ++m) {
     for (std::size_t p = 0; p < nproc_; ++p) {
       const double lum1 = w.lq[p * nm_ + m];
@@ -126,11 +124,9 @@ void MemberPointModel::shared(double s, double u, Shared& sh) const {
       sh.constant[index(m, p, kNlo)] = lo;
       if (!spec_.nlo) continue;
       const double base = o.jac * b * a1 * lum1;
-      const double g0 = base * qq_plus0(lf1);
-      const double g1 = base * qq_plus1();
-      sh.g0[m * nproc_ + p] = g0;
-      sh.g1[m * nproc_ + p] = g1;
-      const double qq = base * qq_soft_virtual(lf1) + g0 * o.lw + g1 * lw2;
+      const vh::nlo::Subtraction g = vh::nlo::subtraction(base, soft);
+      sh.sub[m * nproc_ + p] = g;
+      const double qq = vh::nlo::at_one(base, soft, g, o.lw);
       sh.constant[index(m, p, kQq)] = qq;
       sh.constant[index(m, p, kNlo)] += qq;
     }
@@ -151,19 +147,16 @@ void MemberPointModel::inner(const Shared& sh, double t, double* out) const {
   const double lf = std::log(muf * muf / o.shat);
   const double az = alphas_.alphas(central_.mu_r(0, q2)) / kPi;
   const double base = o.jac * b * az;
-  const double hard = qq_hard(z, omz, lf);
-  const double p0 = qq_plus0(lf);
-  const double p1 = qq_plus1();
-  const double kg = gq_kernel(z, omz, lf);
+  const double hard = vh::nlo::qq_regular(z, omz, lf);
+  const vh::SoftCoefficients soft = vh::nlo::qq_soft(lf);
+  const double kg = vh::nlo::gq_regular(z, omz, lf);
   Work& w = work(nm_);
   for (std::size_t p = 0; p < nproc_; ++p)
     luminosities(weights_[p], w, nm_, spec_.ppbar, true, w.lq.data() + p * nm_, w.lg.data() + p * nm_);
   for (std::size_t m = 0; m < nm_; ++m) {
     for (std::size_t p = 0; p < nproc_; ++p) {
       const double bq = base * w.lq[p * nm_ + m];
-      const double h0 = bq * p0;
-      const double h1 = bq * p1;
-      const double qq = bq * hard + (h0 - sh.g0[m * nproc_ + p]) / omz + (h1 - sh.g1[m * nproc_ + p]) * lomz / omz;
+      const double qq = vh::nlo::qq_at_z(bq, hard, soft, sh.sub[m * nproc_ + p], omz, lomz);
       const double gq = base * w.lg[p * nm_ + m] * kg;
       out[index(m, p, kQq)] += dz * qq;
       out[index(m, p, kGq)] += dz * gq;

@@ -51,7 +51,8 @@ class MemberPointModel {
 
   struct Shared {
     PointModel::Outer o{};
-    std::vector<double> constant, g0, g1;  // per component / per (member, process)
+    std::vector<double> constant;              // per component
+    std::vector<vh::nlo::Subtraction> sub;     // per (member, process)
   };
   Shared make_shared() const;
   void shared(double s, double u, Shared& sh) const;

@@ -64,8 +64,7 @@ void PointModel::shared(double s, double u, Shared& sh) const {
   std::array<double, kMaxComponents>& c = sh.constant;
   std::fill(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(ncomp_), 0.0);
   if (b == 0.0 || !(o.w > 0.0)) {
-    std::fill(sh.g0.begin(), sh.g0.end(), 0.0);
-    std::fill(sh.g1.begin(), sh.g1.end(), 0.0);
+    sh.sub.fill({});
     return;
   }
   PartonArray a{}, bb{};
@@ -92,7 +91,6 @@ void PointModel::shared(double s, double u, Shared& sh) const {
       a1[r] = alphas_.alphas(mu_r(k, o.shat)) / kPi;
     }
   }
-  const double lw2 = o.lw * o.lw / 2.0;
   for (std::size_t p = 0; p < nproc_; ++p) {
     for (std::size_t k = 0; k < nscales_; ++k) {
       const std::size_t f = scales_.f_index(k);
@@ -101,13 +99,11 @@ void PointModel::shared(double s, double u, Shared& sh) const {
       c[index(p, k, kNlo)] = lo;
       if (!spec_.nlo) continue;
       const double base = o.jac * b * a1[scales_.r_index(k)] * lum1[p * kMaxScales + f];
-      const double g0 = base * qq_plus0(lf1[f]);
-      const double g1 = base * qq_plus1();
-      sh.g0[p * kMaxScales + k] = g0;
-      sh.g1[p * kMaxScales + k] = g1;
-      // Soft and virtual terms and the end points of the plus distributions:
-      // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
-      const double qq = base * qq_soft_virtual(lf1[f]) + g0 * o.lw + g1 * lw2;
+      const vh::SoftCoefficients soft = vh::nlo::qq_soft(lf1[f]);
+      const vh::nlo::Subtraction g = vh::nlo::subtraction(base, soft);
+      sh.sub[p * kMaxScales + k] = g;
+      // Soft and virtual terms and the end points of the plus distributions.
+      const double qq = vh::nlo::at_one(base, soft, g, o.lw);
       c[index(p, k, kQq)] = qq;
       c[index(p, k, kNlo)] += qq;
     }
@@ -156,11 +152,9 @@ void PointModel::inner(const Shared& sh, double t, double* out) const {
       const std::size_t f = scales_.f_index(k);
       const double base = o.jac * b * az[scales_.r_index(k)];
       const double bq = base * lz[p * kMaxScales + f];
-      const double h0 = bq * qq_plus0(lf[f]);
-      const double h1 = bq * qq_plus1();
-      const double qq = bq * qq_hard(z, omz, lf[f]) + (h0 - sh.g0[p * kMaxScales + k]) / omz +
-                        (h1 - sh.g1[p * kMaxScales + k]) * lomz / omz;
-      const double gq = base * lg[p * kMaxScales + f] * gq_kernel(z, omz, lf[f]);
+      const double qq = vh::nlo::qq_at_z(bq, vh::nlo::qq_regular(z, omz, lf[f]), vh::nlo::qq_soft(lf[f]),
+                                         sh.sub[p * kMaxScales + k], omz, lomz);
+      const double gq = base * lg[p * kMaxScales + f] * vh::nlo::gq_regular(z, omz, lf[f]);
       out[index(p, k, kQq)] += dz * qq;
       out[index(p, k, kGq)] += dz * gq;
       out[index(p, k, kNlo)] += dz * (qq + gq);

@@ -92,7 +92,8 @@ class PointModel {
   struct Shared {
     Outer o;
     std::array<double, kMaxComponents> constant{};
-    std::array<double, kMaxProcesses * kMaxScales> g0{}, g1{};
+    // The plus-distribution subtractions per (process, scale pair).
+    std::array<vh::nlo::Subtraction, kMaxProcesses * kMaxScales> sub{};
   };
   // The z variable at t of the point o: 1 - z, z, dz/dt, M(HV)^2 = z shat and
   // the Born factor there (0 at or below the threshold).
