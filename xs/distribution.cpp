@@ -355,4 +355,16 @@ DistributionResult integrate_distribution(const DistributionModel& model, double
   return r;
 }
 
+std::vector<vh::Estimate> DistributionModel::bins(const PointSpec& spec, const DistributionResult& r,
+                                                 std::size_t process, std::size_t scale, vh::Order o) {
+  const std::size_t nb = r.edges.size() - 1, ns = spec.scales.size();
+  const std::size_t order = o == vh::Order::lo ? kBinLo : kBinNlo;
+  std::vector<vh::Estimate> e(nb);
+  for (std::size_t b = 0; b < nb; ++b) {
+    const std::size_t i = ((process * ns + scale) * nb + b) * 2 + order;
+    e[b] = {r.value[i], r.error[i]};
+  }
+  return e;
+}
+
 }  // namespace ruxa::xs

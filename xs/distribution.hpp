@@ -45,6 +45,11 @@ class DistributionModel {
   std::size_t index(std::size_t process, std::size_t scale, std::size_t bin, Order o) const {
     return ((process * nscales_ + scale) * nb_ + bin) * 2 + o;
   }
+  // Bin by bin, dsigma/dM at order o (LO or NLO) of process `process` and
+  // scale pair `scale` in a result of this model for `spec`. Needs no model:
+  // the layout follows from the spec and the result's edges.
+  static std::vector<vh::Estimate> bins(const PointSpec& spec, const DistributionResult& r, std::size_t process,
+                                        std::size_t scale, vh::Order o);
   const PointSpec& spec() const { return spec_; }
   const DensityAccess& pdf() const { return pdf_; }
   const Coupling& coupling() const { return alphas_; }

@@ -165,11 +165,12 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
       const auto p = static_cast<std::size_t>(it - g.begin());
       switch (t.kind) {
         case Kind::pdf_members: {
-          const MemberPointModel model(t.spec, *src.members(), coupling);
-          std::vector<double> lo(model.members()), nlo(model.members());
-          for (std::size_t m = 0; m < model.members(); ++m) {
-            lo[m] = t.members.value[model.index(m, p, kLo)];
-            nlo[m] = t.members.value[model.index(m, p, kNlo)];
+          const auto lo_members = MemberPointModel::member_estimates(t.spec, t.members, p, vh::Order::lo);
+          const auto nlo_members = MemberPointModel::member_estimates(t.spec, t.members, p, vh::Order::nlo);
+          std::vector<double> lo(lo_members.size()), nlo(nlo_members.size());
+          for (std::size_t m = 0; m < lo.size(); ++m) {
+            lo[m] = lo_members[m].value;
+            nlo[m] = nlo_members[m].value;
           }
           x.pdf_lo = lhagrid::uncertainty(lo, out.rule, options);
           if (c.nlo) x.pdf_nlo = lhagrid::uncertainty(nlo, out.rule, options);
@@ -180,12 +181,13 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           break;
         }
         case Kind::alphas: {
-          const PointModel model(t.spec, pdf.densities(), coupling);
+          const vh::PairEstimates down = PointModel::decode(t.spec, t.down, p, 0);
+          const vh::PairEstimates up = PointModel::decode(t.spec, t.up, p, 0);
           AlphasShift a;
-          a.lo_down = t.down.value[model.index(p, 0, kLo)];
-          a.lo_up = t.up.value[model.index(p, 0, kLo)];
-          a.nlo_down = c.nlo ? t.down.value[model.index(p, 0, kNlo)] : NAN;
-          a.nlo_up = c.nlo ? t.up.value[model.index(p, 0, kNlo)] : NAN;
+          a.lo_down = down.lo.value;
+          a.lo_up = up.lo.value;
+          a.nlo_down = c.nlo ? down.nlo.value : NAN;
+          a.nlo_up = c.nlo ? up.nlo.value : NAN;
           a.lo = lhagrid::alphas_error(a.lo_down, a.lo_up);
           a.nlo = lhagrid::alphas_error(a.nlo_down, a.nlo_up);
           x.alphas = a;
@@ -194,20 +196,19 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           break;
         }
         case Kind::distribution: {
-          const DistributionModel model(t.spec, pdf.densities(), coupling, out.edges);
           const std::size_t ns = t.spec.scales.size();
           x.d_lo.assign(ns, {});
           x.d_nlo.assign(ns, {});
           x.d_err_lo.assign(ns, {});
           x.d_err_nlo.assign(ns, {});
           for (std::size_t k = 0; k < ns; ++k) {
-            for (std::size_t b = 0; b < model.bins(); ++b) {
-              const std::size_t il = model.index(p, k, b, DistributionModel::kBinLo);
-              const std::size_t in = model.index(p, k, b, DistributionModel::kBinNlo);
-              x.d_lo[k].push_back(t.dist.value[il]);
-              x.d_err_lo[k].push_back(t.dist.error[il]);
-              x.d_nlo[k].push_back(c.nlo ? t.dist.value[in] : NAN);
-              x.d_err_nlo[k].push_back(c.nlo ? t.dist.error[in] : NAN);
+            const auto lo_bins = DistributionModel::bins(t.spec, t.dist, p, k, vh::Order::lo);
+            const auto nlo_bins = DistributionModel::bins(t.spec, t.dist, p, k, vh::Order::nlo);
+            for (std::size_t b = 0; b < lo_bins.size(); ++b) {
+              x.d_lo[k].push_back(lo_bins[b].value);
+              x.d_err_lo[k].push_back(lo_bins[b].error);
+              x.d_nlo[k].push_back(c.nlo ? nlo_bins[b].value : NAN);
+              x.d_err_nlo[k].push_back(c.nlo ? nlo_bins[b].error : NAN);
             }
           }
           out.evaluations += t.dist.evaluations;

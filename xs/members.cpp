@@ -165,4 +165,16 @@ void MemberPointModel::inner(const Shared& sh, double t, double* out) const {
   }
 }
 
+std::vector<vh::Estimate> MemberPointModel::member_estimates(const PointSpec& spec, const PointResult& r,
+                                                            std::size_t process, vh::Order o) {
+  const std::size_t np = spec.processes.size();
+  const std::size_t nm = r.value.size() / (np * kChannels);
+  std::vector<vh::Estimate> e(nm);
+  for (std::size_t m = 0; m < nm; ++m) {
+    const std::size_t i = (m * np + process) * kChannels + slot(o);
+    e[m] = {r.value[i], r.error[i]};
+  }
+  return e;
+}
+
 }  // namespace ruxa::xs

@@ -38,6 +38,11 @@ class MemberPointModel {
   std::size_t index(std::size_t member, std::size_t process, Channel c) const {
     return (member * nproc_ + process) * kChannels + c;
   }
+  // Member by member, the estimates at order o (LO or NLO) of process
+  // `process` in a result of this model for `spec` (any number of members).
+  // Needs no model: the layout follows from the spec and the result's size.
+  static std::vector<vh::Estimate> member_estimates(const PointSpec& spec, const PointResult& r, std::size_t process,
+                                                    vh::Order o);
   const PointSpec& spec() const { return spec_; }
   const lhagrid::MemberSet& set() const { return set_; }
   // The single-member model of the set's member 0 at the same point.

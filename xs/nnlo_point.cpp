@@ -5,6 +5,7 @@
 
 #include "common/error.hpp"
 #include "kernel/nnlo/pieces.hpp"
+#include "xs/integrate.hpp"
 
 namespace ruxa::xs {
 
@@ -129,6 +130,23 @@ void NnloPointModel::inner(const Shared& sh, double t, double* out) const {
       c[kNnlo] += first + dz * second_sum;
     }
   }
+}
+
+vh::PairEstimates NnloPointModel::decode(const PointSpec& spec, const PointResult& r, std::size_t process,
+                                         std::size_t scale) {
+  const std::size_t ns = spec.scales.size();
+  auto at = [&](std::size_t slot) {
+    const std::size_t i = index(ns, process, scale, slot);
+    return vh::Estimate{r.value[i], r.error[i]};
+  };
+  vh::PairEstimates e;
+  e.lo = at(kLo);
+  e.nlo = at(kNlo);
+  e.nnlo = at(kNnlo);
+  e.qq = at(kQq1);
+  e.gq = at(kQg1);
+  for (std::size_t c = 0; c < e.second.size(); ++c) e.second[c] = at(kSecond + c);
+  return e;
 }
 
 }  // namespace ruxa::xs

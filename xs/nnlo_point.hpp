@@ -53,6 +53,9 @@ class NnloPointModel {
   // The component slots of one (process, scale pair).
   enum Slot : std::size_t { kLo = 0, kNlo = 1, kNnlo = 2, kQq1 = 3, kQg1 = 4, kSecond = 5 };
   static constexpr std::size_t kPerPair = kSecond + nnlo::kChannelCount;
+  static_assert(kLo == vh::nnlo_slots::lo && kNlo == vh::nnlo_slots::nlo && kNnlo == vh::nnlo_slots::nnlo &&
+                kQq1 == vh::nnlo_slots::qq1 && kQg1 == vh::nnlo_slots::qg1 && kSecond == vh::nnlo_slots::second &&
+                kPerPair == vh::nnlo_slots::count);
   static constexpr std::size_t kMaxComponents = kMaxProcesses * kMaxScales * kPerPair;
 
   // The densities and the coupling must outlive the model. Throws Error for
@@ -62,8 +65,15 @@ class NnloPointModel {
 
   std::size_t components() const { return ncomp_; }
   std::size_t index(std::size_t process, std::size_t scale, std::size_t slot) const {
-    return (process * nscales_ + scale) * kPerPair + slot;
+    return index(nscales_, process, scale, slot);
   }
+  static std::size_t index(std::size_t scales, std::size_t process, std::size_t scale, std::size_t slot) {
+    return (process * scales + scale) * kPerPair + slot;
+  }
+  // The estimates of process `process` at scale pair `scale` in a result of
+  // this model for `spec`: every order, the O(alpha_s) and the O(alpha_s^2)
+  // channel terms. Needs no model: the layout follows from the spec.
+  static vh::PairEstimates decode(const PointSpec& spec, const PointResult& r, std::size_t process, std::size_t scale);
   static std::size_t second(nnlo::Channel c) { return kSecond + static_cast<std::size_t>(nnlo::index(c)); }
   // Whether component i steers the adaptive refinement (the cross sections
   // at each order) or only rides along (the pieces).

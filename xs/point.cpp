@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/error.hpp"
+#include "xs/integrate.hpp"
 
 namespace ruxa::xs {
 
@@ -160,6 +161,23 @@ void PointModel::inner(const Shared& sh, double t, double* out) const {
       out[index(p, k, kNlo)] += dz * (qq + gq);
     }
   }
+}
+
+vh::PairEstimates PointModel::decode(const PointSpec& spec, const PointResult& r, std::size_t process,
+                                     std::size_t scale) {
+  const std::size_t ns = spec.scales.size();
+  auto at = [&](Channel c) {
+    const std::size_t i = index(ns, process, scale, c);
+    return vh::Estimate{r.value[i], r.error[i]};
+  };
+  vh::PairEstimates e;
+  e.lo = at(kLo);
+  if (spec.nlo) {
+    e.nlo = at(kNlo);
+    e.qq = at(kQq);
+    e.gq = at(kGq);
+  }
+  return e;
 }
 
 }  // namespace ruxa::xs

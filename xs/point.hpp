@@ -34,8 +34,18 @@ namespace ruxa::xs {
 using vh::ScaleChoice;
 using vh::ScalePair;
 
-// The channels of each (process, scale pair), in this order in the results.
-enum Channel : std::size_t { kLo = 0, kQq = 1, kGq = 2, kNlo = 3, kChannels = 4 };
+// The result slots of each (process, scale pair), in this order (the terms
+// of vh::kNloTerms): LO, the O(alpha_s) quark-antiquark and gluon-quark
+// terms, and NLO = LO + qq + gq. Orders and channels as such are vh::Order
+// and vh::NloChannel; slot() gives their place.
+enum NloSlot : std::size_t { kLo = 0, kQq = 1, kGq = 2, kNlo = 3, kChannels = 4 };
+static_assert(kLo == vh::nlo_slots::lo && kQq == vh::nlo_slots::qq && kGq == vh::nlo_slots::gq &&
+              kNlo == vh::nlo_slots::nlo && kChannels == vh::nlo_slots::count);
+using Channel = NloSlot;  // the former name (the knot-panel integrator indexes with it)
+constexpr NloSlot slot(vh::Order o) { return o == vh::Order::lo ? kLo : kNlo; }
+constexpr NloSlot slot(vh::NloChannel c) { return c == vh::NloChannel::qq ? kQq : kGq; }
+
+struct PointResult;
 
 inline constexpr std::size_t kMaxProcesses = 3;
 inline constexpr std::size_t kMaxScales = vh::kMaxScales;
@@ -64,9 +74,14 @@ class PointModel {
   PointModel(const PointSpec& spec, const DensityAccess& pdf, const Coupling& alphas);
 
   std::size_t components() const { return ncomp_; }
-  std::size_t index(std::size_t process, std::size_t scale, Channel c) const {
-    return (process * nscales_ + scale) * kChannels + c;
+  std::size_t index(std::size_t process, std::size_t scale, Channel c) const { return index(nscales_, process, scale, c); }
+  static std::size_t index(std::size_t scales, std::size_t process, std::size_t scale, Channel c) {
+    return (process * scales + scale) * kChannels + c;
   }
+  // The estimates of process `process` (its place in spec.processes) at scale
+  // pair `scale` in a result of this model for `spec`; NaN beyond LO for a
+  // LO spec. Needs no model: the layout follows from the spec.
+  static vh::PairEstimates decode(const PointSpec& spec, const PointResult& r, std::size_t process, std::size_t scale);
   const PointSpec& spec() const { return spec_; }
   const DensityAccess& densities() const { return pdf_; }
   const Coupling& coupling() const { return alphas_; }

@@ -130,13 +130,6 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       const Task& t = p == Process::z ? *z : *w;
       const auto& g = t.spec.processes;
       const std::size_t pi = static_cast<std::size_t>(std::find(g.begin(), g.end(), p) - g.begin());
-      const PointModel model(t.spec, pdf.densities(), coupling);
-      const NnloPointModel* nm = nullptr;
-      std::unique_ptr<NnloPointModel> nnlo_model;
-      if (c.nnlo) {
-        nnlo_model = std::make_unique<NnloPointModel>(t.spec, pdf.densities(), coupling);
-        nm = nnlo_model.get();
-      }
       ProcessResult r;
       r.process = p;
       r.mh = m;
@@ -145,38 +138,23 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       r.second.fill(NAN);
       r.err_second.fill(NAN);
       for (std::size_t k = 0; k < pairs.size(); ++k) {
-        auto v = [&](Channel ch) { return t.result.value[model.index(pi, k, ch)]; };
-        auto e = [&](Channel ch) { return t.result.error[model.index(pi, k, ch)]; };
-        auto nv = [&](std::size_t slot) { return t.result.value[nm->index(pi, k, slot)]; };
-        auto ne = [&](std::size_t slot) { return t.result.error[nm->index(pi, k, slot)]; };
-        if (nm != nullptr) {
-          r.lo.push_back(nv(NnloPointModel::kLo));
-          r.err_lo.push_back(ne(NnloPointModel::kLo));
-          r.nlo.push_back(nv(NnloPointModel::kNlo));
-          r.err_nlo.push_back(ne(NnloPointModel::kNlo));
-          r.qq.push_back(nv(NnloPointModel::kQq1));
-          r.err_qq.push_back(ne(NnloPointModel::kQq1));
-          r.gq.push_back(nv(NnloPointModel::kQg1));
-          r.err_gq.push_back(ne(NnloPointModel::kQg1));
-          r.nnlo.push_back(nv(NnloPointModel::kNnlo));
-          r.err_nnlo.push_back(ne(NnloPointModel::kNnlo));
-          if (k == 0) {
-            for (std::size_t ch = 0; ch < r.second.size(); ++ch) {
-              r.second[ch] = nv(NnloPointModel::kSecond + ch);
-              r.err_second[ch] = ne(NnloPointModel::kSecond + ch);
-            }
+        // Each model decodes its own result.
+        const vh::PairEstimates e =
+            c.nnlo ? NnloPointModel::decode(t.spec, t.result, pi, k) : PointModel::decode(t.spec, t.result, pi, k);
+        auto put = [](std::vector<double>& value, std::vector<double>& error, vh::Estimate x) {
+          value.push_back(x.value);
+          error.push_back(x.error);
+        };
+        put(r.lo, r.err_lo, e.lo);
+        put(r.nlo, r.err_nlo, e.nlo);
+        put(r.qq, r.err_qq, e.qq);
+        put(r.gq, r.err_gq, e.gq);
+        put(r.nnlo, r.err_nnlo, e.nnlo);
+        if (k == 0) {
+          for (std::size_t ch = 0; ch < r.second.size(); ++ch) {
+            r.second[ch] = e.second[ch].value;
+            r.err_second[ch] = e.second[ch].error;
           }
-        } else {
-          r.lo.push_back(v(kLo));
-          r.err_lo.push_back(e(kLo));
-          r.nlo.push_back(c.nlo ? v(kNlo) : NAN);
-          r.err_nlo.push_back(c.nlo ? e(kNlo) : NAN);
-          r.qq.push_back(c.nlo ? v(kQq) : NAN);
-          r.err_qq.push_back(c.nlo ? e(kQq) : NAN);
-          r.gq.push_back(c.nlo ? v(kGq) : NAN);
-          r.err_gq.push_back(c.nlo ? e(kGq) : NAN);
-          r.nnlo.push_back(NAN);
-          r.err_nnlo.push_back(NAN);
         }
         const double main = c.nnlo ? r.nnlo.back() : c.nlo ? r.nlo.back() : r.lo.back();
         if (!std::isfinite(main) || !std::isfinite(r.lo.back())) {
