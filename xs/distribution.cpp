@@ -14,16 +14,6 @@
 
 namespace ruxa::xs {
 
-namespace {
-
-void densities(const DensityAccess& pdf, bool ppbar, double x1, double x2, double q, PartonArray& a, PartonArray& b) {
-  pdf.struc(x1, q, a);
-  pdf.struc(x2, q, b);
-  if (ppbar) b = conjugate(b);
-}
-
-}  // namespace
-
 DistributionModel::DistributionModel(const PointSpec& spec, const DensityAccess& pdf, const Coupling& alphas,
                                      std::vector<double> edges)
     : spec_(spec), central_(spec, pdf, alphas), pdf_(pdf), alphas_(alphas), edges_(std::move(edges)) {
@@ -37,10 +27,7 @@ DistributionModel::DistributionModel(const PointSpec& spec, const DensityAccess&
   nb_ = edges_.size() - 1;
   nproc_ = spec.processes.size();
   nscales_ = spec.scales.size();
-  for (Process p : spec.processes) weights_.push_back(weights(p, spec.ckm, spec.ew.sw2));
-  S_ = spec.sqrts * spec.sqrts;
-  tau0_ = central_.tau0();
-  L_ = -std::log(tau0_);
+  L_ = -std::log(central_.tau0());
 }
 
 long DistributionModel::bin_of(double m) const {
@@ -69,90 +56,50 @@ double DistributionModel::t_at_mass(const AtSU& a, double m) const {
   return 0.5 * (lo + hi);
 }
 
+// PointModel::shared at (s, u), per (process, scale pair).
 void DistributionModel::at(double s, double u, AtSU& a) const {
   const std::size_t np = pairs();
   a.lo.assign(np, 0.0);
   a.constant.assign(np, 0.0);
   a.sub.assign(np, {});
-  a.o = central_.outer(s, u);
-  const PointModel::Outer& o = a.o;
-  const double b = born(o.shat, spec_.mv, spec_.mh, spec_.ew.gf);
-  a.open = b != 0.0 && o.w > 0.0;
+  PointModel::Shared sh;
+  central_.shared(s, u, sh);
+  a.o = sh.o;
+  const double b = born(a.o.shat, spec_.mv, spec_.mh, spec_.ew.gf);
+  a.open = b != 0.0 && a.o.w > 0.0;
   if (!a.open) return;
-  const vh::ScaleSet& scales = central_.scale_set();
-  std::array<double, kMaxProcesses * kMaxScales> lum1{}, lumlo{};
-  std::array<double, kMaxScales> lf1{}, a1{};
-  PartonArray fa{}, fb{};
-  for (std::size_t f = 0; f < scales.factorisation_count(); ++f) {
-    const std::size_t k = scales.f_pair(f);
-    const double muf = central_.mu_f(k, o.shat);
-    densities(pdf_, spec_.ppbar, o.x1, o.x2, muf, fa, fb);
-    for (std::size_t p = 0; p < nproc_; ++p) lum1[p * kMaxScales + f] = weights_[p].lum_qq(fa, fb);
-    lf1[f] = std::log(muf * muf / o.shat);
-    if (spec_.choice == ScaleChoice::classic) {
-      densities(pdf_, spec_.ppbar, o.x1, o.x2, central_.mu_f_lo(k, o.shat), fa, fb);
-      for (std::size_t p = 0; p < nproc_; ++p) lumlo[p * kMaxScales + f] = weights_[p].lum_qq(fa, fb);
-    } else {
-      for (std::size_t p = 0; p < nproc_; ++p) lumlo[p * kMaxScales + f] = lum1[p * kMaxScales + f];
-    }
-  }
-  if (spec_.nlo) {
-    for (std::size_t r = 0; r < scales.renormalisation_count(); ++r)
-      a1[r] = alphas_.alphas(central_.mu_r(scales.r_pair(r), o.shat)) / kPi;
-  }
   for (std::size_t p = 0; p < nproc_; ++p) {
     for (std::size_t k = 0; k < nscales_; ++k) {
-      const std::size_t q = p * nscales_ + k, f = scales.f_index(k);
-      a.lo[q] = o.jac * b * lumlo[p * kMaxScales + f];
+      const std::size_t q = p * nscales_ + k;
+      a.lo[q] = sh.constant[central_.index(p, k, kLo)];
       if (!spec_.nlo) continue;
-      const double base = o.jac * b * a1[scales.r_index(k)] * lum1[p * kMaxScales + f];
-      const vh::SoftCoefficients soft = vh::nlo::qq_soft(lf1[f]);
-      a.sub[q] = vh::nlo::subtraction(base, soft);
-      a.constant[q] = vh::nlo::at_one(base, soft, a.sub[q], o.lw);
+      a.constant[q] = sh.constant[central_.index(p, k, kQq)];
+      a.sub[q] = sh.sub[p * kMaxScales + k];
     }
   }
 }
 
+// PointModel::inner's real emission, split at the bin edges.
 void DistributionModel::inner(const AtSU& a, double t, long real, long soft, double* out) const {
   const std::size_t np = pairs();
   std::fill(out, out + 2 * np, 0.0);
-  const PointModel::Outer& o = a.o;
   if (!spec_.nlo || !a.open) return;
-  const PointModel::ZPoint zp = central_.z_point(o, t);
-  const double omz = zp.omz, z = zp.z, dz = zp.dz, q2 = zp.q2, b = zp.born;
-  if (b == 0.0 || !(omz > 0.0)) return;
-  const double lomz = std::log(omz);
-  const vh::ScaleSet& scales = central_.scale_set();
-  PartonArray fa{}, fb{};
-  std::array<double, kMaxProcesses * kMaxScales> lz{}, lg{};
-  std::array<double, kMaxScales> lfs{}, az{};
-  for (std::size_t f = 0; f < scales.factorisation_count(); ++f) {
-    const double muf = central_.mu_f(scales.f_pair(f), q2);
-    densities(pdf_, spec_.ppbar, o.x1, o.x2, muf, fa, fb);
-    for (std::size_t p = 0; p < nproc_; ++p) {
-      lz[p * kMaxScales + f] = weights_[p].lum_qq(fa, fb);
-      lg[p * kMaxScales + f] = weights_[p].lum_gq(fa, fb);
-    }
-    lfs[f] = std::log(muf * muf / o.shat);
-  }
-  for (std::size_t r = 0; r < scales.renormalisation_count(); ++r)
-    az[r] = alphas_.alphas(central_.mu_r(scales.r_pair(r), q2)) / kPi;
-  for (std::size_t k = 0; k < nscales_; ++k) {
-    const std::size_t f = scales.f_index(k);
-    const double lf = lfs[f];
-    const vh::SoftCoefficients at_z = vh::nlo::qq_soft(lf);
-    for (std::size_t p = 0; p < nproc_; ++p) {
+  PointModel::Real r;
+  if (!central_.real(a.o, t, r)) return;
+  const double dz = r.zp.dz;
+  for (std::size_t p = 0; p < nproc_; ++p) {
+    for (std::size_t k = 0; k < nscales_; ++k) {
       const std::size_t q = p * nscales_ + k;
-      const double base = o.jac * b * az[scales.r_index(k)];
-      const double bq = base * lz[p * kMaxScales + f];
-      const double gq = base * lg[p * kMaxScales + f] * vh::nlo::gq_regular(z, omz, lf);
-      const double hard = vh::nlo::qq_regular(z, omz, lf);
       if (real == soft) {
-        out[2 * q] = dz * (vh::nlo::qq_at_z(bq, hard, at_z, a.sub[q], omz, lomz) + gq);
+        const PointModel::RealTerms x = central_.real_terms(a.o, r, p, k, a.sub[q]);
+        out[2 * q] = dz * (x.qq + x.gq);
       } else {
         // The real emission without its subtraction, and the subtraction alone in the z = 1 bin.
-        if (real >= 0) out[2 * q] = dz * (vh::nlo::qq_at_z(bq, hard, at_z, {}, omz, lomz) + gq);
-        if (soft >= 0) out[2 * q + 1] = -dz * vh::nlo::subtraction_at_z(a.sub[q], omz, lomz);
+        if (real >= 0) {
+          const PointModel::RealTerms x = central_.real_terms(a.o, r, p, k, {});
+          out[2 * q] = dz * (x.qq + x.gq);
+        }
+        if (soft >= 0) out[2 * q + 1] = -dz * vh::nlo::subtraction_at_z(a.sub[q], r.zp.omz, r.lomz);
       }
     }
   }

@@ -86,8 +86,7 @@ class DistributionModel {
   const Coupling& alphas_;
   std::vector<double> edges_;
   std::size_t nb_ = 0, nproc_ = 0, nscales_ = 0;
-  std::vector<Weights> weights_;
-  double S_ = 0.0, tau0_ = 0.0, L_ = 0.0;
+  double L_ = 0.0;  // -ln tau0
 };
 
 // Integrates every bin to the relative `precision` (with an absolute floor

@@ -122,43 +122,53 @@ PointModel::ZPoint PointModel::z_point(const Outer& o, double t) const {
   return p;
 }
 
-void PointModel::inner(const Shared& sh, double t, double* out) const {
-  const Outer& o = sh.o;
-  for (std::size_t i = 0; i < ncomp_; ++i) out[i] = sh.constant[i];
-  if (!spec_.nlo || !(o.w > 0.0)) return;
-  const PointModel::ZPoint zp = z_point(o, t);
-  const double omz = zp.omz, z = zp.z, dz = zp.dz, q2 = zp.q2, b = zp.born;
-  if (b == 0.0 || !(omz > 0.0)) return;
-  const double lomz = std::log(omz);
-
+bool PointModel::real(const Outer& o, double t, Real& r) const {
+  r.zp = z_point(o, t);
+  const double omz = r.zp.omz, q2 = r.zp.q2;
+  if (r.zp.born == 0.0 || !(omz > 0.0)) return false;
+  r.lomz = std::log(omz);
   PartonArray a{}, bb{};
-  std::array<double, kMaxProcesses * kMaxScales> lz{}, lg{};
-  std::array<double, kMaxScales> lf{}, az{};
   for (std::size_t f = 0; f < scales_.factorisation_count(); ++f) {
     const std::size_t k = scales_.f_pair(f);
     const double muf = mu_f(k, q2);
     densities(o.x1, o.x2, muf, a, bb);
     for (std::size_t p = 0; p < nproc_; ++p) {
-      lz[p * kMaxScales + f] = weights_[p].lum_qq(a, bb);
-      lg[p * kMaxScales + f] = weights_[p].lum_gq(a, bb);
+      r.lqq[p * kMaxScales + f] = weights_[p].lum_qq(a, bb);
+      r.lgq[p * kMaxScales + f] = weights_[p].lum_gq(a, bb);
     }
-    lf[f] = std::log(muf * muf / o.shat);
+    r.lf[f] = std::log(muf * muf / o.shat);
   }
-  for (std::size_t r = 0; r < scales_.renormalisation_count(); ++r) {
-    const std::size_t k = scales_.r_pair(r);
-    az[r] = alphas_.alphas(mu_r(k, q2)) / kPi;
+  for (std::size_t i = 0; i < scales_.renormalisation_count(); ++i) {
+    const std::size_t k = scales_.r_pair(i);
+    r.a[i] = alphas_.alphas(mu_r(k, q2)) / kPi;
   }
+  return true;
+}
+
+PointModel::RealTerms PointModel::real_terms(const Outer& o, const Real& r, std::size_t p, std::size_t k,
+                                             vh::nlo::Subtraction g) const {
+  const std::size_t f = scales_.f_index(k);
+  const double z = r.zp.z, omz = r.zp.omz, lf = r.lf[f];
+  const double base = o.jac * r.zp.born * r.a[scales_.r_index(k)];
+  const double bq = base * r.lqq[p * kMaxScales + f];
+  const double qq = vh::nlo::qq_at_z(bq, vh::nlo::qq_regular(z, omz, lf), vh::nlo::qq_soft(lf), g, omz, r.lomz);
+  const double gq = base * r.lgq[p * kMaxScales + f] * vh::nlo::gq_regular(z, omz, lf);
+  return {qq, gq};
+}
+
+void PointModel::inner(const Shared& sh, double t, double* out) const {
+  const Outer& o = sh.o;
+  for (std::size_t i = 0; i < ncomp_; ++i) out[i] = sh.constant[i];
+  if (!spec_.nlo || !(o.w > 0.0)) return;
+  Real r;
+  if (!real(o, t, r)) return;
+  const double dz = r.zp.dz;
   for (std::size_t p = 0; p < nproc_; ++p) {
     for (std::size_t k = 0; k < nscales_; ++k) {
-      const std::size_t f = scales_.f_index(k);
-      const double base = o.jac * b * az[scales_.r_index(k)];
-      const double bq = base * lz[p * kMaxScales + f];
-      const double qq = vh::nlo::qq_at_z(bq, vh::nlo::qq_regular(z, omz, lf[f]), vh::nlo::qq_soft(lf[f]),
-                                         sh.sub[p * kMaxScales + k], omz, lomz);
-      const double gq = base * lg[p * kMaxScales + f] * vh::nlo::gq_regular(z, omz, lf[f]);
-      out[index(p, k, kQq)] += dz * qq;
-      out[index(p, k, kGq)] += dz * gq;
-      out[index(p, k, kNlo)] += dz * (qq + gq);
+      const RealTerms x = real_terms(o, r, p, k, sh.sub[p * kMaxScales + k]);
+      out[index(p, k, kQq)] += dz * x.qq;
+      out[index(p, k, kGq)] += dz * x.gq;
+      out[index(p, k, kNlo)] += dz * (x.qq + x.gq);
     }
   }
 }

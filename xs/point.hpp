@@ -117,6 +117,25 @@ class PointModel {
   };
   ZPoint z_point(const Outer& o, double t) const;
 
+  // The real emission at t of the point o: the z variable, ln(1 - z), and per
+  // distinct scale factor (scale_set()) the luminosities and lf = ln(muF^2/shat)
+  // at muF, and alpha_s/pi at muR, both at M(HV)^2 = z shat.
+  struct Real {
+    ZPoint zp{};
+    double lomz = 0.0;
+    std::array<double, kMaxProcesses * kMaxScales> lqq{}, lgq{};  // [process * kMaxScales + f]
+    std::array<double, kMaxScales> lf{}, a{};                      // [f], [r]
+  };
+  // False where nothing is emitted at t (at or below the threshold, z rounded to 1).
+  bool real(const Outer& o, double t, Real& r) const;
+  // The O(alpha_s) integrands at the emission r of process p and scale pair k,
+  // per unit z: the quark-antiquark term less the plus-distribution
+  // subtraction g, and the gluon-quark term.
+  struct RealTerms {
+    double qq, gq;
+  };
+  RealTerms real_terms(const Outer& o, const Real& r, std::size_t p, std::size_t k, vh::nlo::Subtraction g) const;
+
   // Fills `sh` at (s, u); the LO components are complete there.
   void shared(double s, double u, Shared& sh) const;
 
