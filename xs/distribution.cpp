@@ -62,7 +62,7 @@ void DistributionModel::at(double s, double u, AtSU& a) const {
   a.lo.assign(np, 0.0);
   a.constant.assign(np, 0.0);
   a.sub.assign(np, {});
-  PointModel::Shared sh;
+  PointModel::Shared& sh = a.point;
   central_.shared(s, u, sh);
   a.o = sh.o;
   const double b = born(a.o.shat, spec_.mv, spec_.mh, spec_.ew.gf);

@@ -64,6 +64,7 @@ class DistributionModel {
     bool open = false;  // above the threshold
     std::vector<double> lo, constant;        // per (process, scale): LO, NLO z = 1 terms
     std::vector<vh::nlo::Subtraction> sub;   // per (process, scale): the plus-distribution subtractions
+    PointModel::Shared point;                // work area: PointModel::shared at (s, u)
   };
   void at(double s, double u, AtSU& a) const;
   // The t integrand on a piece where the real emission falls into bin `real`

@@ -123,8 +123,9 @@ class PointModel {
   struct Real {
     ZPoint zp{};
     double lomz = 0.0;
-    std::array<double, kMaxProcesses * kMaxScales> lqq{}, lgq{};  // [process * kMaxScales + f]
-    std::array<double, kMaxScales> lf{}, a{};                      // [f], [r]
+    // Filled by real() for the processes and distinct factors in use only.
+    std::array<double, kMaxProcesses * kMaxScales> lqq, lgq;  // [process * kMaxScales + f]
+    std::array<double, kMaxScales> lf, a;                      // [f], [r]
   };
   // False where nothing is emitted at t (at or below the threshold, z rounded to 1).
   bool real(const Outer& o, double t, Real& r) const;
