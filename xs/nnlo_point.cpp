@@ -143,9 +143,10 @@ vh::PairEstimates NnloPointModel::decode(const PointSpec& spec, const PointResul
   e.lo = at(kLo);
   e.nlo = at(kNlo);
   e.nnlo = at(kNnlo);
-  e.qq = at(kQq1);
-  e.gq = at(kQg1);
-  for (std::size_t c = 0; c < e.second.size(); ++c) e.second[c] = at(kSecond + c);
+  for (const vh::Term& term : terms()) {
+    if (term.alphas_power == 1) (term.luminosity == Ch::ns ? e.qq : e.gq) = at(term.component);
+    if (term.alphas_power == 2) e.second[static_cast<std::size_t>(nnlo::index(term.luminosity))] = at(term.component);
+  }
   return e;
 }
 

@@ -74,6 +74,8 @@ class NnloPointModel {
   // this model for `spec`: every order, the O(alpha_s) and the O(alpha_s^2)
   // channel terms. Needs no model: the layout follows from the spec.
   static vh::PairEstimates decode(const PointSpec& spec, const PointResult& r, std::size_t process, std::size_t scale);
+  // The terms this model integrates and where their results go.
+  static constexpr const auto& terms() { return vh::kNnloTerms; }
   static std::size_t second(nnlo::Channel c) { return kSecond + static_cast<std::size_t>(nnlo::index(c)); }
   // Whether component i steers the adaptive refinement (the cross sections
   // at each order) or only rides along (the pieces).

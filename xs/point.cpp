@@ -182,10 +182,11 @@ vh::PairEstimates PointModel::decode(const PointSpec& spec, const PointResult& r
   };
   vh::PairEstimates e;
   e.lo = at(kLo);
-  if (spec.nlo) {
-    e.nlo = at(kNlo);
-    e.qq = at(kQq);
-    e.gq = at(kGq);
+  if (!spec.nlo) return e;
+  e.nlo = at(kNlo);
+  for (const vh::Term& term : terms()) {
+    if (term.alphas_power != 1) continue;
+    (term.luminosity == nnlo::Channel::ns ? e.qq : e.gq) = at(static_cast<Channel>(term.component));
   }
   return e;
 }

@@ -82,6 +82,8 @@ class PointModel {
   // pair `scale` in a result of this model for `spec`; NaN beyond LO for a
   // LO spec. Needs no model: the layout follows from the spec.
   static vh::PairEstimates decode(const PointSpec& spec, const PointResult& r, std::size_t process, std::size_t scale);
+  // The terms this model integrates and where their results go.
+  static constexpr const auto& terms() { return vh::kNloTerms; }
   const PointSpec& spec() const { return spec_; }
   const DensityAccess& densities() const { return pdf_; }
   const Coupling& coupling() const { return alphas_; }
