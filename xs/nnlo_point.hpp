@@ -1,6 +1,6 @@
 // One cross-section point at NNLO QCD: the Drell-Yan-type corrections of
 // q qbar' -> V* -> V H to O(alpha_s^2), with the coefficient functions of
-// kernel/nnlo at Q = M(HV) multiplying the Born cross section of xs/physics
+// kernel/nnlo at Q = M(HV) multiplying the Born cross section of kernel/vh
 // (the same Born, quark couplings and CKM weights as the NLO point model).
 //
 // The integration variables are those of PointModel: tau = x1 x2 (outer, s),
