@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kernel/constants.hpp"
+#include "kernel/vh/process.hpp"
 #include "pdf/parton_array.hpp"
 
 namespace ruxa {
@@ -11,15 +11,8 @@ namespace {
 
 // Vector plus axial coupling squared of the Z to up- and down-type quarks,
 // normalised to an axial coupling squared of 1.
-double z_coupling_up(double sw2) {
-  const double v = 1.0 - kEightThirds * sw2;
-  return v * v + 1.0;
-}
-
-double z_coupling_down(double sw2) {
-  const double v = 1.0 - kFourThirds * sw2;
-  return v * v + 1.0;
-}
+using vh::z_coupling_down;
+using vh::z_coupling_up;
 
 // Densities x f(x, q) of both hadrons as proton densities, hadron 1 first.
 struct HadronPair {

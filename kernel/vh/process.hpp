@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kernel/born.hpp"
+#include "kernel/constants.hpp"
 #include "model/records.hpp"
 
 namespace ruxa::vh {
@@ -27,6 +28,20 @@ struct Ckm {
   static Ckm pdg() { return {}; }
   static Ckm unit() { return {1.0, 0.0, 0.0, 0.0, 1.0, 0.0}; }
 };
+
+// The Z couplings to up- and down-type quarks in the normalisation of the
+// luminosities: vector v = 1 - 4 |Q| sw2 (up: 1 - 8/3 sw2, down: 1 - 4/3 sw2),
+// axial a = 1, and the factor v^2 + a^2 the Born pairs carry.
+inline double z_vector_up(double sw2) { return 1.0 - kEightThirds * sw2; }
+inline double z_vector_down(double sw2) { return 1.0 - kFourThirds * sw2; }
+inline double z_coupling_up(double sw2) {
+  const double v = z_vector_up(sw2);
+  return v * v + 1.0;
+}
+inline double z_coupling_down(double sw2) {
+  const double v = z_vector_down(sw2);
+  return v * v + 1.0;
+}
 
 // The vector-boson mass of a process.
 inline double boson_mass(Process p, const Electroweak& ew) { return p == Process::z ? ew.mz : ew.mw; }

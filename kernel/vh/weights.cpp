@@ -59,10 +59,8 @@ void add_w(Weights& w, const Ckm& v, int charge) {
 Weights weights(Process p, const Ckm& ckm, double sw2) {
   Weights w;
   if (p == Process::z) {
-    const double vu = 1.0 - 8.0 / 3.0 * sw2;
-    const double vd = 1.0 - 4.0 / 3.0 * sw2;
-    const double cu = vu * vu + 1.0;
-    const double cd = vd * vd + 1.0;
+    const double cu = z_coupling_up(sw2);
+    const double cd = z_coupling_down(sw2);
     for (int q = 1; q <= 5; ++q) {
       const double c = (q % 2 == 0) ? cu : cd;
       add_qq(w, q, -q, c);
@@ -158,7 +156,7 @@ NnloWeights nnlo_weights(Process p, const Ckm& ckm, double sw2) {
     for (int q = 1; q <= 5; ++q) {
       const bool up = q % 2 == 0;
       const auto iq = static_cast<std::size_t>(q);
-      w.v[iq] = up ? 1.0 - 8.0 / 3.0 * sw2 : -(1.0 - 4.0 / 3.0 * sw2);
+      w.v[iq] = up ? z_vector_up(sw2) : -z_vector_down(sw2);
       w.a[iq] = up ? 1.0 : -1.0;
       w.sa += w.a[iq];
     }
