@@ -32,7 +32,7 @@ struct Texts {
 // stops after the points under way, without starting the others.
 struct Interrupted {};
 
-// The options in command-line form ("--mh=120,125", ...), checked and run as
+// The options in command-line form ("--mh", "120,125", ...), checked and run as
 // ruxa-xs runs them. A text holding a NUL would be cut short in argv form.
 Texts compute(const std::vector<std::string>& options, const std::atomic<bool>& stop) {
   std::vector<const char*> argv{"ruxa-xs"};
