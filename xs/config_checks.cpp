@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "common/number_text.hpp"
 #include "xs/config_parse.hpp"
@@ -24,15 +23,21 @@ bool same_destination(const std::string& a, const std::string& b) {
   if (a == "-" || b == "-") return a == b;
   struct stat sa {}, sb {};
   const bool ea = ::stat(a.c_str(), &sa) == 0, eb = ::stat(b.c_str(), &sb) == 0;
-  if (ea && eb) {
-    // Two names of one file (a link, "./a" and "a"); devices such as /dev/null
-    // take any number of writers, and the writes are not files to keep apart.
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+  // A device or pipe is written straight through: the same one twice is one destination.
+  if (ea && eb && !S_ISREG(sa.st_mode) && !S_ISREG(sb.st_mode)) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && !S_ISCHR(sa.st_mode);
   }
-  if (ea != eb) return false;
-  std::error_code ka, kb;
-  const fs::path pa = fs::weakly_canonical(fs::absolute(a), ka), pb = fs::weakly_canonical(fs::absolute(b), kb);
-  return ka || kb ? a == b : pa == pb;
+  // A file is written by renaming a finished temporary to its name in its
+  // folder: two names are one destination when they are one name in one
+  // folder (the folder compared by device and inode, so "./a", "a" and
+  // "link-to-here/a" agree).
+  const fs::path pa(a), pb(b);
+  if (pa.filename() != pb.filename()) return false;
+  const fs::path da = pa.parent_path().empty() ? fs::path(".") : pa.parent_path();
+  const fs::path db = pb.parent_path().empty() ? fs::path(".") : pb.parent_path();
+  struct stat fa {}, fb {};
+  if (::stat(da.c_str(), &fa) != 0 || ::stat(db.c_str(), &fb) != 0) return a == b;
+  return fa.st_dev == fb.st_dev && fa.st_ino == fb.st_ino;
 }
 
 namespace {

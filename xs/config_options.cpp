@@ -24,22 +24,22 @@ struct OptionSpec {
 const OptionSpec kOptions[] = {
     {"process", "W+H,W-H,ZH", "processes, a comma list of ZH, W+H, W-H, WH (WH = W+H + W-H)"},
     {"collider", "pp", "pp or ppbar"},
-    {"sqrts", "13600", "hadronic centre-of-mass energy in GeV: one value, a comma list, or FROM:TO:COUNT"},
-    {"mh", "125", "Higgs mass in GeV: one value, a comma list, or FROM:TO:COUNT"},
+    {"sqrts", "13600", "hadronic centre-of-mass energy in GeV: one value, a comma list, or FROM:TO:COUNT (at most 10000)"},
+    {"mh", "125", "Higgs mass in GeV: one value, a comma list, or FROM:TO:COUNT (at most 10000 masses)"},
     {"order", "NLO", "LO, NLO or NNLO (NNLO: the Drell-Yan-type O(alpha_s^2) corrections; for ZH without gg -> ZH and top loops)"},
     {"pdf", "CT14nlo", "SET[/MEMBER]: LHAPDF set name or id, or CTEQ6 table (cteq6m, ...)"},
     {"pdf-path", "", "folder of the density sets, searched before LHAPDF_DATA_PATH"},
     {"scale", "dynamic", "central scale: dynamic (M(HV)), fixed (MH + MV) or classic"},
-    {"xi-r", "1", "renormalisation-scale factor xi_R"},
-    {"xi-f", "1", "factorisation-scale factor xi_F"},
+    {"xi-r", "1", "renormalisation-scale factor xi_R (0.001 ... 1000)"},
+    {"xi-f", "1", "factorisation-scale factor xi_F (0.001 ... 1000)"},
     {"scales", "1", "scale pairs: 1 (central), 7 or 9 (xi_R, xi_F over 1/2, 1, 2)"},
     {"alphas", "pdf", "strong coupling: pdf (that of the set) or running"},
-    {"alphas-mz", "0.118", "alpha_s(MZ) of --alphas running"},
+    {"alphas-mz", "0.118", "alpha_s(MZ) of --alphas running (0.01 ... 1)"},
     {"alphas-loops", "2, NNLO 3", "loops (1-4) of --alphas running"},
     {"ckm", "pdg", "CKM moduli: pdg or unit (or the run file's [ckm] table)"},
     {"mw", "80.377", "W mass in GeV"},
     {"mz", "91.1876", "Z mass in GeV"},
-    {"gf", "1.1663788e-5", "Fermi constant in GeV^-2"},
+    {"gf", "1.1663788e-5", "Fermi constant in GeV^-2 (1e-100 ... 1)"},
     {"sw2", "1 - MW^2/MZ^2", "sin^2 theta_W of the Z couplings"},
     {"integrator", "adaptive", "adaptive (nested Gauss-Kronrod) or vegas"},
     {"precision", "1e-4", "relative precision of the adaptive integrator"},
@@ -69,7 +69,7 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
                "ruxa-xs"};
   app.get_formatter()->column_width(34);
   std::string run_file;
-  app.add_option("RUNFILE", run_file, "TOML run file; keys are the long option names without dashes, plus a [ckm] table");
+  app.add_option("RUNFILE", run_file, "TOML run file (a regular file of at most 1 MiB); keys are the long option names without dashes, plus a [ckm] table");
   std::map<std::string, std::string> values;
   for (const auto& o : kOptions) {
     std::string desc = o.help;

@@ -26,9 +26,10 @@ void read_run_file(RunConfig& c, Given& given, const std::string& file);
 // The checks of the inputs together (contradictions, defaults that depend on others).
 void check(RunConfig& c, const Given& given);
 
-// Whether two output names (--json, --csv, --plot) are one file: the same
-// device and inode, or for files not made yet the same resolved path. "-" is
-// standard output.
+// Whether two output names (--json, --csv, --plot) are one destination: the
+// same file name in the same folder (by device and inode), or the same
+// existing pipe. "-" is standard output; character devices (/dev/null) take
+// any number of writers.
 bool same_destination(const std::string& a, const std::string& b);
 
 // Value readers; each throws UsageError naming `where` and the text.
