@@ -309,6 +309,30 @@ TEST(XsProgram, RunFileOptionsOverrideAndThreadCountDoesNotMatter) {
   EXPECT_NE(out[0].find("W-H,pp,8000,130,NLO"), std::string::npos) << out[0];
 }
 
+// The checks before parsing leave ordinary run files alone: brackets, dots
+// and quotes inside strings and comments, lists over several lines, quoted
+// keys, multi-line strings and a [ckm] table read as the options would.
+TEST(XsProgram, RunFileChecksLeaveOrdinaryFilesAlone) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  std::string masses;
+  for (int i = 0; i < 40; ++i) masses += (i ? ", " : "") + std::to_string(120 + i % 2) + ".5";
+  dir.write("ok.toml",
+            "# a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s [[[[[[[[[[[[[[[[[[[[ {{{{{{{{{{{{{{{{{{\n"
+            "\"process\" = [\"ZH\"]  # [a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s]\n"
+            "pdf = \"\"\"CT14nlo\"\"\"\n"
+            "order = 'LO'\n"
+            "mh = [\n  " + masses + ",  # comment ]]]]\n  125.0,\n]\n"
+            "csv = \"a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.csv\"\n"
+            "precision = 1e-2\n"
+            "[ckm]\nvud = 1.0\n");
+  const ProgramRun r = xs(dir, "ok.toml --quiet", data);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string csv = read(dir.path() / "a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.csv");
+  EXPECT_NE(csv.find("\nZH,pp,13600,121.5,LO,"), std::string::npos) << csv;
+  EXPECT_NE(r.out.find("CKM (run file): |Vud| 1,"), std::string::npos) << r.out;
+}
+
 // Uncertainties and the distribution in every output form: the JSON valid
 // against its schema with the new fields, the CSV columns, the picture drawn,
 // the same numbers on one thread; without matplotlib the run stops before
