@@ -14,6 +14,7 @@
 #include "xs/integrate.hpp"
 #include "xs/members.hpp"
 #include "xs/run.hpp"
+#include "xs/set_checks.hpp"
 
 namespace ruxa::xs {
 
@@ -33,7 +34,7 @@ PointSpec point_spec(const RunConfig& c, double m, const std::vector<Process>& g
   s.ckm = c.ckm;
   s.choice = c.scale;
   s.scales = scale_pairs(c);
-  s.nlo = c.nlo;
+  s.nlo = c.nlo();
   return s;
 }
 
@@ -59,12 +60,7 @@ ExtraSources::ExtraSources(const RunConfig& c, const PdfSource& pdf) {
   if (!c.alphas_down.empty()) {
     down_ = std::make_unique<PdfSource>(c.alphas_down, c.pdf_path, c.ew.mz);
     up_ = std::make_unique<PdfSource>(c.alphas_up, c.pdf_path, c.ew.mz);
-    const double ad = down_->coupling().alphas(c.ew.mz), au = up_->coupling().alphas(c.ew.mz);
-    if (!(ad < au)) {
-      throw UsageError("--alphas-uncertainty " + c.alphas_down + "," + c.alphas_up + ": alpha_s(MZ) = " +
-                       number_text(ad) + " of " + c.alphas_down + " is not below alpha_s(MZ) = " + number_text(au) +
-                       " of " + c.alphas_up + "; give the lower set first");
-    }
+    check_alphas_pair(c, *down_, *up_);
   }
 }
 
@@ -83,7 +79,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
     out.alphas_mz_up = src.up()->coupling().alphas(c.ew.mz);
   }
   std::unique_ptr<RunningCoupling> running;
-  if (c.alphas_running) {
+  if (c.alphas_running()) {
     running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
                                                 kRunningMt);
   }
@@ -118,7 +114,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           // On the knot panels of the set (its members share the central member's knots).
           PointSpec s = t.spec;
           s.knots = pdf.info().knots;
-          if (c.alphas_running) s.knots.alphas_q.clear();
+          if (c.alphas_running()) s.knots.alphas_q.clear();
           t.members = integrate_members(MemberPointModel(s, *src.members(), coupling), c.precision);
           break;
         }
@@ -127,7 +123,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           auto on_knots = [&](const PdfSource& set) {
             PointSpec s = t.spec;
             s.knots = set.info().knots;
-            if (c.alphas_running) s.knots.alphas_q.clear();
+            if (c.alphas_running()) s.knots.alphas_q.clear();
             return integrate_adaptive(PointModel(s, set.densities(), set.coupling()), c.precision);
           };
           t.down = on_knots(*src.down());
@@ -172,7 +168,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
             nlo[m] = t.members.value[model.index(m, p, kNlo)];
           }
           x.pdf_lo = lhagrid::uncertainty(lo, out.rule, options);
-          if (c.nlo) x.pdf_nlo = lhagrid::uncertainty(nlo, out.rule, options);
+          if (c.nlo()) x.pdf_nlo = lhagrid::uncertainty(nlo, out.rule, options);
           out.conf_level = x.pdf_lo->conf_level;
           out.scale = x.pdf_lo->scale;
           out.evaluations += t.members.evaluations;
@@ -184,8 +180,8 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           AlphasShift a;
           a.lo_down = t.down.value[model.index(p, 0, kLo)];
           a.lo_up = t.up.value[model.index(p, 0, kLo)];
-          a.nlo_down = c.nlo ? t.down.value[model.index(p, 0, kNlo)] : NAN;
-          a.nlo_up = c.nlo ? t.up.value[model.index(p, 0, kNlo)] : NAN;
+          a.nlo_down = c.nlo() ? t.down.value[model.index(p, 0, kNlo)] : NAN;
+          a.nlo_up = c.nlo() ? t.up.value[model.index(p, 0, kNlo)] : NAN;
           a.lo = lhagrid::alphas_error(a.lo_down, a.lo_up);
           a.nlo = lhagrid::alphas_error(a.nlo_down, a.nlo_up);
           x.alphas = a;
@@ -206,8 +202,8 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
               const std::size_t in = model.index(p, k, b, DistributionModel::kBinNlo);
               x.d_lo[k].push_back(t.dist.value[il]);
               x.d_err_lo[k].push_back(t.dist.error[il]);
-              x.d_nlo[k].push_back(c.nlo ? t.dist.value[in] : NAN);
-              x.d_err_nlo[k].push_back(c.nlo ? t.dist.error[in] : NAN);
+              x.d_nlo[k].push_back(c.nlo() ? t.dist.value[in] : NAN);
+              x.d_err_nlo[k].push_back(c.nlo() ? t.dist.error[in] : NAN);
             }
           }
           out.evaluations += t.dist.evaluations;

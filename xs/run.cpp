@@ -29,9 +29,9 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   out.threads = usable_threads(c);
   std::unique_ptr<RunningCoupling> running;
   std::unique_ptr<Coupling> rge;
-  if (c.alphas_running && c.nnlo) {
+  if (c.alphas_running() && c.nnlo()) {
     rge = rge_coupling(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb);
-  } else if (c.alphas_running) {
+  } else if (c.alphas_running()) {
     running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
                                                 kRunningMt);
     out.lambda5 = running->lambda5();
@@ -61,9 +61,9 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       t.spec.ckm = c.ckm;
       t.spec.choice = c.scale;
       t.spec.scales = pairs;
-      t.spec.nlo = c.nlo;
+      t.spec.nlo = c.nlo();
       t.spec.knots = pdf.info().knots;
-      if (c.alphas_running) t.spec.knots.alphas_q.clear();  // the running coupling is smooth
+      if (c.alphas_running()) t.spec.knots.alphas_q.clear();  // the running coupling is smooth
       tasks.push_back(std::move(t));
     }
   }
@@ -80,19 +80,19 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
     std::vector<double> weights;
     for (const Task& t : tasks) {
       const auto n = static_cast<double>(t.spec.processes.size());
-      weights.push_back(c.vegas && !c.nnlo ? n : 1.0 + 0.2 * (n - 1.0));
+      weights.push_back(c.vegas() && !c.nnlo() ? n : 1.0 + 0.2 * (n - 1.0));
     }
     share->plan(weights);
   }
   auto work = [&](std::size_t i) {
     if (share != nullptr && !share->mine(i, tasks.size())) return;
     try {
-      if (c.nnlo) {
+      if (c.nnlo()) {
         tasks[i].result = integrate_adaptive(NnloPointModel(tasks[i].spec, pdf.densities(), coupling), c.precision);
       } else {
         const PointModel model(tasks[i].spec, pdf.densities(), coupling);
         VegasSettings vs{c.calls, c.iterations, c.seed};
-        tasks[i].result = c.vegas ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
+        tasks[i].result = c.vegas() ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
       }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(report);
@@ -133,12 +133,13 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       const PointModel model(t.spec, pdf.densities(), coupling);
       const NnloPointModel* nm = nullptr;
       std::unique_ptr<NnloPointModel> nnlo_model;
-      if (c.nnlo) {
+      if (c.nnlo()) {
         nnlo_model = std::make_unique<NnloPointModel>(t.spec, pdf.densities(), coupling);
         nm = nnlo_model.get();
       }
       ProcessResult r;
       r.process = p;
+      r.sqrts = c.sqrts;
       r.mh = m;
       r.scales = pairs;
       r.converged = t.result.converged;
@@ -169,23 +170,23 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
         } else {
           r.lo.push_back(v(kLo));
           r.err_lo.push_back(e(kLo));
-          r.nlo.push_back(c.nlo ? v(kNlo) : NAN);
-          r.err_nlo.push_back(c.nlo ? e(kNlo) : NAN);
-          r.qq.push_back(c.nlo ? v(kQq) : NAN);
-          r.err_qq.push_back(c.nlo ? e(kQq) : NAN);
-          r.gq.push_back(c.nlo ? v(kGq) : NAN);
-          r.err_gq.push_back(c.nlo ? e(kGq) : NAN);
+          r.nlo.push_back(c.nlo() ? v(kNlo) : NAN);
+          r.err_nlo.push_back(c.nlo() ? e(kNlo) : NAN);
+          r.qq.push_back(c.nlo() ? v(kQq) : NAN);
+          r.err_qq.push_back(c.nlo() ? e(kQq) : NAN);
+          r.gq.push_back(c.nlo() ? v(kGq) : NAN);
+          r.err_gq.push_back(c.nlo() ? e(kGq) : NAN);
           r.nnlo.push_back(NAN);
           r.err_nnlo.push_back(NAN);
         }
-        const double main = c.nnlo ? r.nnlo.back() : c.nlo ? r.nlo.back() : r.lo.back();
+        const double main = c.nnlo() ? r.nnlo.back() : c.nlo() ? r.nlo.back() : r.lo.back();
         if (!std::isfinite(main) || !std::isfinite(r.lo.back())) {
           throw IntegrationError(std::string(process_name(p)) + " at MH = " + number_text(m) + " GeV, xi_R = " +
                                  number_text(pairs[k].xi_r) + ", xi_F = " + number_text(pairs[k].xi_f) +
                                  ": the cross section is not a finite number (" + number_text(main) + " pb)");
         }
         if (k == 0) {
-          const double err = c.nnlo ? r.err_nnlo.back() : c.nlo ? r.err_nlo.back() : r.err_lo.back();
+          const double err = c.nnlo() ? r.err_nnlo.back() : c.nlo() ? r.err_nlo.back() : r.err_lo.back();
           out.achieved_precision = std::max(out.achieved_precision, main != 0.0 ? err / std::fabs(main) : 0.0);
         }
       }
