@@ -29,6 +29,13 @@ class SettingError : public Error {
   using Error::Error;
 };
 
+// A bad command-line option or run-file entry of ruxa-xs: the message names
+// the option (or the run file and line), the value and what is allowed.
+class UsageError : public SettingError {
+ public:
+  using SettingError::SettingError;
+};
+
 // A file that cannot be opened, read or written (report, tables, sets).
 class IoError : public Error {
  public:

@@ -19,6 +19,7 @@
 #include "xs/output.hpp"
 #include "xs/pdf_source.hpp"
 #include "xs/run.hpp"
+#include "xs/run_energies.hpp"
 
 namespace py = pybind11;
 
@@ -32,7 +33,7 @@ struct Texts {
 // stops after the points under way, without starting the others.
 struct Interrupted {};
 
-// The options in command-line form ("--mh=120,125", ...), checked and run as
+// The options in command-line form ("--mh", "120,125", ...), checked and run as
 // ruxa-xs runs them. A text holding a NUL would be cut short in argv form.
 Texts compute(const std::vector<std::string>& options, const std::atomic<bool>& stop) {
   std::vector<const char*> argv{"ruxa-xs"};
@@ -54,14 +55,12 @@ Texts compute(const std::vector<std::string>& options, const std::atomic<bool>& 
   const ruxa::xs::Progress progress = [&stop](std::size_t, std::size_t, double) {
     if (stop.load()) throw Interrupted{};
   };
-  ruxa::xs::RunResults r = ruxa::xs::run(c, pdf, progress);
-  r.extras = ruxa::xs::compute_extras(c, pdf, extra_sources, r);
+  // Every energy of --sqrts, then the uncertainties and the distribution, as ruxa-xs runs them.
+  ruxa::xs::RunResults r = ruxa::xs::run_energies(c, pdf, extra_sources, progress, nullptr, true);
+  ruxa::xs::settle_convergence(c, r);
   Texts t{ruxa::xs::json_text(c, pdf.info(), r), ruxa::xs::table_text(c, pdf.info(), r),
           ruxa::xs::csv_text(c, r), {}, {}};
-  if (!r.converged) {
-    t.warning = "the precision " + ruxa::number_text(c.precision) + " was not reached everywhere (achieved " +
-                ruxa::number_text(r.achieved_precision) + ")";
-  }
+  if (!r.converged) t.warning = ruxa::xs::precision_note(c, r);
   return t;
 }
 

@@ -15,6 +15,7 @@
 #include "run/densities.hpp"
 #include "xs/config.hpp"
 #include "xs/output.hpp"
+#include "xs/output_numbers.hpp"
 
 namespace ruxa::xs {
 namespace {
@@ -111,9 +112,8 @@ std::string card_table_text(const CardResults& r) {
 std::string card_json_text(const CardResults& r) {
   using nlohmann::json;
   const Card& c = r.card;
-  auto num = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
   json masses = json::array();
-  for (const CardPoint& p : r.points) masses.push_back(num(p.block.amh));
+  for (const CardPoint& p : r.points) masses.push_back(json_number(p.block.amh));
   json j;
   j["schema"] = kSchemaId;
   j["program"] = {{"name", "ruxa-xs"}, {"version", version_text()}};
@@ -168,26 +168,26 @@ std::string card_json_text(const CardResults& r) {
     json row = {{"process", process(c)},
                 {"collider", collider(c)},
                 {"sqrts", c.ecm},
-                {"mh", num(b.amh)},
+                {"mh", json_number(b.amh)},
                 {"order", nlo(c) ? "NLO" : "LO"},
                 {"xi_r", b.scalefac},
                 {"xi_f", b.scalefac},
-                {"sigma_lo", num(b.siglo)},
-                {"sigma_lo_error", num(b.dsiglo)},
-                {"error_lo", num(b.dsiglo)},
-                {"k_factor", nlo(c) ? num(b.ktot) : json(nullptr)},
-                {"sigma_nlo", nlo(c) ? num(b.signlo) : json(nullptr)},
-                {"error", nlo(c) ? num(b.dsignlo) : num(b.dsiglo)},
+                {"sigma_lo", json_number(b.siglo)},
+                {"sigma_lo_error", json_number(b.dsiglo)},
+                {"error_lo", json_number(b.dsiglo)},
+                {"k_factor", nlo(c) ? json_number(b.ktot) : json(nullptr)},
+                {"sigma_nlo", nlo(c) ? json_number(b.signlo) : json(nullptr)},
+                {"error", nlo(c) ? json_number(b.dsignlo) : json_number(b.dsiglo)},
                 {"channels",
-                 {{"qqbar", nlo(c) ? num(delta_qq(p)) : json(nullptr)},
-                  {"gq", nlo(c) ? num(delta_gq(p)) : json(nullptr)}}}};
+                 {{"qqbar", nlo(c) ? json_number(delta_qq(p)) : json(nullptr)},
+                  {"gq", nlo(c) ? json_number(delta_gq(p)) : json(nullptr)}}}};
     if (nlo(c)) {
-      row["k"] = {{"qq", num(b.kqq)},      {"qq_error", num(b.dkqq)}, {"gq", num(b.kgq)},
-                  {"gq_error", num(b.dkgq)}, {"total", num(b.ktot)},  {"total_error", num(b.dktot)}};
+      row["k"] = {{"qq", json_number(b.kqq)},      {"qq_error", json_number(b.dkqq)}, {"gq", json_number(b.kgq)},
+                  {"gq_error", json_number(b.dkgq)}, {"total", json_number(b.ktot)},  {"total_error", json_number(b.dktot)}};
     }
     if (c.isusy == 1) {
       row["ma"] = b.ama;
-      row["gv2"] = num(b.gv2);
+      row["gv2"] = json_number(b.gv2);
       row["tgbeta"] = b.tgbeta;
     }
     results.push_back(row);
@@ -200,15 +200,14 @@ std::string card_csv_header() { return csv_header() + ",ma_GeV,gv2,ktot"; }
 
 std::string card_csv_text(const CardResults& r) {
   const Card& c = r.card;
-  auto n = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
   std::string s = card_csv_header() + "\n";
   for (const CardPoint& p : r.points) {
     const BlockValues& b = p.block;
-    s += std::string(process(c)) + "," + collider(c) + "," + number_text(c.ecm) + "," + n(b.amh) + "," +
-         (nlo(c) ? "NLO" : "LO") + "," + number_text(b.scalefac) + "," + number_text(b.scalefac) + "," + n(b.siglo) +
-         "," + (nlo(c) ? n(b.signlo) : "") + "," + n(nlo(c) ? b.dsignlo : b.dsiglo) + "," +
-         (nlo(c) ? n(delta_qq(p)) : "") + "," + (nlo(c) ? n(delta_gq(p)) : "") + "," +
-         (c.isusy == 1 ? number_text(b.ama) : "") + "," + n(b.gv2) + "," + (nlo(c) ? n(b.ktot) : "") + "\n";
+    s += std::string(process(c)) + "," + collider(c) + "," + number_text(c.ecm) + "," + csv_number(b.amh) + "," +
+         (nlo(c) ? "NLO" : "LO") + "," + number_text(b.scalefac) + "," + number_text(b.scalefac) + "," + csv_number(b.siglo) +
+         "," + (nlo(c) ? csv_number(b.signlo) : "") + "," + csv_number(nlo(c) ? b.dsignlo : b.dsiglo) + "," +
+         (nlo(c) ? csv_number(delta_qq(p)) : "") + "," + (nlo(c) ? csv_number(delta_gq(p)) : "") + "," +
+         (c.isusy == 1 ? number_text(b.ama) : "") + "," + csv_number(b.gv2) + "," + (nlo(c) ? csv_number(b.ktot) : "") + "\n";
   }
   return s;
 }

@@ -7,39 +7,45 @@
 #include <string>
 #include <vector>
 
+#include "common/error.hpp"
 #include "xs/physics.hpp"
 #include "xs/point.hpp"
 
 namespace ruxa::xs {
 
-// A bad option or run-file entry; the message names it, the value and what is allowed.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// A bad option or run-file entry (the project's error tree, common/error.hpp).
+using UsageError = ::ruxa::UsageError;
+
+// The order of the run: LO, NLO (LO plus the O(alpha_s) terms) or NNLO (NLO plus the O(alpha_s^2) terms).
+enum class QcdOrder { lo, nlo, nnlo };
+enum class IntegratorChoice { adaptive, vegas };
+// The strong coupling: that of the PDF set, or --alphas running from alpha_s(MZ).
+enum class CouplingSource { pdf, running };
+
+const char* order_name(QcdOrder o);
 
 struct RunConfig {
   std::string run_file;  // empty: none
   std::vector<Process> processes{Process::wplus, Process::wminus, Process::z};
   bool ppbar = false;
-  double sqrts = 13600.0;
+  double sqrts = 13600.0;  // the first of `energies`
+  std::vector<double> energies{13600.0};
   std::vector<double> masses{125.0};
   std::string mh_text = "125";
-  bool nlo = true;
-  bool nnlo = false;  // --order NNLO (nlo is true with it)
+  QcdOrder order = QcdOrder::nlo;
   std::string pdf = "CT14nlo";
   std::string pdf_path;
   ScaleChoice scale = ScaleChoice::dynamic;
   double xi_r = 1.0, xi_f = 1.0;
   int scales = 1;
-  bool alphas_running = false;
+  CouplingSource coupling = CouplingSource::pdf;
   double alphas_mz = 0.118;
   int alphas_loops = 2;
   std::string ckm_name = "pdg";  // pdg, unit or "run file"
   Ckm ckm = Ckm::pdg();
   Electroweak ew{};  // sw2 filled by finish()
   bool sw2_given = false;
-  bool vegas = false;
+  IntegratorChoice integrator = IntegratorChoice::adaptive;
   double precision = 1e-4;
   int calls = 100000, iterations = 10, seed = 0;
   int threads = 0;  // resolved to the usable cores
@@ -57,6 +63,13 @@ struct RunConfig {
   std::string plot;  // picture of the results (empty: none)
   std::string json, csv;
   bool quiet = false;
+  bool strict = false;  // a precision not reached ends the run with a non-zero status
+
+  // The run computes the O(alpha_s) terms (NLO and NNLO), the O(alpha_s^2) terms (NNLO).
+  bool nlo() const { return order != QcdOrder::lo; }
+  bool nnlo() const { return order == QcdOrder::nnlo; }
+  bool vegas() const { return integrator == IntegratorChoice::vegas; }
+  bool alphas_running() const { return coupling == CouplingSource::running; }
 };
 
 // What the command line asked for.

@@ -14,6 +14,7 @@
 #include "xs/integrate.hpp"
 #include "xs/members.hpp"
 #include "xs/run.hpp"
+#include "xs/set_checks.hpp"
 
 namespace ruxa::xs {
 
@@ -33,7 +34,7 @@ PointSpec point_spec(const RunConfig& c, double m, const std::vector<Process>& g
   s.ckm = c.ckm;
   s.choice = c.scale;
   s.scales = scale_pairs(c);
-  s.nlo = c.nlo;
+  s.nlo = c.nlo();
   return s;
 }
 
@@ -59,12 +60,7 @@ ExtraSources::ExtraSources(const RunConfig& c, const PdfSource& pdf) {
   if (!c.alphas_down.empty()) {
     down_ = std::make_unique<PdfSource>(c.alphas_down, c.pdf_path, c.ew.mz);
     up_ = std::make_unique<PdfSource>(c.alphas_up, c.pdf_path, c.ew.mz);
-    const double ad = down_->coupling().alphas(c.ew.mz), au = up_->coupling().alphas(c.ew.mz);
-    if (!(ad < au)) {
-      throw UsageError("--alphas-uncertainty " + c.alphas_down + "," + c.alphas_up + ": alpha_s(MZ) = " +
-                       number_text(ad) + " of " + c.alphas_down + " is not below alpha_s(MZ) = " + number_text(au) +
-                       " of " + c.alphas_up + "; give the lower set first");
-    }
+    check_alphas_pair(c, *down_, *up_);
   }
 }
 
@@ -83,7 +79,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
     out.alphas_mz_up = src.up()->coupling().alphas(c.ew.mz);
   }
   std::unique_ptr<RunningCoupling> running;
-  if (c.alphas_running) {
+  if (c.alphas_running()) {
     running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
                                                 kRunningMt);
   }
@@ -118,7 +114,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           // On the knot panels of the set (its members share the central member's knots).
           PointSpec s = t.spec;
           s.knots = pdf.info().knots;
-          if (c.alphas_running) s.knots.alphas_q.clear();
+          if (c.alphas_running()) s.knots.alphas_q.clear();
           t.members = integrate_members(MemberPointModel(s, *src.members(), coupling), c.precision);
           break;
         }
@@ -127,7 +123,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           auto on_knots = [&](const PdfSource& set) {
             PointSpec s = t.spec;
             s.knots = set.info().knots;
-            if (c.alphas_running) s.knots.alphas_q.clear();
+            if (c.alphas_running()) s.knots.alphas_q.clear();
             return integrate_adaptive(PointModel(s, set.densities(), set.coupling()), c.precision);
           };
           t.down = on_knots(*src.down());
@@ -173,7 +169,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
             nlo[m] = nlo_members[m].value;
           }
           x.pdf_lo = lhagrid::uncertainty(lo, out.rule, options);
-          if (c.nlo) x.pdf_nlo = lhagrid::uncertainty(nlo, out.rule, options);
+          if (c.nlo()) x.pdf_nlo = lhagrid::uncertainty(nlo, out.rule, options);
           out.conf_level = x.pdf_lo->conf_level;
           out.scale = x.pdf_lo->scale;
           out.evaluations += t.members.evaluations;
@@ -186,8 +182,8 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           AlphasShift a;
           a.lo_down = down.lo.value;
           a.lo_up = up.lo.value;
-          a.nlo_down = c.nlo ? down.nlo.value : NAN;
-          a.nlo_up = c.nlo ? up.nlo.value : NAN;
+          a.nlo_down = c.nlo() ? down.nlo.value : NAN;
+          a.nlo_up = c.nlo() ? up.nlo.value : NAN;
           a.lo = lhagrid::alphas_error(a.lo_down, a.lo_up);
           a.nlo = lhagrid::alphas_error(a.nlo_down, a.nlo_up);
           x.alphas = a;
@@ -207,8 +203,8 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
             for (std::size_t b = 0; b < lo_bins.size(); ++b) {
               x.d_lo[k].push_back(lo_bins[b].value);
               x.d_err_lo[k].push_back(lo_bins[b].error);
-              x.d_nlo[k].push_back(c.nlo ? nlo_bins[b].value : NAN);
-              x.d_err_nlo[k].push_back(c.nlo ? nlo_bins[b].error : NAN);
+              x.d_nlo[k].push_back(c.nlo() ? nlo_bins[b].value : NAN);
+              x.d_err_nlo[k].push_back(c.nlo() ? nlo_bins[b].error : NAN);
             }
           }
           out.evaluations += t.dist.evaluations;

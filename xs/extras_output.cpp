@@ -8,6 +8,7 @@
 #include "common/number_text.hpp"
 #include "xs/table_text.hpp"
 #include "xs/run.hpp"
+#include "xs/output_numbers.hpp"
 
 namespace ruxa::xs {
 
@@ -16,8 +17,6 @@ namespace {
 using table::fixed;
 using table::sci;
 using table::rpad;
-
-nlohmann::json num(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); }
 
 std::string percent(double err, double central) { return fixed(100.0 * err / central, 2); }
 
@@ -78,12 +77,12 @@ std::string extras_cells(const RunConfig& c, const RunExtras& x, std::size_t row
   if (row >= x.rows.size()) return "";  // no extras computed
   const ProcessExtras& e = x.rows[row];
   std::string s;
-  const auto& pdf = c.nlo ? e.pdf_nlo : e.pdf_lo;
+  const auto& pdf = c.nlo() ? e.pdf_nlo : e.pdf_lo;
   if (x.pdf) s += rpad("+" + percent(pdf->errplus, central), 9) + rpad("-" + percent(pdf->errminus, central), 9);
   const bool as = x.alphas || (x.pdf && x.rule.alphas_members);
-  if (as) s += rpad(percent(c.nlo ? e.alphas_nlo : e.alphas_lo, central), 8);
+  if (as) s += rpad(percent(c.nlo() ? e.alphas_nlo : e.alphas_lo, central), 8);
   if (as && x.pdf) {
-    const auto& t = c.nlo ? e.total_nlo : e.total_lo;
+    const auto& t = c.nlo() ? e.total_nlo : e.total_lo;
     s += rpad("+" + percent(t->plus, central), 9) + rpad("-" + percent(t->minus, central), 9);
   }
   return s;
@@ -97,17 +96,18 @@ std::string distribution_text(const RunConfig& c, const RunResults& r) {
   for (std::size_t i = 0; i < r.rows.size(); ++i) {
     const ProcessExtras& e = x.rows[i];
     s += "\ndsigma/dM(VH) in pb/GeV, " + std::string(process_name(r.rows[i].process)) + " at MH = " +
-         number_text(r.rows[i].mh) + " GeV:\n";
+         number_text(r.rows[i].mh) + " GeV" +
+         (c.energies.size() > 1 ? ", sqrt(s) = " + number_text(r.rows[i].sqrts) + " GeV" : std::string()) + ":\n";
     s += rpad("M(VH)[GeV]", 19) + rpad("LO", 12) + rpad("error", 10);
-    if (c.nlo) s += rpad("NLO", 12) + rpad("error", 10);
+    if (c.nlo()) s += rpad("NLO", 12) + rpad("error", 10);
     if (env) s += rpad("scale+[%]", 10) + rpad("scale-[%]", 10);
     s += "\n";
     for (std::size_t b = 0; b + 1 < x.edges.size(); ++b) {
       s += rpad(number_text(x.edges[b]) + " - " + number_text(x.edges[b + 1]), 19) + rpad(sci(e.d_lo[0][b], 4), 12) +
            rpad(sci(e.d_err_lo[0][b], 1), 10);
-      if (c.nlo) s += rpad(sci(e.d_nlo[0][b], 4), 12) + rpad(sci(e.d_err_nlo[0][b], 1), 10);
+      if (c.nlo()) s += rpad(sci(e.d_nlo[0][b], 4), 12) + rpad(sci(e.d_err_nlo[0][b], 1), 10);
       if (env) {
-        const auto& v = c.nlo ? e.d_nlo : e.d_lo;
+        const auto& v = c.nlo() ? e.d_nlo : e.d_lo;
         const auto [up, down] = bin_envelope(v, b);
         const double mid = v[0][b];
         s += mid != 0.0 ? rpad("+" + fixed(100.0 * (up - mid) / mid, 2), 10) + rpad("-" + fixed(100.0 * (mid - down) / mid, 2), 10)
@@ -159,11 +159,11 @@ void extras_json_row(const RunConfig& c, const RunExtras& x, std::size_t row, nl
   if (e.alphas) {
     result["alphas_uncertainty"] = {
         {"lo", {{"down", e.alphas->lo_down}, {"up", e.alphas->lo_up}, {"error", e.alphas->lo}}},
-        {"nlo", c.nlo ? json{{"down", e.alphas->nlo_down}, {"up", e.alphas->nlo_up}, {"error", e.alphas->nlo}}
+        {"nlo", c.nlo() ? json{{"down", e.alphas->nlo_down}, {"up", e.alphas->nlo_up}, {"error", e.alphas->nlo}}
                       : json(nullptr)}};
   } else if (e.pdf_lo && x.rule.alphas_members) {
     result["alphas_uncertainty"] = {{"lo", {{"error", e.alphas_lo}}},
-                                    {"nlo", c.nlo ? json{{"error", e.alphas_nlo}} : json(nullptr)}};
+                                    {"nlo", c.nlo() ? json{{"error", e.alphas_nlo}} : json(nullptr)}};
   }
   if (e.total_lo) {
     json t = {{"lo", {{"plus", e.total_lo->plus}, {"minus", e.total_lo->minus}}}};
@@ -173,19 +173,19 @@ void extras_json_row(const RunConfig& c, const RunExtras& x, std::size_t row, nl
   if (!x.edges.empty()) {
     auto list = [](const std::vector<double>& v) {
       json a = json::array();
-      for (double d : v) a.push_back(num(d));
+      for (double d : v) a.push_back(json_number(d));
       return a;
     };
     json d = {{"variable", "mvh"}, {"unit", "pb/GeV"}, {"edges", x.edges}, {"lo", list(e.d_lo[0])},
               {"error_lo", list(e.d_err_lo[0])}};
-    if (c.nlo) {
+    if (c.nlo()) {
       d["nlo"] = list(e.d_nlo[0]);
       d["error_nlo"] = list(e.d_err_nlo[0]);
     }
     if (c.scales > 1) {
       for (const char* order : {"lo", "nlo"}) {
         const bool lo = order[0] == 'l';
-        if (!lo && !c.nlo) continue;
+        if (!lo && !c.nlo()) continue;
         std::vector<double> up, down;
         for (std::size_t b = 0; b + 1 < x.edges.size(); ++b) {
           const auto [u, w] = bin_envelope(lo ? e.d_lo : e.d_nlo, b);
@@ -206,7 +206,7 @@ std::string extras_csv_header(const RunConfig& c, const RunExtras& x) {
   if (x.alphas || (x.pdf && x.rule.alphas_members)) s += ",alphas_pb";
   if (!x.edges.empty()) {
     s += ",mvh_low_GeV,mvh_high_GeV,dsigma_lo_pb_per_GeV,error_dsigma_lo,";
-    s += c.nlo ? "dsigma_nlo_pb_per_GeV,error_dsigma_nlo" : "dsigma_nlo_pb_per_GeV,error_dsigma_nlo";
+    s += c.nlo() ? "dsigma_nlo_pb_per_GeV,error_dsigma_nlo" : "dsigma_nlo_pb_per_GeV,error_dsigma_nlo";
   }
   return s;
 }
@@ -214,11 +214,10 @@ std::string extras_csv_header(const RunConfig& c, const RunExtras& x) {
 std::string extras_csv_cells(const RunConfig& c, const RunExtras& x, std::size_t row, std::size_t k) {
   if (row >= x.rows.size()) return "";  // no extras computed
   const ProcessExtras& e = x.rows[row];
-  auto n = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
   std::string s;
-  const auto& pdf = c.nlo ? e.pdf_nlo : e.pdf_lo;
-  if (x.pdf) s += k == 0 ? "," + n(pdf->errplus) + "," + n(pdf->errminus) : ",,";
-  if (x.alphas || (x.pdf && x.rule.alphas_members)) s += k == 0 ? "," + n(c.nlo ? e.alphas_nlo : e.alphas_lo) : ",";
+  const auto& pdf = c.nlo() ? e.pdf_nlo : e.pdf_lo;
+  if (x.pdf) s += k == 0 ? "," + csv_number(pdf->errplus) + "," + csv_number(pdf->errminus) : ",,";
+  if (x.alphas || (x.pdf && x.rule.alphas_members)) s += k == 0 ? "," + csv_number(c.nlo() ? e.alphas_nlo : e.alphas_lo) : ",";
   if (!x.edges.empty()) s += ",,,,,,";
   return s;
 }
@@ -227,14 +226,13 @@ std::string extras_csv_bins(const RunConfig& c, const RunExtras& x, std::size_t 
                             const std::string& prefix, int empty) {
   if (x.edges.empty() || row >= x.rows.size()) return "";
   const ProcessExtras& e = x.rows[row];
-  auto n = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
   std::string blank(static_cast<std::size_t>(empty), ',');
   if (x.pdf) blank += ",,";
   if (x.alphas || (x.pdf && x.rule.alphas_members)) blank += ",";
   std::string s;
   for (std::size_t b = 0; b + 1 < x.edges.size(); ++b) {
-    s += prefix + blank + "," + number_text(x.edges[b]) + "," + number_text(x.edges[b + 1]) + "," + n(e.d_lo[k][b]) +
-         "," + n(e.d_err_lo[k][b]) + "," + (c.nlo ? n(e.d_nlo[k][b]) : "") + "," + (c.nlo ? n(e.d_err_nlo[k][b]) : "") +
+    s += prefix + blank + "," + number_text(x.edges[b]) + "," + number_text(x.edges[b + 1]) + "," + csv_number(e.d_lo[k][b]) +
+         "," + csv_number(e.d_err_lo[k][b]) + "," + (c.nlo() ? csv_number(e.d_nlo[k][b]) : "") + "," + (c.nlo() ? csv_number(e.d_err_nlo[k][b]) : "") +
          "\n";
   }
   return s;

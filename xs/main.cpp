@@ -1,12 +1,11 @@
-// ruxa-xs: W+H, W-H and ZH cross sections at LO and NLO QCD from one command.
-// Exit status: 0 success, 2 a bad option or run-file entry, 3 parton densities
-// or files, 4 integration (a result that is not finite), 1 anything else.
+// ruxa-xs: W+H, W-H and ZH cross sections at LO, NLO and NNLO QCD from one
+// command. The exit statuses are those of xs/exit_status.hpp.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -14,11 +13,15 @@
 #include "common/number_text.hpp"
 #include "xs/card_mode.hpp"
 #include "xs/config.hpp"
+#include "xs/exit_status.hpp"
 #include "xs/extras.hpp"
 #include "xs/output.hpp"
+#include "xs/output_file.hpp"
 #include "xs/plot_run.hpp"
 #include "xs/pdf_source.hpp"
 #include "xs/run.hpp"
+#include "xs/run_energies.hpp"
+#include "xs/set_checks.hpp"
 #ifdef RUXA_MPI
 #include "xs/mpi_main.hpp"
 #endif
@@ -28,45 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ruxa;
 using namespace ruxa::xs;
-
-// Writes `text` to `file` through a temporary beside it, so that a failed
-// write never leaves a truncated file; "-" is standard output. A target that
-// exists and is not a regular file (a device such as /dev/stdout or /dev/null,
-// a named pipe) is written straight through: renaming over it would replace
-// the device itself.
-void write_output(const std::string& file, const std::string& text, const char* option) {
-  if (file == "-") {
-    std::cout << text << std::flush;
-    return;
-  }
-  const fs::path target(file);
-  std::error_code st;
-  const fs::file_status status = fs::status(target, st);
-  if (!st && fs::exists(status) && !fs::is_regular_file(status)) {
-    std::ofstream out(target, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) throw IoError(std::string(option) + " " + file + ": cannot write to it");
-    return;
-  }
-  const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".ruxa-xs-tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw IoError(std::string(option) + " " + file + ": cannot write the file");
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    throw IoError(std::string(option) + " " + file + ": cannot write the file");
-  }
-}
 
 // The folder of an output file must exist before the run starts.
 void check_destination(const std::string& file, const char* option) {
@@ -81,10 +45,11 @@ void check_destination(const std::string& file, const char* option) {
 // The whole program; with a share, this process integrates only its points
 // and writes the outputs only when `writes` (rank 0 of an MPI job).
 int xs_main(int argc, char** argv, PointShare* share, bool writes) {
+  const auto start = std::chrono::steady_clock::now();
   try {
     const ParsedArgs args = parse_args(argc, argv);
     if (args.action != ParsedArgs::Action::run) {
-      std::cout << args.text;
+      write_standard_output(args.text);
       return 0;
     }
     const RunConfig& c = args.config;
@@ -93,13 +58,14 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
     check_destination(c.plot, "--plot");
     if (!c.card.empty()) {
       const CardResults r = run_card(c.card, usable_threads(c), std::cerr);
-      if (c.json != "-" && c.csv != "-") std::cout << card_table_text(r) << std::flush;
+      if (c.json != "-" && c.csv != "-") write_standard_output(card_table_text(r));
       if (!c.json.empty()) write_output(c.json, card_json_text(r), "--json");
       if (!c.csv.empty()) write_output(c.csv, card_csv_text(r), "--csv");
       return 0;
     }
     const PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
     const ExtraSources extra_sources(c, pdf);
+    check_sets(c, pdf, std::cerr);
     if (!c.plot.empty()) check_plotting();
 
     const bool bar = !c.quiet && isatty(STDERR_FILENO) != 0;
@@ -112,43 +78,27 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
       std::cerr << line << std::flush;
       drawn = true;
     };
-    RunResults r = run(c, pdf, progress, share);
+    // The uncertainties and the distribution are formed by the writing process alone.
+    RunResults r = run_energies(c, pdf, extra_sources, progress, share, writes);
     if (drawn) std::cerr << "\r" << std::string(60, ' ') << "\r" << std::flush;
     if (!writes) return 0;
-    // The uncertainties and the distribution are formed by the writing process alone.
-    r.extras = compute_extras(c, pdf, extra_sources, r);
+    settle_convergence(c, r);
+    // The time of everything up to the outputs: options, densities, points, uncertainties, distribution.
+    r.wall_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    if (c.json != "-" && c.csv != "-") std::cout << table_text(c, pdf.info(), r) << std::flush;
+    if (c.json != "-" && c.csv != "-") write_standard_output(table_text(c, pdf.info(), r));
     const std::string json = json_text(c, pdf.info(), r);
     if (!c.json.empty()) write_output(c.json, json, "--json");
     if (!c.csv.empty()) write_output(c.csv, csv_text(c, r), "--csv");
     if (!c.plot.empty()) draw_plot(c.plot, json, c.json);
-    if (!r.converged || !r.extras.converged) {
-      std::cerr << "ruxa-xs: warning: the precision " << number_text(c.precision)
-                << " was not reached everywhere (achieved " << number_text(r.achieved_precision) << ")\n";
+    if (!r.converged) {
+      std::cerr << "ruxa-xs: " << (c.strict ? "error" : "warning") << ": " << precision_note(c, r) << "\n";
+      if (c.strict) return kStatusIntegration;
     }
     return 0;
-  } catch (const UsageError& e) {
-    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
-    return 2;
-  } catch (const CardError& e) {
-    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
-    return 2;
-  } catch (const SettingError& e) {
-    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
-    return 2;
-  } catch (const PdfError& e) {
-    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
-    return 3;
-  } catch (const IoError& e) {
-    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
-    return 3;
-  } catch (const IntegrationError& e) {
-    std::cerr << "ruxa-xs: error: " << e.what() << "\n";
-    return 4;
   } catch (const std::exception& e) {
     std::cerr << "ruxa-xs: error: " << e.what() << "\n";
-    return 1;
+    return exit_status(std::current_exception());
   }
 }
 

@@ -10,6 +10,7 @@
 #include "common/number_text.hpp"
 #include "xs/table_text.hpp"
 #include "xs/extras_output.hpp"
+#include "xs/output_numbers.hpp"
 
 namespace ruxa::xs {
 
@@ -22,14 +23,14 @@ using table::rpad;
 
 std::string collider(const RunConfig& c) { return c.ppbar ? "ppbar" : "pp"; }
 
-const char* order_name(const RunConfig& c) { return c.nnlo ? "NNLO" : c.nlo ? "NLO" : "LO"; }
+const char* order_name(const RunConfig& c) { return xs::order_name(c.order); }
 
 // The cross section of the run's order and its error, per scale pair.
 const std::vector<double>& main_values(const RunConfig& c, const ProcessResult& p) {
-  return c.nnlo ? p.nnlo : c.nlo ? p.nlo : p.lo;
+  return c.nnlo() ? p.nnlo : c.nlo() ? p.nlo : p.lo;
 }
 double main_error(const RunConfig& c, const ProcessResult& p) {
-  return c.nnlo ? p.err_nnlo[0] : c.nlo ? p.err_nlo[0] : p.err_lo[0];
+  return c.nnlo() ? p.err_nnlo[0] : c.nlo() ? p.err_nlo[0] : p.err_lo[0];
 }
 
 std::string scale_text(const RunConfig& c) {
@@ -40,8 +41,6 @@ std::string scale_text(const RunConfig& c) {
   }
   return "";
 }
-
-nlohmann::json num(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); }
 
 }  // namespace
 
@@ -60,19 +59,38 @@ Envelope envelope(const std::vector<double>& v) {
 
 Envelope envelope(const ProcessResult& p, bool nlo) { return envelope(nlo ? p.nlo : p.lo); }
 
+void settle_convergence(const RunConfig& c, RunResults& r) {
+  const bool limits = r.converged && r.extras.converged;
+  r.converged = limits && (c.vegas() || r.achieved_precision <= c.precision);
+}
+
+std::string precision_note(const RunConfig& c, const RunResults& r) {
+  if (c.vegas()) return "an integration did not converge";
+  return "the precision " + number_text(c.precision) + " was not reached everywhere (achieved " +
+         sci(r.achieved_precision, 1) + (r.achieved_precision <= c.precision
+                                             ? "; an integration of the uncertainties or the distribution stopped at its evaluation limit)"
+                                             : "); give a larger --precision, or expect errors above it");
+}
+
+std::string energies_text(const RunConfig& c) {
+  std::string s;
+  for (double e : c.energies) s += (s.empty() ? "" : ", ") + number_text(e);
+  return s;
+}
+
 std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& r) {
   std::string s;
   s += version_text() + ": p " + (c.ppbar ? "pbar" : "p") + " -> H V + X at " + order_name(c) +
        " QCD, cross sections in pb\n";
-  s += "  collider " + collider(c) + ", sqrt(s) = " + number_text(c.sqrts) + " GeV\n";
+  s += "  collider " + collider(c) + ", sqrt(s) = " + energies_text(c) + " GeV\n";
   s += "  PDF " + pdf.name + " member " + number_text(pdf.member) + " (" + pdf.kind;
   if (pdf.lhapdf_id >= 0) s += ", LHAPDF id " + number_text(pdf.lhapdf_id);
   if (pdf.data_version >= 0) s += ", data version " + number_text(pdf.data_version);
   s += ")\n";
-  if (c.alphas_running && c.nnlo) {
+  if (c.alphas_running() && c.nnlo()) {
     s += "  alpha_s: running from alpha_s(MZ) = " + number_text(c.alphas_mz) + ", " + number_text(c.alphas_loops) +
          " loops (renormalisation-group equation solved numerically)\n";
-  } else if (c.alphas_running) {
+  } else if (c.alphas_running()) {
     s += "  alpha_s: running from alpha_s(MZ) = " + number_text(c.alphas_mz) + ", " + number_text(c.alphas_loops) +
          " loops (Lambda5 = " + fixed(r.lambda5, 6) + " GeV)\n";
   } else {
@@ -86,7 +104,7 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
   s += "  CKM (" + c.ckm_name + "): |Vud| " + number_text(c.ckm.vud) + ", |Vus| " + number_text(c.ckm.vus) +
        ", |Vub| " + number_text(c.ckm.vub) + ", |Vcd| " + number_text(c.ckm.vcd) + ", |Vcs| " +
        number_text(c.ckm.vcs) + ", |Vcb| " + number_text(c.ckm.vcb) + "\n";
-  if (c.vegas) {
+  if (c.vegas()) {
     s += "  integrator vegas: " + number_text(c.calls) + " calls x " + number_text(c.iterations) +
          " iterations, seed " + number_text(c.seed);
   } else {
@@ -94,16 +112,17 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
   }
   s += ", " + number_text(r.evaluations) + " evaluations, " + number_text(r.threads) + " threads, " +
        fixed(r.wall_time, 2) + " s\n";
-  if (c.nnlo) {
-    s += "  NNLO: " + std::string(kNnloIncludes) + ".\n  Not included: " + kNnloExcludes + ".\n";
+  if (c.nnlo()) {
+    s += "  NNLO: " + std::string(kNnloTerms) + ".\n";
+    s += "  Included: " + std::string(kNnloIncludes) + ".\n  Not included: " + kNnloExcludes + ".\n";
   }
   s += extras_preamble(c, r.extras);
-  if (!r.converged) s += "  warning: the integrator stopped at its evaluation limit before reaching the precision\n";
+  if (!r.converged) s += "  warning: " + precision_note(c, r) + "\n";
   s += "\n";
   const bool env = c.scales > 1;
   s += pad("process", 9) + pad("collider", 9) + rpad("sqrts[GeV]", 11) + rpad("MH[GeV]", 9) + rpad("sigma_LO[pb]", 14);
-  if (c.nlo) s += rpad("sigma_NLO[pb]", 14) + rpad("K", 8);
-  if (c.nnlo) s += rpad("sigma_NNLO[pb]", 15) + rpad("NNLO/NLO", 9);
+  if (c.nlo()) s += rpad("sigma_NLO[pb]", 14) + rpad("K", 8);
+  if (c.nnlo()) s += rpad("sigma_NNLO[pb]", 15) + rpad("NNLO/NLO", 9);
   s += rpad("error[pb]", 11);
   if (env) s += rpad("scale+[%]", 10) + rpad("scale-[%]", 10);
   s += extras_header(c, r.extras);
@@ -111,10 +130,10 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
   for (std::size_t row = 0; row < r.rows.size(); ++row) {
     const ProcessResult& p = r.rows[row];
     const double main = main_values(c, p)[0];
-    s += pad(std::string(process_name(p.process)), 9) + pad(collider(c), 9) + rpad(number_text(c.sqrts), 11) +
+    s += pad(std::string(process_name(p.process)), 9) + pad(collider(c), 9) + rpad(number_text(p.sqrts), 11) +
          rpad(fixed(p.mh, 2), 9) + rpad(fixed(p.lo[0], 6), 14);
-    if (c.nlo) s += rpad(fixed(p.nlo[0], 6), 14) + rpad(fixed(p.nlo[0] / p.lo[0], 4), 8);
-    if (c.nnlo) s += rpad(fixed(p.nnlo[0], 6), 15) + rpad(fixed(p.nnlo[0] / p.nlo[0], 4), 9);
+    if (c.nlo()) s += rpad(fixed(p.nlo[0], 6), 14) + rpad(fixed(p.nlo[0] / p.lo[0], 4), 8);
+    if (c.nnlo()) s += rpad(fixed(p.nnlo[0], 6), 15) + rpad(fixed(p.nnlo[0] / p.nlo[0], 4), 9);
     s += rpad(sci(main_error(c, p), 1), 11);
     if (env) {
       const Envelope e = envelope(main_values(c, p));
@@ -143,7 +162,8 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
       {"run_file", c.run_file.empty() ? json(nullptr) : json(c.run_file)},
       {"process", procs},
       {"collider", collider(c)},
-      {"sqrts", c.sqrts},
+      // One energy as a number (as before lists were taken), several as a list.
+      {"sqrts", c.energies.size() == 1 ? json(c.sqrts) : json(c.energies)},
       {"mh", masses},
       {"order", order_name(c)},
       {"pdf", c.pdf},
@@ -152,16 +172,16 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
       {"xi_r", c.xi_r},
       {"xi_f", c.xi_f},
       {"scales", c.scales},
-      {"alphas", c.alphas_running ? "running" : "pdf"},
-      {"alphas_mz", c.alphas_running ? json(c.alphas_mz) : json(nullptr)},
-      {"alphas_loops", c.alphas_running ? json(c.alphas_loops) : json(nullptr)},
+      {"alphas", c.alphas_running() ? "running" : "pdf"},
+      {"alphas_mz", c.alphas_running() ? json(c.alphas_mz) : json(nullptr)},
+      {"alphas_loops", c.alphas_running() ? json(c.alphas_loops) : json(nullptr)},
       {"ckm", c.ckm_name},
       {"mw", c.ew.mw},
       {"mz", c.ew.mz},
       {"gf", c.ew.gf},
       {"sw2", c.ew.sw2},
       {"sw2_from_masses", !c.sw2_given},
-      {"integrator", c.vegas ? "vegas" : "adaptive"},
+      {"integrator", c.vegas() ? "vegas" : "adaptive"},
       {"threads", r.threads},
   };
   j["pdf"] = {{"kind", pdf.kind},
@@ -173,19 +193,19 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
               {"alphas_mz", pdf.alphas_mz},
               {"alphas_type", pdf.alphas_type},
               {"alphas_loops", pdf.alphas_loops}};
-  j["alphas"] = {{"source", c.alphas_running ? "running" : "pdf"},
+  j["alphas"] = {{"source", c.alphas_running() ? "running" : "pdf"},
                  {"alphas_mz", r.alphas_mz},
-                 {"loops", c.alphas_running ? c.alphas_loops : pdf.alphas_loops}};
-  if (c.alphas_running && !c.nnlo) j["alphas"]["lambda5"] = r.lambda5;
-  if (c.alphas_running && c.nnlo) j["alphas"]["method"] = "renormalisation-group equation solved numerically";
-  if (c.nnlo) j["nnlo"] = {{"includes", kNnloIncludes}, {"not_included", kNnloExcludes}};
+                 {"loops", c.alphas_running() ? c.alphas_loops : pdf.alphas_loops}};
+  if (c.alphas_running() && !c.nnlo()) j["alphas"]["lambda5"] = r.lambda5;
+  if (c.alphas_running() && c.nnlo()) j["alphas"]["method"] = "renormalisation-group equation solved numerically";
+  if (c.nnlo()) j["nnlo"] = {{"includes", kNnloIncludes}, {"not_included", kNnloExcludes}};
   j["ckm"] = {{"source", c.ckm_name}, {"vud", c.ckm.vud}, {"vus", c.ckm.vus}, {"vub", c.ckm.vub},
               {"vcd", c.ckm.vcd}, {"vcs", c.ckm.vcs}, {"vcb", c.ckm.vcb}};
-  json integ = {{"name", c.vegas ? "vegas" : "adaptive"},
+  json integ = {{"name", c.vegas() ? "vegas" : "adaptive"},
                 {"evaluations", r.evaluations},
                 {"achieved_precision", r.achieved_precision},
                 {"converged", r.converged}};
-  if (c.vegas) {
+  if (c.vegas()) {
     integ["calls"] = c.calls;
     integ["iterations"] = c.iterations;
     integ["seed"] = c.seed;
@@ -201,30 +221,30 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
     const ProcessResult& p = r.rows[row];
     json x = {{"process", std::string(process_name(p.process))},
               {"collider", collider(c)},
-              {"sqrts", c.sqrts},
+              {"sqrts", p.sqrts},
               {"mh", p.mh},
               {"order", order_name(c)},
               {"xi_r", p.scales[0].xi_r},
               {"xi_f", p.scales[0].xi_f},
-              {"sigma_lo", num(p.lo[0])},
-              {"sigma_nlo", num(p.nlo[0])},
-              {"sigma_nnlo", num(p.nnlo[0])},
-              {"error", num(main_error(c, p))},
-              {"error_lo", num(p.err_lo[0])},
-              {"k_factor", c.nlo ? num(p.nlo[0] / p.lo[0]) : json(nullptr)},
+              {"sigma_lo", json_number(p.lo[0])},
+              {"sigma_nlo", json_number(p.nlo[0])},
+              {"sigma_nnlo", json_number(p.nnlo[0])},
+              {"error", json_number(main_error(c, p))},
+              {"error_lo", json_number(p.err_lo[0])},
+              {"k_factor", c.nlo() ? json_number(p.nlo[0] / p.lo[0]) : json(nullptr)},
               {"channels",
-               {{"qqbar", num(p.qq[0])}, {"gq", num(p.gq[0])}, {"error_qqbar", num(p.err_qq[0])},
-                {"error_gq", num(p.err_gq[0])}}}};
-    if (c.nnlo) {
-      x["error_nlo"] = num(p.err_nlo[0]);
+               {{"qqbar", json_number(p.qq[0])}, {"gq", json_number(p.gq[0])}, {"error_qqbar", json_number(p.err_qq[0])},
+                {"error_gq", json_number(p.err_gq[0])}}}};
+    if (c.nnlo()) {
+      x["error_nlo"] = json_number(p.err_nlo[0]);
       json second = json::object(), err = json::object(), share = json::object();
       for (int ch = 0; ch < nnlo::kChannelCount; ++ch) {
         const auto channel = static_cast<nnlo::Channel>(ch);
         if (nnlo::z_only(channel) && p.process != Process::z) continue;
         const auto i = static_cast<std::size_t>(ch);
-        second[nnlo::channel_name(channel)] = num(p.second[i]);
-        err[nnlo::channel_name(channel)] = num(p.err_second[i]);
-        share[nnlo::channel_name(channel)] = num(p.second[i] / p.nnlo[0]);
+        second[nnlo::channel_name(channel)] = json_number(p.second[i]);
+        err[nnlo::channel_name(channel)] = json_number(p.err_second[i]);
+        share[nnlo::channel_name(channel)] = json_number(p.second[i] / p.nnlo[0]);
       }
       x["channels"]["nnlo"] = second;
       x["channels"]["error_nnlo"] = err;
@@ -235,16 +255,16 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
       for (std::size_t k = 0; k < p.scales.size(); ++k) {
         sc.push_back({{"xi_r", p.scales[k].xi_r},
                       {"xi_f", p.scales[k].xi_f},
-                      {"sigma_lo", num(p.lo[k])},
-                      {"sigma_nlo", num(p.nlo[k])}});
-        if (c.nnlo) sc.back()["sigma_nnlo"] = num(p.nnlo[k]);
+                      {"sigma_lo", json_number(p.lo[k])},
+                      {"sigma_nlo", json_number(p.nlo[k])}});
+        if (c.nnlo()) sc.back()["sigma_nnlo"] = json_number(p.nnlo[k]);
       }
       x["scales"] = sc;
       const Envelope e = envelope(main_values(c, p));
       const Envelope el = envelope(p, false);
       x["envelope"] = {{"up", e.up}, {"down", e.down}};
       x["envelope_lo"] = {{"up", el.up}, {"down", el.down}};
-      if (c.nnlo) {
+      if (c.nnlo()) {
         const Envelope en = envelope(p, true);
         x["envelope_nlo"] = {{"up", en.up}, {"down", en.down}};
       }
@@ -261,20 +281,19 @@ std::string csv_header() {
 }
 
 std::string csv_text(const RunConfig& c, const RunResults& r) {
-  std::string s = csv_header() + (c.nnlo ? ",sigma_nnlo_pb" : "") + extras_csv_header(c, r.extras) + "\n";
-  auto n = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
+  std::string s = csv_header() + (c.nnlo() ? ",sigma_nnlo_pb" : "") + extras_csv_header(c, r.extras) + "\n";
   for (std::size_t row = 0; row < r.rows.size(); ++row) {
     const ProcessResult& p = r.rows[row];
     for (std::size_t k = 0; k < p.scales.size(); ++k) {
-      const std::string prefix = std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(c.sqrts) +
+      const std::string prefix = std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(p.sqrts) +
                                  "," + number_text(p.mh) + "," + order_name(c) + "," +
                                  number_text(p.scales[k].xi_r) + "," + number_text(p.scales[k].xi_f);
-      s += prefix + "," + n(p.lo[k]) + "," + n(p.nlo[k]) + "," +
-           n(c.nnlo ? p.err_nnlo[k] : c.nlo ? p.err_nlo[k] : p.err_lo[k]) + "," + n(p.qq[k]) + "," + n(p.gq[k]) +
-           (c.nnlo ? "," + n(p.nnlo[k]) : std::string()) + extras_csv_cells(c, r.extras, row, k) + "\n";
+      s += prefix + "," + csv_number(p.lo[k]) + "," + csv_number(p.nlo[k]) + "," +
+           csv_number(c.nnlo() ? p.err_nnlo[k] : c.nlo() ? p.err_nlo[k] : p.err_lo[k]) + "," + csv_number(p.qq[k]) + "," + csv_number(p.gq[k]) +
+           (c.nnlo() ? "," + csv_number(p.nnlo[k]) : std::string()) + extras_csv_cells(c, r.extras, row, k) + "\n";
     }
     for (std::size_t k = 0; k < p.scales.size(); ++k) {
-      const std::string prefix = std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(c.sqrts) +
+      const std::string prefix = std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(p.sqrts) +
                                  "," + number_text(p.mh) + "," + order_name(c) + "," +
                                  number_text(p.scales[k].xi_r) + "," + number_text(p.scales[k].xi_f);
       s += extras_csv_bins(c, r.extras, row, k, prefix, 5);

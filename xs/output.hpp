@@ -38,4 +38,16 @@ inline constexpr const char* kNnloExcludes =
 
 std::string scale_name(ScaleChoice s);
 
+// Whether the run reached what it was asked for: every integration within its
+// evaluation limit and, for the adaptive integrator, the achieved precision of
+// every central cross section at most --precision. Sets r.converged.
+void settle_convergence(const RunConfig& c, RunResults& r);
+// What was not reached, for the warning (no line end).
+std::string precision_note(const RunConfig& c, const RunResults& r);
+
+// The three terms of sigma_NNLO, as the table's header names them.
+inline constexpr const char* kNnloTerms =
+    "sigma_NNLO = sigma_LO + the O(alpha_s) term (sigma_NLO - sigma_LO) + the O(alpha_s^2) term (sigma_NNLO - "
+    "sigma_NLO), all three with the run's densities and coupling";
+
 }  // namespace ruxa::xs

@@ -2,8 +2,8 @@
 # with matplotlib, Debian python3-matplotlib): the first of the Python 3 found
 # by CMake and the system's /usr/bin/python3 that can import matplotlib, else
 # the first one (a run with --plot then reports matplotlib missing).
-# RUXA_PLOT_PYTHON overrides the choice; the environment variable RUXA_PYTHON
-# overrides it when the program runs.
+# RUXA_PLOT_PYTHON overrides the choice; the environment variable
+# RUXA_PLOT_PYTHON overrides it when the program runs.
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT RUXA_PLOT_PYTHON)
   set(_candidates "")
@@ -33,4 +33,3 @@ if(NOT RUXA_PLOT_PYTHON)
   endif()
 endif()
 message(STATUS "ruxa-xs --plot: ${RUXA_PLOT_PYTHON} with matplotlib")
-set(RUXA_PLOT_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/plot.py")

@@ -29,9 +29,9 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   out.threads = usable_threads(c);
   std::unique_ptr<RunningCoupling> running;
   std::unique_ptr<Coupling> rge;
-  if (c.alphas_running && c.nnlo) {
+  if (c.alphas_running() && c.nnlo()) {
     rge = rge_coupling(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb);
-  } else if (c.alphas_running) {
+  } else if (c.alphas_running()) {
     running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
                                                 kRunningMt);
     out.lambda5 = running->lambda5();
@@ -61,9 +61,9 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       t.spec.ckm = c.ckm;
       t.spec.choice = c.scale;
       t.spec.scales = pairs;
-      t.spec.nlo = c.nlo;
+      t.spec.nlo = c.nlo();
       t.spec.knots = pdf.info().knots;
-      if (c.alphas_running) t.spec.knots.alphas_q.clear();  // the running coupling is smooth
+      if (c.alphas_running()) t.spec.knots.alphas_q.clear();  // the running coupling is smooth
       tasks.push_back(std::move(t));
     }
   }
@@ -80,19 +80,19 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
     std::vector<double> weights;
     for (const Task& t : tasks) {
       const auto n = static_cast<double>(t.spec.processes.size());
-      weights.push_back(c.vegas && !c.nnlo ? n : 1.0 + 0.2 * (n - 1.0));
+      weights.push_back(c.vegas() && !c.nnlo() ? n : 1.0 + 0.2 * (n - 1.0));
     }
     share->plan(weights);
   }
   auto work = [&](std::size_t i) {
     if (share != nullptr && !share->mine(i, tasks.size())) return;
     try {
-      if (c.nnlo) {
+      if (c.nnlo()) {
         tasks[i].result = integrate_adaptive(NnloPointModel(tasks[i].spec, pdf.densities(), coupling), c.precision);
       } else {
         const PointModel model(tasks[i].spec, pdf.densities(), coupling);
         VegasSettings vs{c.calls, c.iterations, c.seed};
-        tasks[i].result = c.vegas ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
+        tasks[i].result = c.vegas() ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
       }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(report);
@@ -132,6 +132,7 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       const std::size_t pi = static_cast<std::size_t>(std::find(g.begin(), g.end(), p) - g.begin());
       ProcessResult r;
       r.process = p;
+      r.sqrts = c.sqrts;
       r.mh = m;
       r.scales = pairs;
       r.converged = t.result.converged;
@@ -140,7 +141,7 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       for (std::size_t k = 0; k < pairs.size(); ++k) {
         // Each model decodes its own result.
         const vh::PairEstimates e =
-            c.nnlo ? NnloPointModel::decode(t.spec, t.result, pi, k) : PointModel::decode(t.spec, t.result, pi, k);
+            c.nnlo() ? NnloPointModel::decode(t.spec, t.result, pi, k) : PointModel::decode(t.spec, t.result, pi, k);
         auto put = [](std::vector<double>& value, std::vector<double>& error, vh::Estimate x) {
           value.push_back(x.value);
           error.push_back(x.error);
@@ -156,14 +157,14 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
             r.err_second[ch] = e.second[ch].error;
           }
         }
-        const double main = c.nnlo ? r.nnlo.back() : c.nlo ? r.nlo.back() : r.lo.back();
+        const double main = c.nnlo() ? r.nnlo.back() : c.nlo() ? r.nlo.back() : r.lo.back();
         if (!std::isfinite(main) || !std::isfinite(r.lo.back())) {
           throw IntegrationError(std::string(process_name(p)) + " at MH = " + number_text(m) + " GeV, xi_R = " +
                                  number_text(pairs[k].xi_r) + ", xi_F = " + number_text(pairs[k].xi_f) +
                                  ": the cross section is not a finite number (" + number_text(main) + " pb)");
         }
         if (k == 0) {
-          const double err = c.nnlo ? r.err_nnlo.back() : c.nlo ? r.err_nlo.back() : r.err_lo.back();
+          const double err = c.nnlo() ? r.err_nnlo.back() : c.nlo() ? r.err_nlo.back() : r.err_lo.back();
           out.achieved_precision = std::max(out.achieved_precision, main != 0.0 ? err / std::fabs(main) : 0.0);
         }
       }

@@ -20,6 +20,7 @@ namespace ruxa::xs {
 
 struct ProcessResult {
   Process process{};
+  double sqrts = 0.0;  // GeV
   double mh = 0.0;
   // Per scale pair, central first.
   std::vector<ScalePair> scales;

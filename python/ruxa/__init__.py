@@ -252,11 +252,14 @@ def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=Non
     KeyboardInterrupt once the points under way are done.
     """
     given = dict(locals())
+    # Each option and its value as two words, as a shell passes them: in the
+    # "--option=value" form an empty value would leave the parser to take the
+    # next option as the value ("--pdf-path=", "--scale=fixed").
     options = []
     for name, option in _OPTIONS.items():
         value = given[name]
         if value is not None:
-            options.append("--%s=%s" % (option, _option_text(option, value)))
+            options += ["--" + option, _option_text(option, value)]
     if run_file is not None:
         options += ["--", _text("run-file", run_file)]
     out = _compute(options)

@@ -2,6 +2,7 @@
 // the JSON schema, the CSV header, the run file and thread-count independence.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -67,6 +68,9 @@ TEST(XsProgram, HelpListsEveryOptionWithItsDefaultAndVersion) {
                         "default: 1e-4", "default: adaptive", "GeV"}) {
     EXPECT_NE(h.out.find(o), std::string::npos) << o;
   }
+  // The variables the program reads, by their names.
+  for (const char* o : {"RUXA_PLOT_PYTHON", "--strict", "Exit status:"}) EXPECT_NE(h.out.find(o), std::string::npos) << o;
+  EXPECT_EQ(h.out.find("RUXA_PYTHON"), std::string::npos);
   const ProgramRun v = xs(dir, "--version", data);
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("ruxa-xs ", 0), 0u) << v.out;
@@ -130,6 +134,34 @@ TEST(XsProgram, BadInputIsRefusedWithoutTouchingOutputs) {
       {"--bins 200:300:4", "--distribution is not given"},
       {"--plot nowhere/a.png", "the folder nowhere does not exist"},
       {"--plot a.svg", "'a.svg' is not a FILE.png or FILE.pdf"},
+      // "--opt=" is the option with an empty value: the next word stays an option.
+      {"--pdf= --csv x.csv", "--pdf: the set name is empty"},
+      {"--sqrts= --mh 125", "--sqrts: '' has an empty entry"},
+      {"--sqrts 13000,,14000", "--sqrts: '13000,,14000' has an empty entry"},
+      {"--sqrts 13000:14000:0", "is empty"},
+      {"--sqrts 13000,200", "--sqrts 200 GeV is not above MH + MV"},
+      {"--mh 100:200:20000", "COUNT 20000 is above the allowed 10000"},
+      {"--sqrts 10000:14000:10001", "COUNT 10001 is above the allowed 10000"},
+      // the same file under two names
+      {"--csv ./out.json", "name the same destination"},
+      {"--csv here/out.json", "name the same destination"},
+      // inputs that give no finite cross section end before any work
+      {"--gf 1e150", "--gf: GF = 1e150 GeV^-2 is outside 1e-100 ... 1 GeV^-2"},
+      {"--gf 1e-200", "is outside 1e-100 ... 1 GeV^-2"},
+      {"--xi-r 1e-300", "--xi-r: '1e-300' is outside the scale factors 0.001 ... 1000"},
+      {"--xi-f 1e4", "--xi-f: '1e4' is outside the scale factors"},
+      {"--alphas running --alphas-mz 1e-300", "below the smallest 0.01 whose Lambda_5 the running can find"},
+      {"--order NNLO --alphas running --alphas-mz 0.002", "below the smallest 0.01"},
+      // run files the parser must not see
+      {"folder.toml", "run file folder.toml: is a folder, not a TOML file"},
+      {"fifo.toml", "run file fifo.toml: is a named pipe, not a TOML file"},
+      {"/dev/zero", "run file /dev/zero: is a device, not a TOML file"},
+      {"big.toml", "bytes are above the allowed 1048576 (1 MiB) of a run file"},
+      {"dotted.toml", "run file dotted.toml line 2: a key of more than 16 dotted parts"},
+      {"header.toml", "run file header.toml line 1: a key of more than 16 dotted parts"},
+      {"lists.toml", "run file lists.toml line 1: lists and tables nested deeper than 16 levels"},
+      {"tables.toml", "run file tables.toml line 1: lists and tables nested deeper than 16 levels"},
+      {"nul.toml", "run file nul.toml line 1, pdf: 'CT14\\x00nlo' holds a control character"},
   };
   for (const auto& c : cases) {
     const ScratchDir dir;
@@ -138,6 +170,23 @@ TEST(XsProgram, BadInputIsRefusedWithoutTouchingOutputs) {
     dir.write("ckm.toml", "[ckm]\nvtb = 1.0\n");
     dir.write("ckm2.toml", "[ckm]\nvud = 1.0\n");
     dir.write("old.json", "kept\n");
+    fs::create_directory_symlink(".", dir.path() / "here");
+    fs::create_directories(dir.path() / "folder.toml");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.toml").c_str(), 0600), 0);
+    dir.write("big.toml", "# " + std::string(1 << 20, 'x') + "\n");
+    // Nested 100 KB deep (toml++ recursed on the dotted keys until the stack ran out).
+    std::string dotted = "order = \"LO\"\na", header = "[a";
+    for (int i = 0; i < 20000; ++i) {
+      dotted += ".a";
+      header += ".a";
+    }
+    dir.write("dotted.toml", dotted + " = 1\n");
+    dir.write("header.toml", header + "]\n");
+    dir.write("lists.toml", "mh = " + std::string(50000, '[') + std::string(50000, ']') + "\n");
+    std::string tables = "ckm = ";
+    for (int i = 0; i < 17; ++i) tables += "{ a = ";
+    dir.write("tables.toml", tables + "1" + std::string(17, '}') + "\n");
+    dir.write("nul.toml", "pdf = \"CT14\\u0000nlo\"\n");
     // Two broken sets beside CT14nlo's files: an unknown ErrorType, and a member file missing.
     const fs::path ct14 = data / "lhapdf" / "CT14nlo";
     for (const char* name : {"Odd", "Short"}) {
@@ -220,8 +269,17 @@ TEST(XsProgram, NnloRunSaysWhatItIncludesAndFollowsTheSchema) {
   const ProgramRun r = xs(dir, std::string("--order NNLO --pdf NNPDF31_nnlo_as_0118_mc --process ZH --scales 7 "
                                            "--json out.json --csv out.csv ") + kFast, data);
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* k : {"at NNLO QCD", "sigma_NNLO[pb]", "NNLO/NLO", "loop-induced g g -> Z H", "top-quark loop"}) {
+  for (const char* k : {"at NNLO QCD", "sigma_NNLO[pb]", "NNLO/NLO", "loop-induced g g -> Z H", "top-quark loop",
+                        "sigma_NNLO = sigma_LO + the O(alpha_s) term (sigma_NLO - sigma_LO) + the O(alpha_s^2) term"}) {
     EXPECT_NE(r.out.find(k), std::string::npos) << k << "\n" << r.out;
+  }
+  EXPECT_TRUE(r.err.empty()) << r.err;  // an NNLO set: no warning
+  // NLO and LO sets at NNLO: a warning naming the set and its order, the run goes on.
+  for (const char* set : {"CT14nlo", "cteq6l1"}) {
+    const ProgramRun w = xs(dir, std::string("--order NNLO --process ZH --pdf ") + set + " " + kFast, data);
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.err.find(std::string("warning: --order NNLO with ") + set + ", whose OrderQCD is"), std::string::npos)
+        << w.err;
   }
   EXPECT_TRUE(follows_schema(dir.path() / "out.json"));
   const std::string json = read(dir.path() / "out.json");
@@ -249,6 +307,30 @@ TEST(XsProgram, RunFileOptionsOverrideAndThreadCountDoesNotMatter) {
   }
   EXPECT_EQ(out[0], out[1]);
   EXPECT_NE(out[0].find("W-H,pp,8000,130,NLO"), std::string::npos) << out[0];
+}
+
+// The checks before parsing leave ordinary run files alone: brackets, dots
+// and quotes inside strings and comments, lists over several lines, quoted
+// keys, multi-line strings and a [ckm] table read as the options would.
+TEST(XsProgram, RunFileChecksLeaveOrdinaryFilesAlone) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  std::string masses;
+  for (int i = 0; i < 40; ++i) masses += (i ? ", " : "") + std::to_string(120 + i % 2) + ".5";
+  dir.write("ok.toml",
+            "# a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s [[[[[[[[[[[[[[[[[[[[ {{{{{{{{{{{{{{{{{{\n"
+            "\"process\" = [\"ZH\"]  # [a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s]\n"
+            "pdf = \"\"\"CT14nlo\"\"\"\n"
+            "order = 'LO'\n"
+            "mh = [\n  " + masses + ",  # comment ]]]]\n  125.0,\n]\n"
+            "csv = \"a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.csv\"\n"
+            "precision = 1e-2\n"
+            "[ckm]\nvud = 1.0\n");
+  const ProgramRun r = xs(dir, "ok.toml --quiet", data);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string csv = read(dir.path() / "a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.csv");
+  EXPECT_NE(csv.find("\nZH,pp,13600,121.5,LO,"), std::string::npos) << csv;
+  EXPECT_NE(r.out.find("CKM (run file): |Vud| 1,"), std::string::npos) << r.out;
 }
 
 // Uncertainties and the distribution in every output form: the JSON valid
@@ -307,7 +389,7 @@ TEST(XsProgram, AlphasUncertaintyFromTwoVariedSetsInQuadrature) {
   const ScratchDir dir;
   const fs::path ct14 = data / "lhapdf" / "CT14nlo";
   const std::string info = read(ct14 / "CT14nlo.info");
-  for (const auto& [name, factor] : {std::pair{"AsDown", 0.99}, std::pair{"AsUp", 1.01}}) {
+  for (const auto& [name, factor] : {std::pair{"AsDown", 0.99}, std::pair{"AsUp", 1.01}, std::pair{"AsNear", 0.9915}}) {
     std::istringstream in(info);
     std::string out, line;
     while (std::getline(in, line)) {
@@ -362,10 +444,165 @@ TEST(XsProgram, AlphasUncertaintyFromTwoVariedSetsInQuadrature) {
   const auto at = j.out.find("\"total_uncertainty\"");
   const auto nlo = j.out.find("\"plus\": ", j.out.find("\"nlo\"", at));
   EXPECT_NEAR(std::stod(j.out.substr(nlo + 8)), std::sqrt(plus * plus + as * as), 1e-12);
-  // the sets in the wrong order are refused
-  const ProgramRun w = xs(dir, std::string("--process ZH --pdf-path sets --alphas-uncertainty AsUp,AsDown ") + kFast, data);
-  EXPECT_NE(w.status, 0);
-  EXPECT_NE(w.err.find("give the lower set first"), std::string::npos) << w.err;
+  EXPECT_NE(j.out.find("\"span\": 0.002360436410935987"), std::string::npos);
+  // The span used is printed above the table.
+  const ProgramRun t = xs(dir, std::string("--process ZH --pdf-path sets --alphas-uncertainty AsDown,AsUp ") + kFast, data);
+  EXPECT_NE(t.out.find("span 0.0024"), std::string::npos) << t.out;
+
+  // Pairs that give no alpha_s uncertainty, refused before any point, naming both sets.
+  const struct {
+    const char* pair;
+    const char* message;
+  } refused[] = {
+      {"AsUp,AsDown", "give the lower set first"},
+      {"CT14nlo,13100", "both name the set CT14nlo member 0"},
+      {"AsNear,AsDown", "of AsNear and 0.1168204993902245 of AsDown span"},
+      {"AsDown,AsNear", "below the smallest span 5e-04 of an alpha_s uncertainty"},
+      {"CT14nlo,MMHT2014nlo68cl", "CT14nlo and MMHT2014nlo68cl are of different families"},
+  };
+  for (const auto& c : refused) {
+    const ProgramRun w = xs(dir, std::string("--process ZH --pdf-path sets --json w.json --alphas-uncertainty ") + c.pair +
+                                     " " + kFast, data);
+    EXPECT_EQ(w.status, 2) << c.pair;
+    EXPECT_NE(w.err.find(c.message), std::string::npos) << c.pair << "\n" << w.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "w.json")) << c.pair;
+  }
+}
+
+// The files in a folder whose names start with a dot (ruxa-xs's temporaries).
+std::vector<std::string> hidden_files(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (!name.empty() && name[0] == '.') out.push_back(name);
+  }
+  return out;
+}
+
+bool valid_json(const std::string& text) { return nlohmann::json::accept(text); }
+
+// The outputs are written through temporaries of their own: a symlink planted
+// where a temporary could be is never followed, two runs writing the same
+// file end with one complete file, a write that fails keeps the old file and
+// leaves no temporary, and a standard output that cannot take the results is
+// an error (status 3), not a silent success.
+TEST(XsProgram, OutputsAreCompleteFilesOrErrors) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const std::string run = std::string("--process ZH --order LO ") + kFast;
+  {
+    // A planted link at the temporary name earlier versions used: the file it points at stays as it was.
+    const ScratchDir dir;
+    dir.write("victim.txt", "untouched\n");
+    fs::create_symlink(dir.path() / "victim.txt", dir.path() / ".out.json.ruxa-xs-tmp");
+    const ProgramRun r = xs(dir, run + " --json out.json", data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read(dir.path() / "victim.txt"), "untouched\n");
+    EXPECT_TRUE(valid_json(read(dir.path() / "out.json")));
+    EXPECT_EQ(hidden_files(dir.path()), std::vector<std::string>{".out.json.ruxa-xs-tmp"});
+    EXPECT_EQ(fs::status(dir.path() / "out.json").permissions() & fs::perms::others_read, fs::perms::others_read)
+        << "an output is made as any new file, not private as a temporary";
+  }
+  {
+    // Four runs at once writing the same JSON and CSV: one complete file of each, nothing left beside them.
+    const ScratchDir dir;
+    const ProgramRun r = run_script(dir,
+                                    "pids=\nfor i in 1 2 3 4; do '" RUXA_XS_EXE "' " + run +
+                                        " --mh 12$i --json out.json --csv out.csv > /dev/null & pids=\"$pids $!\"; done\n"
+                                        "status=0\nfor p in $pids; do wait $p || status=1; done\nexit $status\n",
+                                    data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(valid_json(read(dir.path() / "out.json")));
+    EXPECT_EQ(read(dir.path() / "out.csv").find(csv_header_line()), 0u);
+    EXPECT_TRUE(hidden_files(dir.path()).empty());
+  }
+  {
+    // A write that fails (the file-size limit, as a full disk): the old file stays, no temporary is left.
+    const ScratchDir dir;
+    dir.write("out.json", "old\n");
+    dir.write("run.sh", "#!/bin/sh\nexec '" RUXA_XS_EXE "' " + run + " --json out.json\n");
+    fs::permissions(dir.path() / "run.sh", fs::perms::owner_all);
+    RunOptions o;
+    o.environment.push_back("LHAPDF_DATA_PATH=" + (data / "lhapdf").string());
+    o.file_size_limit = 1000;
+    const ProgramRun r = run_program_in(dir.path() / "run.sh", dir.path(), o);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("--json out.json: cannot write the file"), std::string::npos) << r.err;
+    EXPECT_EQ(read(dir.path() / "out.json"), "old\n");
+    EXPECT_TRUE(hidden_files(dir.path()).empty());
+  }
+  // Standard output full or closed, for the table and for --json -.
+  for (const std::string& args : {run, run + " --json -"}) {
+    for (const bool closed : {false, true}) {
+      const ScratchDir dir;
+      dir.write("run.sh", "#!/bin/sh\nexec '" RUXA_XS_EXE "' " + args + "\n");
+      fs::permissions(dir.path() / "run.sh", fs::perms::owner_all);
+      RunOptions o;
+      o.environment.push_back("LHAPDF_DATA_PATH=" + (data / "lhapdf").string());
+      if (closed) o.close_stdout = true;
+      else o.stdout_file = "/dev/full";
+      const ProgramRun r = run_program_in(dir.path() / "run.sh", dir.path(), o);
+      EXPECT_EQ(r.status, 3) << args << (closed ? " closed" : " /dev/full");
+      EXPECT_NE(r.err.find("standard output: cannot write the results"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// A precision that is not reached (here the tiny Higgs mass, whose integrand
+// the evaluation limit cannot resolve to 1e-3) is said: a warning, converged
+// false in the JSON, and with --strict the status 4. A reached one stays quiet.
+TEST(XsProgram, APrecisionNotReachedIsSaidAndFailsWithStrict) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const struct {
+    const char* args;
+    bool converged;
+    int status;
+  } cases[] = {
+      {"--mh 0.1 --precision 1e-3", false, 0},
+      {"--mh 0.1 --precision 1e-3 --strict", false, 4},
+      {"--mh 125 --precision 1e-3 --strict", true, 0},
+  };
+  for (const auto& c : cases) {
+    const ScratchDir dir;
+    const ProgramRun r = xs(dir, std::string("--process ZH --quiet --json out.json ") + c.args, data);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    const auto j = nlohmann::json::parse(read(dir.path() / "out.json"));
+    EXPECT_EQ(j["integrator"]["converged"].get<bool>(), c.converged) << c.args;
+    EXPECT_EQ(j["integrator"]["achieved_precision"].get<double>() <= 1e-3, c.converged) << c.args;
+    EXPECT_EQ(r.err.find("the precision 0.001 was not reached everywhere") != std::string::npos, !c.converged)
+        << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out.find("warning: the precision") != std::string::npos, !c.converged) << c.args;
+  }
+}
+
+// --sqrts takes a list as --mh does: the rows by energy, each the numbers of
+// a run at that energy alone; the JSON lists the energies (one energy stays a
+// number) and follows the schema; the table's header names them.
+TEST(XsProgram, SeveralEnergiesAreTheRunsAtEachEnergy) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const ProgramRun all = xs(dir, std::string("--process W+H,ZH --mh 120,125 --sqrts 13000,14000 --json all.json "
+                                             "--csv all.csv ") + kFast, data);
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("sqrt(s) = 13000, 14000 GeV"), std::string::npos) << all.out;
+  EXPECT_TRUE(follows_schema(dir.path() / "all.json"));
+  const auto j = nlohmann::json::parse(read(dir.path() / "all.json"));
+  EXPECT_EQ(j["inputs"]["sqrts"], nlohmann::json::array({13000.0, 14000.0}));
+  ASSERT_EQ(j["results"].size(), 8u);
+  std::string expected = csv_header_line() + "\n";
+  for (const char* e : {"13000", "14000"}) {
+    const ProgramRun one = xs(dir, std::string("--process W+H,ZH --mh 120,125 --sqrts ") + e + " --json one.json --csv one.csv " + kFast, data);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const auto k = nlohmann::json::parse(read(dir.path() / "one.json"));
+    EXPECT_TRUE(k["inputs"]["sqrts"].is_number());
+    const std::string csv = read(dir.path() / "one.csv");
+    expected += csv.substr(csv.find('\n') + 1);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto& row = j["results"][(e[1] == '3' ? 0 : 4) + i];
+      EXPECT_EQ(row["sqrts"], k["results"][i]["sqrts"]);
+      EXPECT_EQ(row["sigma_nlo"], k["results"][i]["sigma_nlo"]);
+    }
+  }
+  EXPECT_EQ(read(dir.path() / "all.csv"), expected);
 }
 
 }  // namespace
