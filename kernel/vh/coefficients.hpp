@@ -82,6 +82,12 @@ inline double at_one(double base, const SoftCoefficients& soft, Subtraction g, d
   return base * soft.delta + g.g0 * lw + g.g1 * lw2;
 }
 
+// The factor of G(1) over [0, 1] as one weight, delta + D_0 ln w + D_1
+// ln^2 w / 2 (the grouping of the knot panels, which multiply it by G(1) after).
+inline double endpoint_weight(const SoftCoefficients& soft, double lw) {
+  return soft.delta + soft.plus[0] * lw + soft.plus[1] * (lw * lw / 2.0);
+}
+
 // The quark-antiquark integrand at z: bq = G(z) (luminosity included),
 // `soft` the coefficients at z's logarithm, `regular` qq_regular there, less
 // the subtraction at z = 1; lomz = ln(1 - z).
@@ -105,6 +111,12 @@ inline double subtracted(const std::array<double, 4>& hz, const double* h1, doub
   double s = hz[3] - h1[3];
   for (int k = 2; k >= 0; --k) s = s * lomz + (hz[static_cast<std::size_t>(k)] - h1[k]);
   return s / omz;
+}
+
+// sum_k c_k ln^k(1-z)/(1-z) by Horner in ln(1-z), the factor of G(z) of the
+// plus distributions (their subtraction at z = 1 taken apart).
+inline double plus_kernel(const std::array<double, 4>& c, double lomz, double omz) {
+  return (c[0] + lomz * (c[1] + lomz * (c[2] + lomz * c[3]))) / omz;
 }
 
 // The end-point terms of the plus distributions over [0, z0], w = 1 - z0:

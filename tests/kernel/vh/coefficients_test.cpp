@@ -99,6 +99,27 @@ TEST(VhNloCoefficients, LogSplitsAddUpToTheRegularParts) {
   }
 }
 
+// The two groupings of the z = 1 terms (point models: at_one; knot panels:
+// G(1) times endpoint_weight) and of the NNLO plus distributions (subtracted
+// against plus_kernel less its value at z = 1) agree to rounding.
+TEST(VhNloCoefficients, GroupingsOfTheEndPointsAgree) {
+  for (double lf : {0.0, 0.9, -1.7}) {
+    const SoftCoefficients soft = nlo::qq_soft(lf);
+    for (double lw : {-0.01, -1.5, -6.0}) {
+      const double base = 3.25;
+      const double a = nlo::at_one(base, soft, nlo::subtraction(base, soft), lw);
+      EXPECT_NEAR(a, base * nlo::endpoint_weight(soft, lw), 1e-13 * (std::fabs(a) + base * lw * lw));
+    }
+  }
+  const std::array<double, 4> hz{1.5, -0.25, 0.75, 0.125}, h1{0.5, 2.0, -1.0, 0.25};
+  for (double omz : {1e-5, 0.2, 0.9}) {
+    const double l = std::log(omz);
+    const double s = nnlo_plus::subtracted(hz, h1.data(), l, omz);
+    const double d = nnlo_plus::plus_kernel(hz, l, omz) - nnlo_plus::plus_kernel(h1, l, omz);
+    EXPECT_NEAR(s, d, 1e-12 * (std::fabs(nnlo_plus::plus_kernel(hz, l, omz)) + std::fabs(nnlo_plus::plus_kernel(h1, l, omz))));
+  }
+}
+
 // Where the z = 1 point falls into another bin than the emission: the two
 // parts add up to the subtracted integrand.
 TEST(VhNloCoefficients, SubtractionAloneAndEmissionAloneAddUp) {
