@@ -2,9 +2,6 @@
 // known (see integrate_panels.hpp for the structure and the error budget).
 #include "xs/integrate_panels.hpp"
 
-#include <boost/math/quadrature/gauss.hpp>
-#include <boost/math/quadrature/gauss_kronrod.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -26,58 +23,6 @@ namespace {
 // The interpolation nodes inside one scale panel, as fractions of its width
 // in the scale variable: the Chebyshev-Lobatto points of a cubic.
 constexpr std::array<double, 4> kNodeFraction{0.0, 0.25, 0.75, 1.0};
-
-LogRule make_rule() {
-  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 15>;
-  using Gauss = boost::math::quadrature::gauss<double, 7>;
-  const auto& xk = Kronrod::abscissa();
-  const auto& wk = Kronrod::weights();
-  const auto& xg = Gauss::abscissa();
-  const auto& wg = Gauss::weights();
-  LogRule r{};
-  for (int i = 0; i < 15; ++i) {
-    const int j = i - 7;
-    const auto a = static_cast<std::size_t>(std::abs(j));
-    const double x = j < 0 ? -xk[a] : xk[a];
-    r.t[static_cast<std::size_t>(i)] = 0.5 * (1.0 + x);
-    r.wk[static_cast<std::size_t>(i)] = 0.5 * wk[a];
-    if (a % 2 == 0) {
-      if (std::fabs(xg[a / 2] - xk[a]) > 1e-15) throw Error("the Gauss nodes are not among the Kronrod nodes");
-      r.wg[static_cast<std::size_t>(i)] = 0.5 * wg[a / 2];
-    }
-  }
-  // Product weights of ln(1 - t): the integrals of the Lagrange polynomials of
-  // each node set times ln(1 - t), on pieces 1 - t in [2^-m, 2^-m+1] where the
-  // logarithm is smooth (20-point Gauss on each; the rest below 2^-80 is nil).
-  using Fine = boost::math::quadrature::gauss<long double, 20>;
-  const auto& xf = Fine::abscissa();
-  const auto& wf = Fine::weights();
-  for (const bool gauss : {false, true}) {
-    std::array<long double, 15> acc{};
-    for (int m = 1; m <= 80; ++m) {
-      const long double lo = std::ldexp(1.0L, -m), hi = 2.0L * lo, half = 0.5L * (hi - lo), mid = 0.5L * (hi + lo);
-      for (std::size_t q = 0; q < xf.size(); ++q) {
-        for (const int sign : {-1, 1}) {
-          if (q == 0 && sign == -1 && xf[0] == 0.0L) continue;
-          const long double v = mid + sign * half * xf[q];  // 1 - t
-          const long double weight = half * wf[q] * std::log(v);
-          const long double t = 1.0L - v;
-          for (std::size_t i = 0; i < 15; ++i) {
-            if (gauss && r.wg[i] == 0.0) continue;
-            long double l = 1.0L;
-            for (std::size_t k = 0; k < 15; ++k) {
-              if (k == i || (gauss && r.wg[k] == 0.0)) continue;
-              l *= (t - r.t[k]) / (static_cast<long double>(r.t[i]) - r.t[k]);
-            }
-            acc[i] += weight * l;
-          }
-        }
-      }
-    }
-    for (std::size_t i = 0; i < 15; ++i) (gauss ? r.lg : r.lk)[i] = static_cast<double>(acc[i]);
-  }
-  return r;
-}
 
 // Lagrange weights of the four panel nodes at fraction r of the panel.
 std::array<double, 4> lagrange(double r) {
@@ -106,125 +51,6 @@ constexpr std::size_t kNsChannel = static_cast<std::size_t>(nnlo::index(nnlo::Ch
 constexpr std::size_t kQgChannel = static_cast<std::size_t>(nnlo::index(nnlo::Channel::qg));
 
 }  // namespace
-
-const LogRule& log_rule() {
-  static const LogRule r = make_rule();
-  return r;
-}
-
-const KronrodRule& kronrod15() {
-  static const KronrodRule r = [] {
-    const LogRule& l = log_rule();
-    return KronrodRule{{l.t.begin(), l.t.end()}, {l.wk.begin(), l.wk.end()}, {l.wg.begin(), l.wg.end()}};
-  }();
-  return r;
-}
-
-
-// ---------------------------------------------------------------------------
-// Adaptive vector Gauss-Kronrod over given panels.
-
-void PanelIntegrator::rule_sums(const KronrodRule& r, const double* fx, std::size_t m, std::size_t n, double h,
-                                double* val, double* err, double* gauss) {
-  const std::size_t nr = r.t.size();
-  std::fill(val, val + m, 0.0);
-  std::fill(gauss, gauss + n, 0.0);
-  for (std::size_t i = 0; i < nr; ++i) {
-    const double* f = fx + i * m;
-    for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * f[c];
-    if (r.wg[i] != 0.0)
-      for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * f[c];
-  }
-  for (std::size_t c = 0; c < m; ++c) val[c] *= h;
-  for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
-}
-
-template <class F>
-void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks,
-                               const std::vector<double>& soft, std::size_t m, std::size_t n, double rel, double abs,
-                               std::size_t max_regions, Level& lv, bool& converged) {
-  const std::size_t nr = r.t.size();
-  lv.regions.clear();
-  lv.store.clear();
-  lv.total.assign(m, 0.0);
-  lv.total_err.assign(n, 0.0);
-  lv.gauss.assign(n, 0.0);
-  lv.tol.assign(n, 0.0);
-  // The nodes of a list of regions, values into one buffer per node, then
-  // each region's rule summed in node order (the same digits whichever way
-  // the nodes were computed).
-  std::vector<double> xs;
-  std::vector<Region> batch;
-  auto evaluate = [&](const std::vector<Region>& todo) {
-    xs.clear();
-    for (const Region& g : todo)
-      for (std::size_t i = 0; i < nr; ++i) xs.push_back(g.a + (g.b - g.a) * r.t[i]);
-    lv.buf.resize(xs.size() * m);
-    f(xs, lv.buf);
-    for (std::size_t q = 0; q < todo.size(); ++q) {
-      const std::size_t off = lv.store.size();
-      lv.store.resize(off + m + n, 0.0);
-      double* val = lv.store.data() + off;
-      rule_sums(r, lv.buf.data() + q * nr * m, m, n, todo[q].b - todo[q].a, val, val + m, lv.gauss.data());
-      lv.regions.push_back({todo[q].a, todo[q].b, off});
-    }
-  };
-  batch.clear();
-  for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
-    if (breaks[i + 1] > breaks[i]) batch.push_back({breaks[i], breaks[i + 1], 0});
-  evaluate(batch);
-
-  for (;;) {
-    // Totals summed afresh over the regions in their order (no running sums
-    // that lose digits); done when every steering component meets its tolerance.
-    std::fill(lv.total.begin(), lv.total.end(), 0.0);
-    std::fill(lv.total_err.begin(), lv.total_err.end(), 0.0);
-    for (const Region& g : lv.regions) {
-      const double* val = lv.store.data() + g.off;
-      for (std::size_t c = 0; c < m; ++c) lv.total[c] += val[c];
-      for (std::size_t c = 0; c < n; ++c) lv.total_err[c] += val[m + c];
-    }
-    bool done = true;
-    std::vector<double>& tol = lv.tol;
-    for (std::size_t c = 0; c < n; ++c) {
-      tol[c] = std::max(rel * std::fabs(lv.total[c]), abs);
-      if (steer(c) && !(lv.total_err[c] <= tol[c])) done = false;
-    }
-    if (done) return;
-    if (lv.regions.size() >= max_regions) {
-      converged = false;
-      return;
-    }
-    // The region with the largest error measured in tolerances is split: at the
-    // soft knot nearest its middle when one lies in its middle half, else in two.
-    std::size_t worst = 0;
-    double bad = -1.0;
-    for (std::size_t i = 0; i < lv.regions.size(); ++i) {
-      const double* err = lv.store.data() + lv.regions[i].off + m;
-      double b = 0.0;
-      for (std::size_t c = 0; c < n; ++c)
-        if (steer(c)) b = std::max(b, err[c] / tol[c]);
-      if (b > bad) {
-        bad = b;
-        worst = i;
-      }
-    }
-    const Region w = lv.regions[worst];
-    lv.regions.erase(lv.regions.begin() + static_cast<std::ptrdiff_t>(worst));
-    const double mid = 0.5 * (w.a + w.b), q = 0.25 * (w.b - w.a);
-    double cut = mid;
-    auto it = std::lower_bound(soft.begin(), soft.end(), mid - q);
-    double best = q;
-    for (; it != soft.end() && *it <= mid + q; ++it) {
-      if (std::fabs(*it - mid) < best && *it > w.a && *it < w.b) {
-        best = std::fabs(*it - mid);
-        cut = *it;
-      }
-    }
-    batch.assign({Region{w.a, cut, 0}, Region{cut, w.b, 0}});
-    evaluate(batch);
-  }
-}
 
 // ---------------------------------------------------------------------------
 
@@ -566,7 +392,7 @@ bool PanelIntegrator::prepare_tau(double s) {
   if (!sp.nlo) return true;
 
   z_edges(shat, z0);
-  const LogRule& r = log_rule();
+  const GaussKronrod15& r = gauss_kronrod15();
   const std::size_t last = zb_.size() - 2;
   std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
   std::array<std::size_t, kMaxScales> fpanel{};
@@ -624,8 +450,8 @@ bool PanelIntegrator::prepare_tau(double s) {
         lz[f] = lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
       }
       // Weights of the smooth part and of the part times ln(1 - t).
-      const double sk = r.wk[i] * dz, sg = r.wg[i] * dz;
-      const double lk = mlog * r.lk[i] * dz, lg = mlog * r.lg[i] * dz;
+      const double sk = r.kronrod[i] * dz, sg = r.gauss[i] * dz;
+      const double lk = mlog * r.log_kronrod[i] * dz, lg = mlog * r.log_gauss[i] * dz;
       for (std::size_t k = 0; k < ns; ++k) {
         const std::size_t f = m_.f_index(k);
         const double lf = lfz[f];
@@ -755,7 +581,7 @@ void PanelIntegrator::nnlo_tau(double shat, double z0, double b1) {
   }
 
   z_edges(shat, z0);
-  const LogRule& r = log_rule();
+  const GaussKronrod15& r = gauss_kronrod15();
   const std::size_t last = zb_.size() - 2;
   std::array<double, kMaxScales> sub1{}, sub1g{}, sub2{}, sub2g{}, az{};
   std::array<std::size_t, kMaxScales> fpanel{};
@@ -806,7 +632,7 @@ void PanelIntegrator::nnlo_tau(double shat, double z0, double b1) {
         fpanel[f] = panel_of(v);
         lz[f] = lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
       }
-      const double sk = r.wk[i] * dz, sg = r.wg[i] * dz, se = sk - sg;
+      const double sk = r.kronrod[i] * dz, sg = r.gauss[i] * dz, se = sk - sg;
       for (std::size_t k = 0; k < ns; ++k) {
         const double mr = m_.mu_r(k, q2), mf = m_.mu_f(k, q2);
         const nnlo::ScaleLogs logs{std::log(mr * mr / q2), std::log(mf * mf / q2)};
@@ -1012,11 +838,12 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
     for (std::size_t i = 0; i < us.size(); ++i) y_integrand(us[i], vals.data() + i * 2 * nc);
     evaluations_ += us.size();
   };
-  adaptive(kronrod15(), rule, ybreaks_, soft_, 2 * nc, nc, rel_inner_, abs_inner_ / scale, kMaxRegionsInner, inner_,
-           converged_);
+  if (!panel_adaptive(gauss_kronrod15(), rule, ybreaks_, soft_, 2 * nc, nc, rel_inner_, abs_inner_ / scale,
+                      kMaxRegionsInner, inner_, [this](std::size_t c) { return steer(c); }))
+    converged_ = false;
   for (std::size_t c = 0; c < nc; ++c) {
     out[c] = scale * inner_.total[c];
-    out[n + c] = scale * (inner_.total_err[c] + std::fabs(inner_.total[nc + c]));
+    out[n + c] = scale * (inner_.total_error[c] + std::fabs(inner_.total[nc + c]));
   }
   if (set_) member_tau(scale, out);
 }
@@ -1049,7 +876,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
   std::sort(breaks.begin(), breaks.end());
   breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
   const std::vector<double> none;
-  Level outer;
+  PanelLevel outer;
   // The tau nodes in parallel, each on a copy of this integrator's per-tau
   // state; every node's value depends on its tau only.
   tbb::enumerable_thread_specific<std::unique_ptr<PanelIntegrator>> copies([this] {
@@ -1065,8 +892,9 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
     });
     evaluations_ += ss.size();
   };
-  adaptive(kronrod15(), rule, breaks, none, 2 * n, n, 0.5 * precision, kAbsTolerance, kMaxRegionsOuter, outer,
-           converged_);
+  if (!panel_adaptive(gauss_kronrod15(), rule, breaks, none, 2 * n, n, 0.5 * precision, kAbsTolerance,
+                      kMaxRegionsOuter, outer, [this](std::size_t c) { return steer(c); }))
+    converged_ = false;
   for (const auto& w : copies) {
     evaluations_ += w->evaluations_;
     converged_ = converged_ && w->converged_;
@@ -1076,7 +904,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
   res.error.resize(n);
   for (std::size_t c = 0; c < n; ++c) {
     res.value[c] = outer.total[c];
-    res.error[c] = outer.total_err[c] + outer.total[n + c];
+    res.error[c] = outer.total_error[c] + outer.total[n + c];
   }
   res.evaluations = evaluations_;
   res.converged = converged_;

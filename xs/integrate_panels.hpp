@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "integration/panel_adaptive.hpp"
 #include "pdf/parton_array.hpp"
 #include "xs/integrate.hpp"
 #include "xs/nnlo_point.hpp"
@@ -51,21 +52,6 @@ class MemberSet;
 }
 
 namespace ruxa::xs {
-
-// Gauss-Kronrod 7-15 on [0, 1]: nodes t, Kronrod weights wk, Gauss weights wg
-// (0 off the Gauss nodes), and the product weights of ln(1 - t) of both node
-// sets: sum_i lk_i g(t_i) = int_0^1 g(t) ln(1 - t) dt for polynomials g of
-// degree up to 14 (lg: 6, on the Gauss nodes).
-struct LogRule {
-  std::array<double, 15> t{}, wk{}, wg{}, lk{}, lg{};
-};
-const LogRule& log_rule();
-
-// A Gauss-Kronrod pair on [0, 1] (Gauss weights 0 off the Gauss nodes).
-struct KronrodRule {
-  std::vector<double> t, wk, wg;
-};
-const KronrodRule& kronrod15();
 
 class PanelIntegrator {
  public:
@@ -107,14 +93,6 @@ class PanelIntegrator {
   static constexpr std::size_t kNnloErr = kNnloSecond + kChannelsNnlo - 1;  // error kind = kind + kNnloErr
   static constexpr std::size_t kNnloKinds = 1 + 2 * (kNnloErr);
   static constexpr std::size_t kMaxKinds = kNnloKinds;
-  struct Region {
-    double a, b;
-    std::size_t off;
-  };
-  struct Level {
-    std::vector<Region> regions;
-    std::vector<double> store, total, total_err, buf, gauss, tol;
-  };
   struct Edge {
     double z, omz;
   };
@@ -126,17 +104,6 @@ class PanelIntegrator {
   static constexpr std::size_t kMaxRegionsInner = 4000;
   static constexpr std::size_t kMaxRegionsOuter = 8000;
   static constexpr double kAbsTolerance = 1e-80;
-
-  // Adaptive over the panels `breaks`: f gives m values per node, of which the
-  // first n have a rule error.
-  template <class F>
-  void adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks, const std::vector<double>& soft, std::size_t m,
-                std::size_t n, double rel, double abs, std::size_t max_regions, Level& lv, bool& converged);
-  // One rule over a region of width h from its nodes' values (node i's m values
-  // at fx + i m): the Kronrod sums of all m into val, |Kronrod - Gauss| of the
-  // first n into err (gauss: n work values).
-  static void rule_sums(const KronrodRule& r, const double* fx, std::size_t m, std::size_t n, double h, double* val,
-                        double* err, double* gauss);
 
   void init();
   bool steer(std::size_t c) const;
@@ -202,7 +169,7 @@ class PanelIntegrator {
   std::vector<double> coef_;  // [kind][scale][panel][4 x 4]
   std::vector<Edge> zb_;
   std::vector<double> soft_, ybreaks_;
-  Level inner_;
+  PanelLevel inner_;
   // Per y.
   std::array<PartonArray, kMaxBasis> f1_{}, f2_{}, p2_{};
   std::array<double, kMaxBasis> q1_{}, q2_{};

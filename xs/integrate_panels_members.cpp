@@ -139,8 +139,8 @@ void PanelIntegrator::member_y(double u, double* out) {
 }
 
 void PanelIntegrator::member_tau(double scale, double* out) {
-  const std::size_t n = ncomp_ - nc_, nr = kronrod15().t.size();
-  const KronrodRule& r = kronrod15();
+  const GaussKronrod15& r = gauss_kronrod15();
+  const std::size_t n = ncomp_ - nc_, nr = r.t.size();
   mnode_.resize(nr * 2 * n);
   mval_.resize(2 * n);
   merr_.resize(n);
@@ -148,7 +148,7 @@ void PanelIntegrator::member_tau(double scale, double* out) {
   mtot_.assign(2 * n, 0.0);
   mtot_err_.assign(n, 0.0);
   // The final y regions in the order the central totals sum them.
-  for (const Region& g : inner_.regions) {
+  for (const PanelRegion& g : inner_.regions) {
     for (std::size_t i = 0; i < nr; ++i) member_y(g.a + (g.b - g.a) * r.t[i], mnode_.data() + i * 2 * n);
     rule_sums(r, mnode_.data(), 2 * n, n, g.b - g.a, mval_.data(), merr_.data(), mgauss_.data());
     for (std::size_t c = 0; c < 2 * n; ++c) mtot_[c] += mval_[c];
