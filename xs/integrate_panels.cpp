@@ -15,26 +15,11 @@
 #include "common/error.hpp"
 #include "kernel/nnlo/pieces.hpp"
 #include "pdf/lhapdf/member_set.hpp"
+#include "pdf/node_reconstruction.hpp"
 
 namespace ruxa::xs {
 
 namespace {
-
-// The interpolation nodes inside one scale panel, as fractions of its width
-// in the scale variable: the Chebyshev-Lobatto points of a cubic.
-constexpr std::array<double, 4> kNodeFraction{0.0, 0.25, 0.75, 1.0};
-
-// Lagrange weights of the four panel nodes at fraction r of the panel.
-std::array<double, 4> lagrange(double r) {
-  std::array<double, 4> l{};
-  for (std::size_t j = 0; j < 4; ++j) {
-    double p = 1.0;
-    for (std::size_t i = 0; i < 4; ++i)
-      if (i != j) p *= (r - kNodeFraction[i]) / (kNodeFraction[j] - kNodeFraction[i]);
-    l[j] = p;
-  }
-  return l;
-}
 
 // ln^k(1-z)/(1-z) sum over k = 0..3 of c[k], by Horner in ln(1-z).
 double plus_sum(const std::array<double, 4>& c, double lomz, double omz) {
@@ -114,144 +99,12 @@ void PanelIntegrator::init() {
   const bool extended = mu_hi > k_.q.back();
   if (extended) k_.q.push_back(1.001 * mu_hi);
   v_.resize(k_.q.size());
-  for (std::size_t i = 0; i < k_.q.size(); ++i) v_[i] = variable(k_.q[i]);
+  for (std::size_t i = 0; i < k_.q.size(); ++i) v_[i] = k_.variable(k_.q[i]);
   for (double x : k_.x)
     if (x > 0.0 && x < 1.0) lnx_.push_back(std::log(x));
-  find_recon();
+  recon_ = reconstruct_nodes(k_, m_.densities());
   applies_ = !extended || recon_.back().ok;
 }
-
-void PanelIntegrator::find_recon() {
-  const std::size_t nq = k_.q.size();
-  recon_.assign(nq > 1 ? nq - 1 : 0, Recon{});
-  if (nq < 2) return;
-  // Probe momentum fractions spread over the grid, between its knots.
-  std::vector<double> xs;
-  const double x_lo = std::max(k_.x.front(), 1e-6), x_hi = std::min(k_.x.back(), 1.0) * 0.8;
-  if (!(x_hi > x_lo)) return;
-  constexpr int kProbes = 11;
-  for (int i = 0; i < kProbes; ++i) xs.push_back(x_lo * std::pow(x_hi / x_lo, (i + 0.37) / kProbes));
-  std::vector<PartonArray> at_knot(nq * xs.size());
-  std::vector<bool> fetched(nq, false);
-  auto knot = [&](std::size_t i, std::size_t ix) -> const PartonArray& {
-    if (!fetched[i]) {
-      for (std::size_t j = 0; j < xs.size(); ++j) m_.densities().struc(xs[j], k_.q[i], at_knot[i * xs.size() + j]);
-      fetched[i] = true;
-    }
-    return at_knot[i * xs.size() + ix];
-  };
-  std::vector<PartonArray> target(xs.size());
-  for (std::size_t p = 0; p + 1 < nq; ++p) {
-    Recon best{};
-    for (const std::size_t reach : {std::size_t{1}, std::size_t{2}}) {
-      Recon r{};
-      r.first = p >= reach ? p - reach : 0;
-      const std::size_t last = std::min(nq - 1, p + 1 + reach);
-      r.count = last - r.first + 1;
-      r.ok = true;
-      for (std::size_t j = 1; j <= 2 && r.ok; ++j) {
-        const double mu = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
-        for (std::size_t ix = 0; ix < xs.size(); ++ix) m_.densities().struc(xs[ix], mu, target[ix]);
-        // Least squares by modified Gram-Schmidt in long double: columns are
-        // the knots, rows the (x, parton) probes.
-        const std::size_t rows = xs.size() * 13, cols = r.count;
-        std::vector<long double> a(rows * cols), b(rows), rr(cols * cols, 0.0L);
-        for (std::size_t ix = 0; ix < xs.size(); ++ix)
-          for (std::size_t f = 0; f < 13; ++f) {
-            const std::size_t row = ix * 13 + f;
-            b[row] = target[ix][f];
-            for (std::size_t c = 0; c < cols; ++c) a[row * cols + c] = knot(r.first + c, ix)[f];
-          }
-        std::vector<long double> proj(cols, 0.0L);
-        for (std::size_t c = 0; c < cols && r.ok; ++c) {
-          long double norm = 0.0L;
-          for (std::size_t row = 0; row < rows; ++row) norm += a[row * cols + c] * a[row * cols + c];
-          norm = std::sqrt(norm);
-          if (!(norm > 0.0L)) {
-            r.ok = false;
-            break;
-          }
-          rr[c * cols + c] = norm;
-          for (std::size_t row = 0; row < rows; ++row) a[row * cols + c] /= norm;
-          for (std::size_t d = c + 1; d < cols; ++d) {
-            long double dot = 0.0L;
-            for (std::size_t row = 0; row < rows; ++row) dot += a[row * cols + c] * a[row * cols + d];
-            rr[c * cols + d] = dot;
-            for (std::size_t row = 0; row < rows; ++row) a[row * cols + d] -= dot * a[row * cols + c];
-          }
-          long double dot = 0.0L;
-          for (std::size_t row = 0; row < rows; ++row) dot += a[row * cols + c] * b[row];
-          proj[c] = dot;
-          for (std::size_t row = 0; row < rows; ++row) b[row] -= dot * a[row * cols + c];
-        }
-        if (!r.ok) break;
-        // Solve R c = Q^T b.
-        std::vector<long double> sol(cols, 0.0L);
-        for (std::size_t c = cols; c-- > 0;) {
-          long double v = proj[c];
-          for (std::size_t d = c + 1; d < cols; ++d) v -= rr[c * cols + d] * sol[d];
-          sol[c] = v / rr[c * cols + c];
-        }
-        for (std::size_t c = 0; c < cols; ++c) r.c[j - 1][c] = static_cast<double>(sol[c]);
-        // Accept only a combination that gives every probe to rounding.
-        for (std::size_t ix = 0; ix < xs.size() && r.ok; ++ix) {
-          for (std::size_t f = 0; f < 13; ++f) {
-            double v = 0.0, scale = std::fabs(target[ix][f]);
-            for (std::size_t c = 0; c < cols; ++c) {
-              const double k = knot(r.first + c, ix)[f];
-              v += r.c[j - 1][c] * k;
-              scale = std::max(scale, std::fabs(k));
-            }
-            if (!(std::fabs(v - target[ix][f]) <= 1e-12 * scale)) {
-              r.ok = false;
-              break;
-            }
-          }
-        }
-      }
-      // And the density a cubic between the nodes: at a fifth point of the
-      // panel the Lagrange combination of the four node values.
-      if (r.ok) {
-        const double frac = 0.6;
-        const auto l = lagrange(frac);
-        const double mu = scale_of(v_[p] + frac * (v_[p + 1] - v_[p]));
-        for (std::size_t ix = 0; ix < xs.size() && r.ok; ++ix) {
-          PartonArray probe{};
-          m_.densities().struc(xs[ix], mu, probe);
-          for (std::size_t f = 0; f < 13; ++f) {
-            double node[4] = {knot(p, ix)[f], 0.0, 0.0, knot(p + 1, ix)[f]};
-            double scale = std::fabs(probe[f]);
-            for (std::size_t j = 0; j < 2; ++j)
-              for (std::size_t c = 0; c < r.count; ++c) node[j + 1] += r.c[j][c] * knot(r.first + c, ix)[f];
-            double v = 0.0;
-            for (std::size_t j = 0; j < 4; ++j) {
-              v += l[j] * node[j];
-              scale = std::max(scale, std::fabs(node[j]));
-            }
-            if (!(std::fabs(v - probe[f]) <= 1e-11 * scale)) {
-              r.ok = false;
-              break;
-            }
-          }
-        }
-      }
-      if (r.ok) {
-        best = r;
-        break;
-      }
-    }
-    recon_[p] = best;
-  }
-}
-
-double PanelIntegrator::variable(double q) const {
-  return k_.loglog ? std::log(std::log(q / k_.lambda)) : 2.0 * std::log(q);
-}
-
-double PanelIntegrator::scale_of(double v) const {
-  return k_.loglog ? k_.lambda * std::exp(std::exp(v)) : std::exp(0.5 * v);
-}
-
 
 std::size_t PanelIntegrator::panel_of(double v) const {
   const auto it = std::upper_bound(v_.begin(), v_.end(), v);
@@ -262,7 +115,7 @@ std::size_t PanelIntegrator::panel_of(double v) const {
 void PanelIntegrator::add(std::size_t kind, std::size_t k, double v, double weight) {
   if (weight == 0.0) return;
   const std::size_t p = panel_of(v);
-  add_at(kind, k, p, lagrange((v - v_[p]) / (v_[p + 1] - v_[p])), weight);
+  add_at(kind, k, p, panel_lagrange((v - v_[p]) / (v_[p + 1] - v_[p])), weight);
 }
 
 void PanelIntegrator::add_at(std::size_t kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight) {
@@ -337,7 +190,7 @@ bool PanelIntegrator::prepare_tau(double s) {
   // The scale panels every density of this tau needs.
   double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
   auto need = [&](double mu) {
-    const double v = variable(mu);
+    const double v = k_.variable(mu);
     vmin = std::min(vmin, v);
     vmax = std::max(vmax, v);
   };
@@ -352,14 +205,14 @@ bool PanelIntegrator::prepare_tau(double s) {
   nodes_ = 3 * np_ + 1;
   for (std::size_t q = 0; q < np_; ++q) {
     const std::size_t p = p_lo_ + q;
-    for (std::size_t j = 0; j < 3; ++j) mu_node_[3 * q + j] = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
+    for (std::size_t j = 0; j < 3; ++j) mu_node_[3 * q + j] = k_.scale(v_[p] + kPanelNodeFraction[j] * (v_[p + 1] - v_[p]));
   }
-  mu_node_[3 * np_] = scale_of(v_[p_lo_ + np_]);
+  mu_node_[3 * np_] = k_.scale(v_[p_lo_ + np_]);
   use_knots_ = true;
   std::size_t k_hi = 0;
   k_lo_ = v_.size();
   for (std::size_t q = 0; q < np_; ++q) {
-    const Recon& r = recon_[p_lo_ + q];
+    const NodeReconstruction& r = recon_[p_lo_ + q];
     if (!r.ok) use_knots_ = false;
     k_lo_ = std::min(k_lo_, r.first);
     k_hi = std::max(k_hi, r.first + r.count);
@@ -377,7 +230,7 @@ bool PanelIntegrator::prepare_tau(double s) {
   const double jac = o_.jac;
   std::array<double, kMaxScales> a1{}, lf1{}, base1{};
   for (std::size_t k = 0; k < ns; ++k) {
-    add(kLoKind, k, variable(m_.mu_f_lo(k, shat)), jac * b1);
+    add(kLoKind, k, k_.variable(m_.mu_f_lo(k, shat)), jac * b1);
     if (!sp.nlo) continue;
     a1[k] = m_.coupling().alphas(m_.mu_r(k, shat)) / kPi;
     const double muf = m_.mu_f(k, shat);
@@ -386,7 +239,7 @@ bool PanelIntegrator::prepare_tau(double s) {
     // Soft and virtual terms and the end points of the plus distributions:
     // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
     const double lw = o_.lw;
-    add(kQqKind, k, variable(muf),
+    add(kQqKind, k, k_.variable(muf),
         base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0)));
   }
   if (!sp.nlo) return true;
@@ -445,9 +298,9 @@ bool PanelIntegrator::prepare_tau(double s) {
         while (m_.f_index(k) != f) ++k;
         const double muf = m_.mu_f(k, q2);
         lfz[f] = std::log(muf * muf / shat);
-        const double v = variable(muf);
+        const double v = k_.variable(muf);
         fpanel[f] = panel_of(v);
-        lz[f] = lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
+        lz[f] = panel_lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
       }
       // Weights of the smooth part and of the part times ln(1 - t).
       const double sk = r.kronrod[i] * dz, sg = r.gauss[i] * dz;
@@ -475,7 +328,7 @@ bool PanelIntegrator::prepare_tau(double s) {
     }
   }
   for (std::size_t k = 0; k < ns; ++k) {
-    const double v1 = variable(m_.mu_f(k, shat));
+    const double v1 = k_.variable(m_.mu_f(k, shat));
     add(kQqKind, k, v1, sub[k]);
     add(kQqErrKind, k, v1, sub[k] - sub_g[k]);
   }
@@ -512,15 +365,15 @@ void PanelIntegrator::build_basis() {
   std::fill(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(nk2), 0);
   for (std::size_t q = 0; q < np_; ++q) {
     const std::size_t p = p_lo_ + q;
-    const Recon& r = recon_[p];
+    const NodeReconstruction& r = recon_[p];
     // Node j of the panel as weights on the basis knots (offset o = r.first - k_lo_).
     std::array<std::array<double, 6>, 4> rw{};
     const std::size_t o = r.first - k_lo_;
     rw[0][p - r.first] = 1.0;
     rw[3][p + 1 - r.first] = 1.0;
     for (std::size_t c = 0; c < r.count; ++c) {
-      rw[1][c] = r.c[0][c];
-      rw[2][c] = r.c[1][c];
+      rw[1][c] = r.weights[0][c];
+      rw[2][c] = r.weights[1][c];
     }
     for (std::size_t c = 0; c < r.count; ++c)
       for (std::size_t d = 0; d < r.count; ++d) used_[(o + c) * nk_ + o + d] = 1;
@@ -570,7 +423,7 @@ void PanelIntegrator::nnlo_tau(double shat, double z0, double b1) {
     const double a = m_.coupling().alphas(mr) / (4.0 * kPi);
     const nnlo::SoftParts soft = nnlo::ns_soft(logs);
     const double lo = jac * b1;
-    v1[k] = variable(mf);
+    v1[k] = k_.variable(mf);
     for (std::size_t j = 0; j < 4; ++j) {
       h1[k][j] = lo * a * soft.first.plus[j];
       h2[k][j] = lo * (a * a) * soft.second.plus[j];
@@ -628,9 +481,9 @@ void PanelIntegrator::nnlo_tau(double shat, double z0, double b1) {
       for (std::size_t f = 0; f < m_.xi_f_list().size(); ++f) {
         std::size_t k = 0;
         while (m_.f_index(k) != f) ++k;
-        const double v = variable(m_.mu_f(k, q2));
+        const double v = k_.variable(m_.mu_f(k, q2));
         fpanel[f] = panel_of(v);
-        lz[f] = lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
+        lz[f] = panel_lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
       }
       const double sk = r.kronrod[i] * dz, sg = r.gauss[i] * dz, se = sk - sg;
       for (std::size_t k = 0; k < ns; ++k) {

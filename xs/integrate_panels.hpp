@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "integration/panel_adaptive.hpp"
+#include "pdf/node_reconstruction.hpp"
 #include "pdf/parton_array.hpp"
 #include "xs/integrate.hpp"
 #include "xs/nnlo_point.hpp"
@@ -110,8 +111,6 @@ class PanelIntegrator {
   void z_edges(double shat, double z0);
   void nnlo_tau(double shat, double z0, double b1);
   void nnlo_y(double* out);
-  double variable(double q) const;
-  double scale_of(double v) const;
   std::size_t panel_of(double v) const;
   void add(std::size_t kind, std::size_t k, double v, double weight);
   // The same at a known panel p with the Lagrange weights l of its nodes.
@@ -125,18 +124,6 @@ class PanelIntegrator {
   // final y regions into the member components of out.
   void member_y(double u, double* out);
   void member_tau(double scale, double* out);
-
-  // The densities at the two interior nodes of Q panel p as combinations of
-  // those at the neighbouring knots first .. first + count - 1: the
-  // interpolation in Q is linear in the knot values with weights that do not
-  // depend on x or the parton. Found by least squares on probe densities and
-  // accepted only where the combination reproduces them to rounding.
-  struct Recon {
-    bool ok = false;
-    std::size_t first = 0, count = 0;
-    std::array<std::array<double, 6>, 2> c{};
-  };
-  void find_recon();
 
   const PointModel& m_;
   const NnloPointModel* nn_ = nullptr;  // the NNLO model, or none
@@ -156,7 +143,7 @@ class PanelIntegrator {
   // Per tau.
   PointModel::Outer o_{};
   std::size_t p_lo_ = 0, np_ = 0, nodes_ = 0;
-  std::vector<Recon> recon_;
+  std::vector<NodeReconstruction> recon_;  // per Q panel of k_
   bool use_knots_ = false;         // this tau's nodes from knot densities
   std::size_t k_lo_ = 0, nk_ = 0;  // the knots fetched
   std::size_t nb_ = 0;             // basis functions: nodes, or knots
