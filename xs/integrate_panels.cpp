@@ -15,6 +15,7 @@
 #include "common/error.hpp"
 #include "kernel/nnlo/pieces.hpp"
 #include "pdf/lhapdf/member_set.hpp"
+#include "kernel/vh/z_panels.hpp"
 #include "pdf/node_reconstruction.hpp"
 
 namespace ruxa::xs {
@@ -126,57 +127,10 @@ void PanelIntegrator::add_at(std::size_t kind, std::size_t k, std::size_t p, con
   }
 }
 
-// z panels: edges where a factorisation or renormalisation scale crosses a
-// knot, and no panel wider than a factor kZRatio in z. Each edge as (z, 1 - z).
 void PanelIntegrator::z_edges(double shat, double z0) {
-  const PointSpec& sp = m_.spec();
-  zb_.clear();
-  auto crossing = [&](double q, double xi) {
-    const double e = xi * xi * shat;  // M(HV)^2 = q^2 / xi^2 at z = q^2 / e
-    const double z = (q * q) / e;
-    if (z > z0 && z < 1.0) zb_.push_back({z, (e - q * q) / e});
-  };
-  if (sp.choice != ScaleChoice::fixed) {
-    for (double xi : m_.xi_f_list())
-      for (double q : k_.q) crossing(q, xi);
-    for (double xi : m_.xi_r_list())
-      for (double q : k_.alphas_q) crossing(q, xi);
-  }
-  zb_.push_back({z0, o_.w});
-  zb_.push_back({1.0, 0.0});
-  std::sort(zb_.begin(), zb_.end(), [](const Edge& a, const Edge& b) { return a.z < b.z; });
-  {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < zb_.size(); ++i)
-      if (out == 0 || zb_[i].z - zb_[out - 1].z > 1e-12 * zb_[i].z) zb_[out++] = zb_[i];
-    zb_.resize(out);
-    zb_.back() = {1.0, 0.0};
-  }
-  // NNLO: the last panel, where the (1 - t)^4 map damps the ln^k(1 - z), k <= 3,
-  // only a hundredth of the way to the edge before it; the panels in between
-  // are geometric in 1 - z. The rule's error there falls with the panel's width.
-  if (nn_) {
-    const double om = kNnloLastPanel * zb_[zb_.size() - 2].omz;
-    zb_.insert(zb_.end() - 1, Edge{1.0 - om, om});
-  }
-  // Wide panels in two, geometrically in z, and geometrically in 1 - z where
-  // a panel ends short of z = 1: there the plus distributions subtract the
-  // densities of another Q panel, (f(z) - f(1)) / (1 - z) is smooth only on
-  // the scale of the panel's distance from z = 1.
-  for (std::size_t i = 0; i + 1 < zb_.size();) {
-    const Edge a = zb_[i], b = zb_[i + 1];
-    if (b.z > kZRatio * a.z) {
-      const double zm = std::sqrt(a.z * b.z);
-      zb_.insert(zb_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Edge{zm, 1.0 - zm});
-      continue;
-    }
-    if (b.omz > 0.0 && a.omz > kZRatio * b.omz) {
-      const double om = std::sqrt(a.omz * b.omz);
-      zb_.insert(zb_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Edge{1.0 - om, om});
-      continue;
-    }
-    ++i;
-  }
+  const vh::ZPanelLayout layout{&k_, &m_.xi_f_list(), &m_.xi_r_list(), m_.spec().choice == ScaleChoice::fixed,
+                                nn_ != nullptr};
+  vh::z_panel_edges(layout, shat, z0, o_.w, zb_);
 }
 
 bool PanelIntegrator::prepare_tau(double s) {
@@ -251,37 +205,10 @@ bool PanelIntegrator::prepare_tau(double s) {
   std::array<std::size_t, kMaxScales> fpanel{};
   std::array<std::array<double, 4>, kMaxScales> lz{};
   for (std::size_t pz = 0; pz + 1 < zb_.size(); ++pz) {
-    const Edge a = zb_[pz], b = zb_[pz + 1];
-    const bool first = pz == 0, end = pz == last;
-    const double d = a.omz - b.omz;  // panel width in z
+    const vh::ZPanel panel{zb_[pz], zb_[pz + 1], z0, pz == 0, pz == last};
     for (std::size_t i = 0; i < 15; ++i) {
-      const double t = r.t[i], omt = 1.0 - t;
-      double z, omz, dz, lnc, mlog;
-      if (first && end) {  // threshold and z = 1 in one panel
-        omz = d * (omt * omt) * (1.0 + 2.0 * t);
-        z = z0 + d * (t * t) * (3.0 - 2.0 * t);
-        dz = d * 6.0 * t * omt;
-        lnc = std::log(d * (1.0 + 2.0 * t));
-        mlog = 2.0;
-      } else if (first) {  // square-root threshold: z - z0 = d t^2
-        z = z0 + d * (t * t);
-        omz = b.omz + d * (1.0 - t * t);
-        dz = d * 2.0 * t;
-        lnc = std::log(omz);
-        mlog = 0.0;
-      } else if (end) {  // 1 - z = d (1 - t): ln(1 - z) = ln d + ln(1 - t)
-        omz = d * omt;
-        z = 1.0 - omz;
-        dz = d;
-        lnc = std::log(d);
-        mlog = 1.0;
-      } else {
-        z = a.z + d * t;
-        omz = b.omz + d * omt;
-        dz = d;
-        lnc = std::log(omz);
-        mlog = 0.0;
-      }
+      const vh::ZNode node = panel.nlo_node(r.t[i]);
+      const double z = node.z, omz = node.omz, dz = node.dz, lnc = node.log_c, mlog = node.log_power;
       const double q2 = z * shat;
       const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
       if (bz == 0.0 || !(omz > 0.0)) continue;
@@ -441,33 +368,10 @@ void PanelIntegrator::nnlo_tau(double shat, double z0, double b1) {
   std::array<std::array<double, 4>, kMaxScales> lz{};
   std::array<double, kChannelsNnlo> c2{};
   for (std::size_t pz = 0; pz + 1 < zb_.size(); ++pz) {
-    const Edge ea = zb_[pz], eb = zb_[pz + 1];
-    const bool first = pz == 0, end = pz == last;
-    const double d = ea.omz - eb.omz;  // panel width in z
+    const vh::ZPanel panel{zb_[pz], zb_[pz + 1], z0, pz == 0, pz == last};
     for (std::size_t i = 0; i < 15; ++i) {
-      const double t = r.t[i], omt = 1.0 - t;
-      double z, omz, dz;
-      if (end) {
-        // 1 - z = d (1 - t)^4: the ln^k(1 - z) at z = 1 damped by (1 - t)^3;
-        // with the threshold in the same panel (1 + 4 t) makes z - z0 ~ t^2.
-        const double omt3 = omt * omt * omt;
-        if (first) {
-          omz = d * (omt3 * omt) * (1.0 + 4.0 * t);
-          dz = d * 20.0 * t * omt3;
-        } else {
-          omz = d * (omt3 * omt);
-          dz = d * 4.0 * omt3;
-        }
-        z = 1.0 - omz;
-      } else if (first) {  // square-root threshold: z - z0 = d t^2
-        z = z0 + d * (t * t);
-        omz = eb.omz + d * (1.0 - t * t);
-        dz = d * 2.0 * t;
-      } else {
-        z = ea.z + d * t;
-        omz = eb.omz + d * omt;
-        dz = d;
-      }
+      const vh::ZNode node = panel.nnlo_node(r.t[i]);
+      const double z = node.z, omz = node.omz, dz = node.dz;
       const double q2 = z * shat;
       const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
       if (bz == 0.0 || !(omz > 0.0) || !(z < 1.0)) continue;

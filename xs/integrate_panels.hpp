@@ -8,7 +8,7 @@
 //     plus-distribution end points) crosses a Q knot; adaptive Gauss-Kronrod
 //     7-15 inside the panels.
 //   z (per tau, no densities): panels where mu_F(z) or mu_R(z) crosses a knot,
-//     none wider than a factor kZRatio in z; one Gauss-Kronrod 7-15 rule per
+//     none wider than a factor 1.25 in z (kernel/vh/z_panels.hpp); one Gauss-Kronrod 7-15 rule per
 //     panel, with z - z0 = d t^2 in the first (the square-root threshold) and
 //     ln(1 - z) integrated exactly in the last by product weights of ln(1 - t);
 //     1 - z is carried as a variable of its own. Since the densities are cubic
@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "integration/panel_adaptive.hpp"
+#include "kernel/vh/z_panels.hpp"
 #include "pdf/node_reconstruction.hpp"
 #include "pdf/parton_array.hpp"
 #include "xs/integrate.hpp"
@@ -57,8 +58,6 @@ namespace ruxa::xs {
 class PanelIntegrator {
  public:
   static constexpr std::size_t kMaxPanels = 40;  // scale panels of one tau
-  static constexpr double kZRatio = 1.25;
-  static constexpr double kNnloLastPanel = 0.01;
 
   explicit PanelIntegrator(const PointModel& model);
   // The NNLO model on the same panels: every channel's O(a) and O(a^2) term
@@ -66,7 +65,7 @@ class PanelIntegrator {
   // the last z panel 1 - z = d (1 - t)^4, which leaves the ln^k(1 - z), k <= 3,
   // of the subtracted plus distributions and of the regular parts a factor
   // (1 - t)^3 that the 7-15 rule integrates well, and that panel reaches only
-  // kNnloLastPanel of the way to the edge before it (geometric panels between).
+  // a hundredth of the way to the edge before it (geometric panels between).
   explicit PanelIntegrator(const NnloPointModel& model);
   // The central model with every member of `members` riding along (see
   // above): the results hold the model's components first, then member m's
@@ -94,9 +93,6 @@ class PanelIntegrator {
   static constexpr std::size_t kNnloErr = kNnloSecond + kChannelsNnlo - 1;  // error kind = kind + kNnloErr
   static constexpr std::size_t kNnloKinds = 1 + 2 * (kNnloErr);
   static constexpr std::size_t kMaxKinds = kNnloKinds;
-  struct Edge {
-    double z, omz;
-  };
   static constexpr std::size_t kMaxBasis = 3 * kMaxPanels + 1;
   static constexpr std::size_t kMaxPairs = 11 * kMaxBasis;  // 4 x 4 per panel, or a band of half-width 5 over the knots
   struct Pair {
@@ -154,7 +150,7 @@ class PanelIntegrator {
   std::vector<char> used_;
   std::array<double, 3 * kMaxPanels + 1> mu_node_{};
   std::vector<double> coef_;  // [kind][scale][panel][4 x 4]
-  std::vector<Edge> zb_;
+  std::vector<vh::ZEdge> zb_;
   std::vector<double> soft_, ybreaks_;
   PanelLevel inner_;
   // Per y.
