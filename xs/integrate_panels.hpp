@@ -105,6 +105,9 @@ class PanelIntegrator {
   void init();
   bool steer(std::size_t c) const;
   void z_edges(double shat, double z0);
+  // The z integral of one tau and the y integrand of each mode.
+  void nlo_tau(double shat, double z0, double b1);
+  void nlo_y(double* out);
   void nnlo_tau(double shat, double z0, double b1);
   void nnlo_y(double* out);
   std::size_t panel_of(double v) const;
@@ -176,5 +179,26 @@ class PanelIntegrator {
   std::vector<double> ma_, mb_, mp2_, mq1_, mq2_, mlq_, mlg_, mdot_, mnode_, mval_, merr_, mgauss_, mtot_, mtot_err_;
   std::array<std::vector<std::size_t>, kMaxProcesses> qq_slots_{};
 };
+
+// The hot helpers of the z integrals of every mode.
+inline std::size_t PanelIntegrator::panel_of(double v) const {
+  const auto it = std::upper_bound(v_.begin(), v_.end(), v);
+  std::size_t p = it == v_.begin() ? 0 : static_cast<std::size_t>(it - v_.begin()) - 1;
+  return std::min(p, v_.size() - 2);
+}
+
+inline void PanelIntegrator::add(std::size_t kind, std::size_t k, double v, double weight) {
+  if (weight == 0.0) return;
+  const std::size_t p = panel_of(v);
+  add_at(kind, k, p, panel_lagrange((v - v_[p]) / (v_[p + 1] - v_[p])), weight);
+}
+
+inline void PanelIntegrator::add_at(std::size_t kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight) {
+  double* c = coef_.data() + ((static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPanels + (p - p_lo_)) * 16;
+  for (std::size_t j = 0; j < 4; ++j) {
+    const double lj = weight * l[j];
+    for (std::size_t i = 0; i < 4; ++i) c[4 * j + i] += lj * l[i];
+  }
+}
 
 }  // namespace ruxa::xs
