@@ -23,36 +23,36 @@ namespace ruxa::xs {
 
 // ---------------------------------------------------------------------------
 
-PanelIntegrator::PanelIntegrator(const PointModel& model) : m_(model), k_(model.spec().knots) { init(); }
+PanelIntegrator::PanelIntegrator(const PointModel& model) : model_(model), knots_(model.spec().knots) { init(); }
 
 PanelIntegrator::PanelIntegrator(const NnloPointModel& model)
-    : m_(model.base()), nn_(&model), nkinds_(kNnloKinds), k_(model.spec().knots) {
+    : model_(model.base()), nnlo_(&model), kinds_(kNnloKinds), knots_(model.spec().knots) {
   init();
-  nnlo_rows();
+  make_nnlo_rows();
 }
 
 PanelIntegrator::PanelIntegrator(const PointModel& model, const lhagrid::MemberSet& members)
-    : m_(model), set_(&members), k_(model.spec().knots) {
+    : model_(model), members_(&members), knots_(model.spec().knots) {
   if (model.spec().scales.size() != 1) throw Error("the members ride on one scale pair only");
   init();
 }
 
 bool PanelIntegrator::steer(std::size_t c) const {
-  if (c >= nc_) return false;  // the riding members
-  if (nn_) return nn_->steering(c);
+  if (c >= model_components_) return false;  // the riding members
+  if (nnlo_) return nnlo_->steering(c);
   const std::size_t ch = c % kChannels;
   return ch == kLo || ch == kNlo;
 }
 
 void PanelIntegrator::init() {
-  nc_ = nn_ ? nn_->components() : m_.components();
-  ncomp_ = nc_;
-  if (set_) {
-    nm_ = set_->size();
-    const std::size_t np = m_.spec().processes.size();
-    ncomp_ += nm_ * np * kChannels;
+  model_components_ = nnlo_ ? nnlo_->components() : model_.components();
+  components_ = model_components_;
+  if (members_) {
+    member_count_ = members_->size();
+    const std::size_t np = model_.spec().processes.size();
+    components_ += member_count_ * np * kChannels;
     for (std::size_t p = 0; p < np; ++p) {
-      const Weights& w = m_.process_weights(p);
+      const Weights& w = model_.process_weights(p);
       std::vector<std::size_t>& slots = qq_slots_[p];
       for (std::size_t k = 0; k < w.nqq; ++k) slots.push_back(static_cast<std::size_t>(w.qq[k].a));
       std::sort(slots.begin(), slots.end());
@@ -61,88 +61,91 @@ void PanelIntegrator::init() {
   }
   // The Z-only channels are nil without a Z among the processes.
   bool any_z = false;
-  for (Process p : m_.spec().processes) any_z = any_z || p == Process::z;
-  for (std::size_t c = 0; c < kChannelsNnlo; ++c) active_[c] = any_z || !nnlo::z_only(static_cast<nnlo::Channel>(c));
-  coef_.assign(nkinds_ * kMaxScales * kMaxPanels * 16, 0.0);
-  pc_.assign(nkinds_ * kMaxScales * kMaxPairs, 0.0);
-  dense_.clear();  // sized per tau, to the knots it needs
-  used_.assign(kMaxBasis * kMaxBasis, 0);
+  for (Process p : model_.spec().processes) any_z = any_z || p == Process::z;
+  for (std::size_t c = 0; c < kChannelsNnlo; ++c)
+    channel_active_[c] = any_z || !nnlo::z_only(static_cast<nnlo::Channel>(c));
+  node_pair_coef_.assign(kinds_ * kMaxScales * kMaxPanels * 16, 0.0);
+  pair_coef_.assign(kinds_ * kMaxScales * kMaxPairs, 0.0);
+  knot_pair_coef_.clear();  // sized per tau, to the knots it needs
+  knot_pair_used_.assign(kMaxBasis * kMaxBasis, 0);
   pairs_.reserve(kMaxPairs);
-  if (k_.empty()) return;
+  if (knots_.empty()) return;
   // The factorisation scales of the point: from threshold to shat = S.
-  const PointSpec& sp = m_.spec();
-  const double s_lo = m_.tau0() * m_.hadron_s(), s_hi = m_.hadron_s();
+  const PointSpec& sp = model_.spec();
+  const double s_lo = model_.tau0() * model_.hadron_s(), s_hi = model_.hadron_s();
   double mu_lo = std::numeric_limits<double>::infinity(), mu_hi = 0.0;
   for (std::size_t k = 0; k < sp.scales.size(); ++k) {
     for (double sh : {s_lo, s_hi}) {
-      mu_lo = std::min({mu_lo, m_.mu_f_lo(k, sh), m_.mu_f(k, sh)});
-      mu_hi = std::max({mu_hi, m_.mu_f_lo(k, sh), m_.mu_f(k, sh)});
+      mu_lo = std::min({mu_lo, model_.mu_f_lo(k, sh), model_.mu_f(k, sh)});
+      mu_hi = std::max({mu_hi, model_.mu_f_lo(k, sh), model_.mu_f(k, sh)});
     }
   }
-  if (!(mu_lo >= k_.q.front()) || (k_.loglog && !(mu_lo > k_.lambda))) return;
-  const bool extended = mu_hi > k_.q.back();
-  if (extended) k_.q.push_back(1.001 * mu_hi);
-  v_.resize(k_.q.size());
-  for (std::size_t i = 0; i < k_.q.size(); ++i) v_[i] = k_.variable(k_.q[i]);
-  for (double x : k_.x)
-    if (x > 0.0 && x < 1.0) lnx_.push_back(std::log(x));
-  recon_ = reconstruct_nodes(k_, m_.densities());
-  applies_ = !extended || recon_.back().ok;
+  if (!(mu_lo >= knots_.q.front()) || (knots_.loglog && !(mu_lo > knots_.lambda))) return;
+  const bool extended = mu_hi > knots_.q.back();
+  if (extended) knots_.q.push_back(1.001 * mu_hi);
+  knot_variable_.resize(knots_.q.size());
+  for (std::size_t i = 0; i < knots_.q.size(); ++i) knot_variable_[i] = knots_.variable(knots_.q[i]);
+  for (double x : knots_.x)
+    if (x > 0.0 && x < 1.0) log_x_knots_.push_back(std::log(x));
+  reconstruction_ = reconstruct_nodes(knots_, model_.densities());
+  applies_ = !extended || reconstruction_.back().ok;
 }
 
-void PanelIntegrator::z_edges(double shat, double z0) {
-  const vh::ZPanelLayout layout{&k_, &m_.xi_f_list(), &m_.xi_r_list(), m_.spec().choice == ScaleChoice::fixed,
-                                nn_ != nullptr};
-  vh::z_panel_edges(layout, shat, z0, o_.w, zb_);
+void PanelIntegrator::make_z_edges(double shat, double z0) {
+  const vh::ZPanelLayout layout{&knots_, &model_.xi_f_list(), &model_.xi_r_list(),
+                                model_.spec().choice == ScaleChoice::fixed, nnlo_ != nullptr};
+  vh::z_panel_edges(layout, shat, z0, tau_point_.w, z_edges_);
 }
 
 bool PanelIntegrator::prepare_tau(double s) {
-  const PointSpec& sp = m_.spec();
-  o_ = m_.outer(s, 0.0);
-  const double b1 = born(o_.shat, sp.mv, sp.mh, sp.ew.gf);
-  if (b1 == 0.0 || !(o_.w > 0.0)) return false;
+  const PointSpec& sp = model_.spec();
+  tau_point_ = model_.outer(s, 0.0);
+  const double b1 = born(tau_point_.shat, sp.mv, sp.mh, sp.ew.gf);
+  if (b1 == 0.0 || !(tau_point_.w > 0.0)) return false;
   const std::size_t ns = sp.scales.size();
-  const double shat = o_.shat, z0 = m_.tau0() / o_.tau;
+  const double shat = tau_point_.shat, z0 = model_.tau0() / tau_point_.tau;
 
   // The scale panels every density of this tau needs.
   double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
   auto need = [&](double mu) {
-    const double v = k_.variable(mu);
+    const double v = knots_.variable(mu);
     vmin = std::min(vmin, v);
     vmax = std::max(vmax, v);
   };
   for (std::size_t k = 0; k < ns; ++k) {
-    need(m_.mu_f_lo(k, shat));
-    need(m_.mu_f(k, shat));
-    if (sp.nlo || nn_) need(m_.mu_f(k, z0 * shat));
+    need(model_.mu_f_lo(k, shat));
+    need(model_.mu_f(k, shat));
+    if (sp.nlo || nnlo_) need(model_.mu_f(k, z0 * shat));
   }
-  p_lo_ = panel_of(vmin);
-  np_ = panel_of(vmax) - p_lo_ + 1;
-  if (np_ > kMaxPanels) throw Error("more scale panels than the integrator holds");
-  nodes_ = 3 * np_ + 1;
-  for (std::size_t q = 0; q < np_; ++q) {
-    const std::size_t p = p_lo_ + q;
-    for (std::size_t j = 0; j < 3; ++j) mu_node_[3 * q + j] = k_.scale(v_[p] + kPanelNodeFraction[j] * (v_[p + 1] - v_[p]));
+  first_panel_ = panel_of(vmin);
+  panel_count_ = panel_of(vmax) - first_panel_ + 1;
+  if (panel_count_ > kMaxPanels) throw Error("more scale panels than the integrator holds");
+  node_count_ = 3 * panel_count_ + 1;
+  for (std::size_t q = 0; q < panel_count_; ++q) {
+    const std::size_t p = first_panel_ + q;
+    for (std::size_t j = 0; j < 3; ++j)
+      node_scale_[3 * q + j] =
+          knots_.scale(knot_variable_[p] + kPanelNodeFraction[j] * (knot_variable_[p + 1] - knot_variable_[p]));
   }
-  mu_node_[3 * np_] = k_.scale(v_[p_lo_ + np_]);
-  use_knots_ = true;
+  node_scale_[3 * panel_count_] = knots_.scale(knot_variable_[first_panel_ + panel_count_]);
+  knot_basis_ = true;
   std::size_t k_hi = 0;
-  k_lo_ = v_.size();
-  for (std::size_t q = 0; q < np_; ++q) {
-    const NodeReconstruction& r = recon_[p_lo_ + q];
-    if (!r.ok) use_knots_ = false;
-    k_lo_ = std::min(k_lo_, r.first);
+  first_knot_ = knot_variable_.size();
+  for (std::size_t q = 0; q < panel_count_; ++q) {
+    const NodeReconstruction& r = reconstruction_[first_panel_ + q];
+    if (!r.ok) knot_basis_ = false;
+    first_knot_ = std::min(first_knot_, r.first);
     k_hi = std::max(k_hi, r.first + r.count);
   }
-  nk_ = use_knots_ ? k_hi - k_lo_ : 0;
-  if (nk_ > kMaxBasis) use_knots_ = false;
-  for (std::size_t kind = 0; kind < nkinds_; ++kind)
+  knot_count_ = knot_basis_ ? k_hi - first_knot_ : 0;
+  if (knot_count_ > kMaxBasis) knot_basis_ = false;
+  for (std::size_t kind = 0; kind < kinds_; ++kind)
     for (std::size_t k = 0; k < ns; ++k)
-      std::fill_n(coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, np_ * 16, 0.0);
-  if (nn_)
-    nnlo_tau(shat, z0, b1);
+      std::fill_n(node_pair_coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, panel_count_ * 16, 0.0);
+  if (nnlo_)
+    nnlo_z_integral(shat, z0, b1);
   else
-    nlo_tau(shat, z0, b1);
+    nlo_z_integral(shat, z0, b1);
   return true;
 }
 
@@ -151,35 +154,36 @@ bool PanelIntegrator::prepare_tau(double s) {
 // densities give the nodes' as fixed combinations; the y integrand then needs
 // only the densities and luminosities of the basis.
 void PanelIntegrator::build_basis() {
-  const std::size_t ns = m_.spec().scales.size();
-  const std::size_t kinds = nn_ ? nkinds_ : m_.spec().nlo ? std::size_t{kKinds} : std::size_t{1};
+  const std::size_t ns = model_.spec().scales.size();
+  const std::size_t kinds = nnlo_ ? kinds_ : model_.spec().nlo ? std::size_t{kKinds} : std::size_t{1};
   pairs_.clear();
-  if (!use_knots_) {
-    nb_ = nodes_;
-    for (std::size_t g = 0; g < nodes_; ++g) mu_basis_[g] = mu_node_[g];
-    for (std::size_t q = 0; q < np_; ++q)
+  if (!knot_basis_) {
+    basis_size_ = node_count_;
+    for (std::size_t g = 0; g < node_count_; ++g) basis_scale_[g] = node_scale_[g];
+    for (std::size_t q = 0; q < panel_count_; ++q)
       for (std::size_t j = 0; j < 4; ++j)
         for (std::size_t i = 0; i < 4; ++i) pairs_.push_back({3 * q + j, 3 * q + i});
     const std::size_t np = pairs_.size();
     for (std::size_t kind = 0; kind < kinds; ++kind)
       for (std::size_t k = 0; k < ns; ++k) {
-        const double* c = coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16;
-        std::copy(c, c + np, pc_.data() + (kind * kMaxScales + k) * kMaxPairs);
+        const double* c = node_pair_coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16;
+        std::copy(c, c + np, pair_coef_.data() + (kind * kMaxScales + k) * kMaxPairs);
       }
     return;
   }
-  nb_ = nk_;
-  for (std::size_t i = 0; i < nk_; ++i) mu_basis_[i] = k_.q[k_lo_ + i];
-  const std::size_t nk2 = nk_ * nk_;
-  if (dense_.size() < kinds * kMaxScales * nk2) dense_.resize(kinds * kMaxScales * nk2);
-  std::fill(dense_.begin(), dense_.begin() + static_cast<std::ptrdiff_t>(kinds * kMaxScales * nk2), 0.0);
-  std::fill(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(nk2), 0);
-  for (std::size_t q = 0; q < np_; ++q) {
-    const std::size_t p = p_lo_ + q;
-    const NodeReconstruction& r = recon_[p];
-    // Node j of the panel as weights on the basis knots (offset o = r.first - k_lo_).
+  basis_size_ = knot_count_;
+  for (std::size_t i = 0; i < knot_count_; ++i) basis_scale_[i] = knots_.q[first_knot_ + i];
+  const std::size_t nk2 = knot_count_ * knot_count_;
+  if (knot_pair_coef_.size() < kinds * kMaxScales * nk2) knot_pair_coef_.resize(kinds * kMaxScales * nk2);
+  std::fill(knot_pair_coef_.begin(), knot_pair_coef_.begin() + static_cast<std::ptrdiff_t>(kinds * kMaxScales * nk2),
+            0.0);
+  std::fill(knot_pair_used_.begin(), knot_pair_used_.begin() + static_cast<std::ptrdiff_t>(nk2), 0);
+  for (std::size_t q = 0; q < panel_count_; ++q) {
+    const std::size_t p = first_panel_ + q;
+    const NodeReconstruction& r = reconstruction_[p];
+    // Node j of the panel as weights on the basis knots (offset o = r.first - first_knot_).
     std::array<std::array<double, 6>, 4> rw{};
-    const std::size_t o = r.first - k_lo_;
+    const std::size_t o = r.first - first_knot_;
     rw[0][p - r.first] = 1.0;
     rw[3][p + 1 - r.first] = 1.0;
     for (std::size_t c = 0; c < r.count; ++c) {
@@ -187,11 +191,11 @@ void PanelIntegrator::build_basis() {
       rw[2][c] = r.weights[1][c];
     }
     for (std::size_t c = 0; c < r.count; ++c)
-      for (std::size_t d = 0; d < r.count; ++d) used_[(o + c) * nk_ + o + d] = 1;
+      for (std::size_t d = 0; d < r.count; ++d) knot_pair_used_[(o + c) * knot_count_ + o + d] = 1;
     for (std::size_t kind = 0; kind < kinds; ++kind) {
       for (std::size_t k = 0; k < ns; ++k) {
-        const double* cf = coef_.data() + ((kind * kMaxScales + k) * kMaxPanels + q) * 16;
-        double* dn = dense_.data() + (kind * kMaxScales + k) * nk2;
+        const double* cf = node_pair_coef_.data() + ((kind * kMaxScales + k) * kMaxPanels + q) * 16;
+        double* dn = knot_pair_coef_.data() + (kind * kMaxScales + k) * nk2;
         // dn += rw^T cf rw on the panel's stencil
         for (std::size_t j = 0; j < 4; ++j) {
           for (std::size_t i = 0; i < 4; ++i) {
@@ -200,104 +204,105 @@ void PanelIntegrator::build_basis() {
             for (std::size_t c = 0; c < r.count; ++c) {
               const double wc = w * rw[j][c];
               if (wc == 0.0) continue;
-              for (std::size_t d = 0; d < r.count; ++d) dn[(o + c) * nk_ + o + d] += wc * rw[i][d];
+              for (std::size_t d = 0; d < r.count; ++d) dn[(o + c) * knot_count_ + o + d] += wc * rw[i][d];
             }
           }
         }
       }
     }
   }
-  for (std::size_t c = 0; c < nk_; ++c)
-    for (std::size_t d = 0; d < nk_; ++d)
-      if (used_[c * nk_ + d]) pairs_.push_back({c, d});
+  for (std::size_t c = 0; c < knot_count_; ++c)
+    for (std::size_t d = 0; d < knot_count_; ++d)
+      if (knot_pair_used_[c * knot_count_ + d]) pairs_.push_back({c, d});
   for (std::size_t kind = 0; kind < kinds; ++kind)
     for (std::size_t k = 0; k < ns; ++k) {
-      const double* dn = dense_.data() + (kind * kMaxScales + k) * nk2;
-      double* pc = pc_.data() + (kind * kMaxScales + k) * kMaxPairs;
-      for (std::size_t i = 0; i < pairs_.size(); ++i) pc[i] = dn[pairs_[i].a * nk_ + pairs_[i].b];
+      const double* dn = knot_pair_coef_.data() + (kind * kMaxScales + k) * nk2;
+      double* pc = pair_coef_.data() + (kind * kMaxScales + k) * kMaxPairs;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) pc[i] = dn[pairs_[i].a * knot_count_ + pairs_[i].b];
     }
 }
 
-void PanelIntegrator::y_integrand(double u, double* out) {
-  const PointSpec& sp = m_.spec();
-  const std::size_t n = nc_;
-  const double y = -u * o_.ltau;
-  const double x1 = std::exp(-y), x2 = std::exp(o_.ltau + y);
-  for (std::size_t g = 0; g < nb_; ++g) {
-    m_.densities().struc_pair(x1, x2, mu_basis_[g], f1_[g], f2_[g]);
-    if (sp.ppbar) f2_[g] = conjugate(f2_[g]);
+void PanelIntegrator::rapidity_integrand(double u, double* out) {
+  const PointSpec& sp = model_.spec();
+  const std::size_t n = model_components_;
+  const double y = -u * tau_point_.ltau;
+  const double x1 = std::exp(-y), x2 = std::exp(tau_point_.ltau + y);
+  for (std::size_t g = 0; g < basis_size_; ++g) {
+    model_.densities().struc_pair(x1, x2, basis_scale_[g], density1_[g], density2_[g]);
+    if (sp.ppbar) density2_[g] = conjugate(density2_[g]);
   }
   std::fill(out, out + 2 * n, 0.0);
-  if (nn_)
-    nnlo_y(out);
+  if (nnlo_)
+    nnlo_rapidity_integrand(out);
   else
-    nlo_y(out);
+    nlo_rapidity_integrand(out);
 }
 
 void PanelIntegrator::tau_integrand(double s, double* out) {
-  const std::size_t n = ncomp_, nc = nc_;
+  const std::size_t n = components_, nc = model_components_;
   std::fill(out, out + 2 * n, 0.0);
   if (!prepare_tau(s)) return;
   build_basis();
-  if (nn_) {
+  if (nnlo_) {
     const std::size_t nrow = rows_.size();
     for (std::size_t r = 0; r < nrow; ++r) {
-      const double* pc = pc_.data() + (rows_[r].kind * kMaxScales + rows_[r].k) * kMaxPairs;
-      for (std::size_t i = 0; i < pairs_.size(); ++i) pct_[i * nrow + r] = pc[i];
+      const double* pc = pair_coef_.data() + (rows_[r].kind * kMaxScales + rows_[r].k) * kMaxPairs;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) row_coef_[i * nrow + r] = pc[i];
     }
   }
   // y regions split preferably where x1 or x2 is a knot. Two protons: the
   // integrand is symmetric under x1 <-> x2 (u -> 1 - u; every luminosity holds
   // both orderings of its pairs), so half the range, doubled, gives it.
-  const bool symmetric = !m_.spec().ppbar;
+  const bool symmetric = !model_.spec().ppbar;
   const double u_end = symmetric ? 0.5 : 1.0;
-  soft_.clear();
-  for (double l : lnx_) {
-    if (!(l > o_.ltau)) continue;
-    for (const double u : {l / o_.ltau, 1.0 - l / o_.ltau})  // x1 = knot, x2 = knot
-      if (u < u_end) soft_.push_back(u);
+  y_knot_cuts_.clear();
+  for (double l : log_x_knots_) {
+    if (!(l > tau_point_.ltau)) continue;
+    for (const double u : {l / tau_point_.ltau, 1.0 - l / tau_point_.ltau})  // x1 = knot, x2 = knot
+      if (u < u_end) y_knot_cuts_.push_back(u);
   }
-  std::sort(soft_.begin(), soft_.end());
-  ybreaks_.assign({0.0, u_end});
+  std::sort(y_knot_cuts_.begin(), y_knot_cuts_.end());
+  y_breaks_.assign({0.0, u_end});
   const double scale = symmetric ? 2.0 : 1.0;
   auto rule = [this, nc](const std::vector<double>& us, std::vector<double>& vals) {
-    for (std::size_t i = 0; i < us.size(); ++i) y_integrand(us[i], vals.data() + i * 2 * nc);
+    for (std::size_t i = 0; i < us.size(); ++i) rapidity_integrand(us[i], vals.data() + i * 2 * nc);
     evaluations_ += us.size();
   };
-  if (!panel_adaptive(gauss_kronrod15(), rule, ybreaks_, soft_, 2 * nc, nc, rel_inner_, abs_inner_ / scale,
-                      kMaxRegionsInner, inner_, [this](std::size_t c) { return steer(c); }))
+  if (!panel_adaptive(gauss_kronrod15(), rule, y_breaks_, y_knot_cuts_, 2 * nc, nc, rapidity_rel_,
+                      rapidity_abs_ / scale, kMaxRegionsInner, rapidity_level_,
+                      [this](std::size_t c) { return steer(c); }))
     converged_ = false;
   for (std::size_t c = 0; c < nc; ++c) {
-    out[c] = scale * inner_.total[c];
-    out[n + c] = scale * (inner_.total_error[c] + std::fabs(inner_.total[nc + c]));
+    out[c] = scale * rapidity_level_.total[c];
+    out[n + c] = scale * (rapidity_level_.total_error[c] + std::fabs(rapidity_level_.total[nc + c]));
   }
-  if (set_) member_tau(scale, out);
+  if (members_) member_rapidity_integral(scale, out);
 }
 
 PointResult PanelIntegrator::run(double precision, double abs_inner) {
-  const PointSpec& sp = m_.spec();
-  const std::size_t n = ncomp_;
+  const PointSpec& sp = model_.spec();
+  const std::size_t n = components_;
   // The rapidity level gets a tenth of the precision: where its regions
   // straddle many knots, the Kronrod and Gauss parts err alike and their
   // difference can fall short of the true error; the outer level's estimate,
   // several times its true error, then still covers the sum.
-  rel_inner_ = 0.1 * precision;
-  abs_inner_ = abs_inner;
+  rapidity_rel_ = 0.1 * precision;
+  rapidity_abs_ = abs_inner;
   converged_ = true;
   evaluations_ = 0;
   // Outer panels: where a scale of the terms at z = 1 crosses a knot.
   std::vector<double> breaks{0.0, 1.0};
-  const double S = m_.hadron_s(), t0 = m_.tau0(), L = -std::log(t0);
+  const double S = model_.hadron_s(), t0 = model_.tau0(), L = -std::log(t0);
   auto crossing = [&](double q, double xi) {
     const double tau = (q / xi) * (q / xi) / S;
     if (tau > t0 && tau < 1.0) breaks.push_back(std::sqrt(std::log(tau / t0) / L));
   };
   if (sp.choice != ScaleChoice::fixed) {
-    for (double xi : m_.xi_f_list())
-      for (double q : k_.q) crossing(q, xi);
-    if (sp.nlo || nn_)
-      for (double xi : m_.xi_r_list())
-        for (double q : k_.alphas_q) crossing(q, xi);
+    for (double xi : model_.xi_f_list())
+      for (double q : knots_.q) crossing(q, xi);
+    if (sp.nlo || nnlo_)
+      for (double xi : model_.xi_r_list())
+        for (double q : knots_.alphas_q) crossing(q, xi);
   }
   std::sort(breaks.begin(), breaks.end());
   breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());

@@ -97,8 +97,8 @@ struct Kinked {
 
 // A kink inside the range: refinement converges, the estimate stays above the
 // true error (at moderate requests: far below them the region holding the
-// kink becomes so small that its Kronrod and Gauss sums err alike), and a soft cut at the kink makes it exact in two regions. The
-// second component is not steered and rides along.
+// kink becomes so small that its Kronrod and Gauss sums err alike), and a soft cut at the kink makes it exact in two
+// regions. The second component is not steered and rides along.
 TEST(PanelAdaptive, RefinesAKinkWithAnHonestErrorAndCutsAtSoftPoints) {
   const GaussKronrod15& r = gauss_kronrod15();
   const Kinked f{0.3141};
