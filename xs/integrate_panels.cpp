@@ -45,6 +45,8 @@ bool PanelIntegrator::steer(std::size_t c) const {
 }
 
 void PanelIntegrator::init() {
+  order_ = nnlo_ ? Order::nnlo : model_.spec().nlo ? Order::nlo : Order::lo;
+  active_kinds_ = order_ == Order::nnlo ? kinds_ : order_ == Order::nlo ? std::size_t{kKinds} : std::size_t{1};
   model_components_ = nnlo_ ? nnlo_->components() : model_.components();
   components_ = model_components_;
   if (members_) {
@@ -93,7 +95,7 @@ void PanelIntegrator::init() {
 
 void PanelIntegrator::make_z_edges(double shat, double z0) {
   const vh::ZPanelLayout layout{&knots_, &model_.xi_f_list(), &model_.xi_r_list(),
-                                model_.spec().choice == ScaleChoice::fixed, nnlo_ != nullptr};
+                                model_.spec().choice == ScaleChoice::fixed, order_ == Order::nnlo};
   vh::z_panel_edges(layout, shat, z0, tau_point_.w, z_edges_);
 }
 
@@ -115,7 +117,7 @@ bool PanelIntegrator::prepare_tau(double s) {
   for (std::size_t k = 0; k < ns; ++k) {
     need(model_.mu_f_lo(k, shat));
     need(model_.mu_f(k, shat));
-    if (sp.nlo || nnlo_) need(model_.mu_f(k, z0 * shat));
+    if (order_ != Order::lo) need(model_.mu_f(k, z0 * shat));
   }
   first_panel_ = panel_of(vmin);
   panel_count_ = panel_of(vmax) - first_panel_ + 1;
@@ -142,7 +144,7 @@ bool PanelIntegrator::prepare_tau(double s) {
   for (std::size_t kind = 0; kind < kinds_; ++kind)
     for (std::size_t k = 0; k < ns; ++k)
       std::fill_n(node_pair_coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, panel_count_ * 16, 0.0);
-  if (nnlo_)
+  if (order_ == Order::nnlo)
     nnlo_z_integral(shat, z0, b1);
   else
     nlo_z_integral(shat, z0, b1);
@@ -155,7 +157,7 @@ bool PanelIntegrator::prepare_tau(double s) {
 // only the densities and luminosities of the basis.
 void PanelIntegrator::build_basis() {
   const std::size_t ns = model_.spec().scales.size();
-  const std::size_t kinds = nnlo_ ? kinds_ : model_.spec().nlo ? std::size_t{kKinds} : std::size_t{1};
+  const std::size_t kinds = active_kinds_;
   pairs_.clear();
   if (!knot_basis_) {
     basis_size_ = node_count_;
@@ -232,7 +234,7 @@ void PanelIntegrator::rapidity_integrand(double u, double* out) {
     if (sp.ppbar) density2_[g] = conjugate(density2_[g]);
   }
   std::fill(out, out + 2 * n, 0.0);
-  if (nnlo_)
+  if (order_ == Order::nnlo)
     nnlo_rapidity_integrand(out);
   else
     nlo_rapidity_integrand(out);
@@ -243,7 +245,7 @@ void PanelIntegrator::tau_integrand(double s, double* out) {
   std::fill(out, out + 2 * n, 0.0);
   if (!prepare_tau(s)) return;
   build_basis();
-  if (nnlo_) {
+  if (order_ == Order::nnlo) {
     const std::size_t nrow = rows_.size();
     for (std::size_t r = 0; r < nrow; ++r) {
       const double* pc = pair_coef_.data() + (rows_[r].kind * kMaxScales + rows_[r].k) * kMaxPairs;
@@ -300,7 +302,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
   if (sp.choice != ScaleChoice::fixed) {
     for (double xi : model_.xi_f_list())
       for (double q : knots_.q) crossing(q, xi);
-    if (sp.nlo || nnlo_)
+    if (order_ != Order::lo)
       for (double xi : model_.xi_r_list())
         for (double q : knots_.alphas_q) crossing(q, xi);
   }

@@ -140,6 +140,12 @@ class PanelIntegrator {
   void member_rapidity_integrand(double u, double* out);
   void member_rapidity_integral(double scale, double* out);
 
+  // The order of the z integral (LO: no z integral), and the kinds of
+  // coefficients it fills (1, kKinds, kNnloKinds).
+  enum class Order { lo, nlo, nnlo };
+  Order order_ = Order::lo;
+  std::size_t active_kinds_ = 1;
+
   const PointModel& model_;
   const NnloPointModel* nnlo_ = nullptr;         // the NNLO model, or none
   const lhagrid::MemberSet* members_ = nullptr;  // riding members, or none

@@ -81,7 +81,7 @@ void PanelIntegrator::member_rapidity_integrand(double u, double* out) {
   auto f1 = [&](std::size_t g, std::size_t slot) { return member_density1_.data() + g * stride + slot * nm; };
   std::fill(out, out + 2 * n, 0.0);
   constexpr std::size_t gluon = parton_slot(0);
-  const std::size_t kinds = sp.nlo ? std::size_t{kKinds} : std::size_t{1};
+  const std::size_t kinds = active_kinds_;
   for (std::size_t pr = 0; pr < np; ++pr) {
     const Weights& w = model_.process_weights(pr);
     const std::vector<std::size_t>& slots = qq_slots_[pr];
