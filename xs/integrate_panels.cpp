@@ -2,9 +2,6 @@
 // known (see integrate_panels.hpp for the structure and the error budget).
 #include "xs/integrate_panels.hpp"
 
-#include <boost/math/quadrature/gauss.hpp>
-#include <boost/math/quadrature/gauss_kronrod.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,246 +15,46 @@
 #include "common/error.hpp"
 #include "kernel/nnlo/pieces.hpp"
 #include "pdf/lhapdf/member_set.hpp"
+#include "kernel/vh/z_panels.hpp"
+#include "pdf/node_reconstruction.hpp"
 
 namespace ruxa::xs {
 
-namespace {
-
-// The interpolation nodes inside one scale panel, as fractions of its width
-// in the scale variable: the Chebyshev-Lobatto points of a cubic.
-constexpr std::array<double, 4> kNodeFraction{0.0, 0.25, 0.75, 1.0};
-
-LogRule make_rule() {
-  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 15>;
-  using Gauss = boost::math::quadrature::gauss<double, 7>;
-  const auto& xk = Kronrod::abscissa();
-  const auto& wk = Kronrod::weights();
-  const auto& xg = Gauss::abscissa();
-  const auto& wg = Gauss::weights();
-  LogRule r{};
-  for (int i = 0; i < 15; ++i) {
-    const int j = i - 7;
-    const auto a = static_cast<std::size_t>(std::abs(j));
-    const double x = j < 0 ? -xk[a] : xk[a];
-    r.t[static_cast<std::size_t>(i)] = 0.5 * (1.0 + x);
-    r.wk[static_cast<std::size_t>(i)] = 0.5 * wk[a];
-    if (a % 2 == 0) {
-      if (std::fabs(xg[a / 2] - xk[a]) > 1e-15) throw Error("the Gauss nodes are not among the Kronrod nodes");
-      r.wg[static_cast<std::size_t>(i)] = 0.5 * wg[a / 2];
-    }
-  }
-  // Product weights of ln(1 - t): the integrals of the Lagrange polynomials of
-  // each node set times ln(1 - t), on pieces 1 - t in [2^-m, 2^-m+1] where the
-  // logarithm is smooth (20-point Gauss on each; the rest below 2^-80 is nil).
-  using Fine = boost::math::quadrature::gauss<long double, 20>;
-  const auto& xf = Fine::abscissa();
-  const auto& wf = Fine::weights();
-  for (const bool gauss : {false, true}) {
-    std::array<long double, 15> acc{};
-    for (int m = 1; m <= 80; ++m) {
-      const long double lo = std::ldexp(1.0L, -m), hi = 2.0L * lo, half = 0.5L * (hi - lo), mid = 0.5L * (hi + lo);
-      for (std::size_t q = 0; q < xf.size(); ++q) {
-        for (const int sign : {-1, 1}) {
-          if (q == 0 && sign == -1 && xf[0] == 0.0L) continue;
-          const long double v = mid + sign * half * xf[q];  // 1 - t
-          const long double weight = half * wf[q] * std::log(v);
-          const long double t = 1.0L - v;
-          for (std::size_t i = 0; i < 15; ++i) {
-            if (gauss && r.wg[i] == 0.0) continue;
-            long double l = 1.0L;
-            for (std::size_t k = 0; k < 15; ++k) {
-              if (k == i || (gauss && r.wg[k] == 0.0)) continue;
-              l *= (t - r.t[k]) / (static_cast<long double>(r.t[i]) - r.t[k]);
-            }
-            acc[i] += weight * l;
-          }
-        }
-      }
-    }
-    for (std::size_t i = 0; i < 15; ++i) (gauss ? r.lg : r.lk)[i] = static_cast<double>(acc[i]);
-  }
-  return r;
-}
-
-// Lagrange weights of the four panel nodes at fraction r of the panel.
-std::array<double, 4> lagrange(double r) {
-  std::array<double, 4> l{};
-  for (std::size_t j = 0; j < 4; ++j) {
-    double p = 1.0;
-    for (std::size_t i = 0; i < 4; ++i)
-      if (i != j) p *= (r - kNodeFraction[i]) / (kNodeFraction[j] - kNodeFraction[i]);
-    l[j] = p;
-  }
-  return l;
-}
-
-// ln^k(1-z)/(1-z) sum over k = 0..3 of c[k], by Horner in ln(1-z).
-double plus_sum(const std::array<double, 4>& c, double lomz, double omz) {
-  return (c[0] + lomz * (c[1] + lomz * (c[2] + lomz * c[3]))) / omz;
-}
-
-// The end-point terms of the plus distributions over [0, z0], w = 1 - z0:
-// sum_k h_k ln^(k+1)(w)/(k+1).
-double endpoints(const std::array<double, 4>& h, double lw) {
-  return lw * (h[0] + lw * (h[1] / 2.0 + lw * (h[2] / 3.0 + lw * (h[3] / 4.0))));
-}
-
-constexpr std::size_t kNsChannel = static_cast<std::size_t>(nnlo::index(nnlo::Channel::ns));
-constexpr std::size_t kQgChannel = static_cast<std::size_t>(nnlo::index(nnlo::Channel::qg));
-
-}  // namespace
-
-const LogRule& log_rule() {
-  static const LogRule r = make_rule();
-  return r;
-}
-
-const KronrodRule& kronrod15() {
-  static const KronrodRule r = [] {
-    const LogRule& l = log_rule();
-    return KronrodRule{{l.t.begin(), l.t.end()}, {l.wk.begin(), l.wk.end()}, {l.wg.begin(), l.wg.end()}};
-  }();
-  return r;
-}
-
-
-// ---------------------------------------------------------------------------
-// Adaptive vector Gauss-Kronrod over given panels.
-
-void PanelIntegrator::rule_sums(const KronrodRule& r, const double* fx, std::size_t m, std::size_t n, double h,
-                                double* val, double* err, double* gauss) {
-  const std::size_t nr = r.t.size();
-  std::fill(val, val + m, 0.0);
-  std::fill(gauss, gauss + n, 0.0);
-  for (std::size_t i = 0; i < nr; ++i) {
-    const double* f = fx + i * m;
-    for (std::size_t c = 0; c < m; ++c) val[c] += r.wk[i] * f[c];
-    if (r.wg[i] != 0.0)
-      for (std::size_t c = 0; c < n; ++c) gauss[c] += r.wg[i] * f[c];
-  }
-  for (std::size_t c = 0; c < m; ++c) val[c] *= h;
-  for (std::size_t c = 0; c < n; ++c) err[c] = std::fabs(val[c] - h * gauss[c]);
-}
-
-template <class F>
-void PanelIntegrator::adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks,
-                               const std::vector<double>& soft, std::size_t m, std::size_t n, double rel, double abs,
-                               std::size_t max_regions, Level& lv, bool& converged) {
-  const std::size_t nr = r.t.size();
-  lv.regions.clear();
-  lv.store.clear();
-  lv.total.assign(m, 0.0);
-  lv.total_err.assign(n, 0.0);
-  lv.gauss.assign(n, 0.0);
-  lv.tol.assign(n, 0.0);
-  // The nodes of a list of regions, values into one buffer per node, then
-  // each region's rule summed in node order (the same digits whichever way
-  // the nodes were computed).
-  std::vector<double> xs;
-  std::vector<Region> batch;
-  auto evaluate = [&](const std::vector<Region>& todo) {
-    xs.clear();
-    for (const Region& g : todo)
-      for (std::size_t i = 0; i < nr; ++i) xs.push_back(g.a + (g.b - g.a) * r.t[i]);
-    lv.buf.resize(xs.size() * m);
-    f(xs, lv.buf);
-    for (std::size_t q = 0; q < todo.size(); ++q) {
-      const std::size_t off = lv.store.size();
-      lv.store.resize(off + m + n, 0.0);
-      double* val = lv.store.data() + off;
-      rule_sums(r, lv.buf.data() + q * nr * m, m, n, todo[q].b - todo[q].a, val, val + m, lv.gauss.data());
-      lv.regions.push_back({todo[q].a, todo[q].b, off});
-    }
-  };
-  batch.clear();
-  for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
-    if (breaks[i + 1] > breaks[i]) batch.push_back({breaks[i], breaks[i + 1], 0});
-  evaluate(batch);
-
-  for (;;) {
-    // Totals summed afresh over the regions in their order (no running sums
-    // that lose digits); done when every steering component meets its tolerance.
-    std::fill(lv.total.begin(), lv.total.end(), 0.0);
-    std::fill(lv.total_err.begin(), lv.total_err.end(), 0.0);
-    for (const Region& g : lv.regions) {
-      const double* val = lv.store.data() + g.off;
-      for (std::size_t c = 0; c < m; ++c) lv.total[c] += val[c];
-      for (std::size_t c = 0; c < n; ++c) lv.total_err[c] += val[m + c];
-    }
-    bool done = true;
-    std::vector<double>& tol = lv.tol;
-    for (std::size_t c = 0; c < n; ++c) {
-      tol[c] = std::max(rel * std::fabs(lv.total[c]), abs);
-      if (steer(c) && !(lv.total_err[c] <= tol[c])) done = false;
-    }
-    if (done) return;
-    if (lv.regions.size() >= max_regions) {
-      converged = false;
-      return;
-    }
-    // The region with the largest error measured in tolerances is split: at the
-    // soft knot nearest its middle when one lies in its middle half, else in two.
-    std::size_t worst = 0;
-    double bad = -1.0;
-    for (std::size_t i = 0; i < lv.regions.size(); ++i) {
-      const double* err = lv.store.data() + lv.regions[i].off + m;
-      double b = 0.0;
-      for (std::size_t c = 0; c < n; ++c)
-        if (steer(c)) b = std::max(b, err[c] / tol[c]);
-      if (b > bad) {
-        bad = b;
-        worst = i;
-      }
-    }
-    const Region w = lv.regions[worst];
-    lv.regions.erase(lv.regions.begin() + static_cast<std::ptrdiff_t>(worst));
-    const double mid = 0.5 * (w.a + w.b), q = 0.25 * (w.b - w.a);
-    double cut = mid;
-    auto it = std::lower_bound(soft.begin(), soft.end(), mid - q);
-    double best = q;
-    for (; it != soft.end() && *it <= mid + q; ++it) {
-      if (std::fabs(*it - mid) < best && *it > w.a && *it < w.b) {
-        best = std::fabs(*it - mid);
-        cut = *it;
-      }
-    }
-    batch.assign({Region{w.a, cut, 0}, Region{cut, w.b, 0}});
-    evaluate(batch);
-  }
-}
 
 // ---------------------------------------------------------------------------
 
-PanelIntegrator::PanelIntegrator(const PointModel& model) : m_(model), k_(model.spec().knots) { init(); }
+PanelIntegrator::PanelIntegrator(const PointModel& model) : model_(model), knots_(model.spec().knots) { init(); }
 
 PanelIntegrator::PanelIntegrator(const NnloPointModel& model)
-    : m_(model.base()), nn_(&model), nkinds_(kNnloKinds), k_(model.spec().knots) {
+    : model_(model.base()), nnlo_(&model), kinds_(kNnloKinds), knots_(model.spec().knots) {
   init();
-  nnlo_rows();
+  make_nnlo_rows();
 }
 
 PanelIntegrator::PanelIntegrator(const PointModel& model, const lhagrid::MemberSet& members)
-    : m_(model), set_(&members), k_(model.spec().knots) {
+    : model_(model), members_(&members), knots_(model.spec().knots) {
   if (model.spec().scales.size() != 1) throw Error("the members ride on one scale pair only");
   init();
 }
 
 bool PanelIntegrator::steer(std::size_t c) const {
-  if (c >= nc_) return false;  // the riding members
-  if (nn_) return nn_->steering(c);
+  if (c >= model_components_) return false;  // the riding members
+  if (nnlo_) return nnlo_->steering(c);
   const std::size_t ch = c % kChannels;
   return ch == kLo || ch == kNlo;
 }
 
 void PanelIntegrator::init() {
-  nc_ = nn_ ? nn_->components() : m_.components();
-  ncomp_ = nc_;
-  if (set_) {
-    nm_ = set_->size();
-    const std::size_t np = m_.spec().processes.size();
-    ncomp_ += nm_ * np * kChannels;
+  order_ = nnlo_ ? Order::nnlo : model_.spec().nlo ? Order::nlo : Order::lo;
+  active_kinds_ = order_ == Order::nnlo ? kinds_ : order_ == Order::nlo ? std::size_t{kKinds} : std::size_t{1};
+  model_components_ = nnlo_ ? nnlo_->components() : model_.components();
+  components_ = model_components_;
+  if (members_) {
+    member_count_ = members_->size();
+    const std::size_t np = model_.spec().processes.size();
+    components_ += member_count_ * np * kChannels;
     for (std::size_t p = 0; p < np; ++p) {
-      const Weights& w = m_.process_weights(p);
+      const Weights& w = model_.process_weights(p);
       std::vector<std::size_t>& slots = qq_slots_[p];
       for (std::size_t k = 0; k < w.nqq; ++k) slots.push_back(static_cast<std::size_t>(w.qq[k].a));
       std::sort(slots.begin(), slots.end());
@@ -266,393 +63,91 @@ void PanelIntegrator::init() {
   }
   // The Z-only channels are nil without a Z among the processes.
   bool any_z = false;
-  for (Process p : m_.spec().processes) any_z = any_z || p == Process::z;
-  for (std::size_t c = 0; c < kChannelsNnlo; ++c) active_[c] = any_z || !nnlo::z_only(static_cast<nnlo::Channel>(c));
-  coef_.assign(nkinds_ * kMaxScales * kMaxPanels * 16, 0.0);
-  pc_.assign(nkinds_ * kMaxScales * kMaxPairs, 0.0);
-  dense_.clear();  // sized per tau, to the knots it needs
-  used_.assign(kMaxBasis * kMaxBasis, 0);
+  for (Process p : model_.spec().processes) any_z = any_z || p == Process::z;
+  for (std::size_t c = 0; c < kChannelsNnlo; ++c)
+    channel_active_[c] = any_z || !nnlo::z_only(static_cast<nnlo::Channel>(c));
+  node_pair_coef_.assign(kinds_ * kMaxScales * kMaxPanels * 16, 0.0);
+  pair_coef_.assign(kinds_ * kMaxScales * kMaxPairs, 0.0);
+  knot_pair_coef_.clear();  // sized per tau, to the knots it needs
+  knot_pair_used_.assign(kMaxBasis * kMaxBasis, 0);
   pairs_.reserve(kMaxPairs);
-  if (k_.empty()) return;
+  if (knots_.empty()) return;
   // The factorisation scales of the point: from threshold to shat = S.
-  const PointSpec& sp = m_.spec();
-  const double s_lo = m_.tau0() * m_.hadron_s(), s_hi = m_.hadron_s();
+  const PointSpec& sp = model_.spec();
+  const double s_lo = model_.tau0() * model_.hadron_s(), s_hi = model_.hadron_s();
   double mu_lo = std::numeric_limits<double>::infinity(), mu_hi = 0.0;
   for (std::size_t k = 0; k < sp.scales.size(); ++k) {
     for (double sh : {s_lo, s_hi}) {
-      mu_lo = std::min({mu_lo, m_.mu_f_lo(k, sh), m_.mu_f(k, sh)});
-      mu_hi = std::max({mu_hi, m_.mu_f_lo(k, sh), m_.mu_f(k, sh)});
+      mu_lo = std::min({mu_lo, model_.mu_f_lo(k, sh), model_.mu_f(k, sh)});
+      mu_hi = std::max({mu_hi, model_.mu_f_lo(k, sh), model_.mu_f(k, sh)});
     }
   }
-  if (!(mu_lo >= k_.q.front()) || (k_.loglog && !(mu_lo > k_.lambda))) return;
-  const bool extended = mu_hi > k_.q.back();
-  if (extended) k_.q.push_back(1.001 * mu_hi);
-  v_.resize(k_.q.size());
-  for (std::size_t i = 0; i < k_.q.size(); ++i) v_[i] = variable(k_.q[i]);
-  for (double x : k_.x)
-    if (x > 0.0 && x < 1.0) lnx_.push_back(std::log(x));
-  find_recon();
-  applies_ = !extended || recon_.back().ok;
+  if (!(mu_lo >= knots_.q.front()) || (knots_.loglog && !(mu_lo > knots_.lambda))) return;
+  const bool extended = mu_hi > knots_.q.back();
+  if (extended) knots_.q.push_back(1.001 * mu_hi);
+  knot_variable_.resize(knots_.q.size());
+  for (std::size_t i = 0; i < knots_.q.size(); ++i) knot_variable_[i] = knots_.variable(knots_.q[i]);
+  for (double x : knots_.x)
+    if (x > 0.0 && x < 1.0) log_x_knots_.push_back(std::log(x));
+  reconstruction_ = reconstruct_nodes(knots_, model_.densities());
+  applies_ = !extended || reconstruction_.back().ok;
 }
 
-void PanelIntegrator::find_recon() {
-  const std::size_t nq = k_.q.size();
-  recon_.assign(nq > 1 ? nq - 1 : 0, Recon{});
-  if (nq < 2) return;
-  // Probe momentum fractions spread over the grid, between its knots.
-  std::vector<double> xs;
-  const double x_lo = std::max(k_.x.front(), 1e-6), x_hi = std::min(k_.x.back(), 1.0) * 0.8;
-  if (!(x_hi > x_lo)) return;
-  constexpr int kProbes = 11;
-  for (int i = 0; i < kProbes; ++i) xs.push_back(x_lo * std::pow(x_hi / x_lo, (i + 0.37) / kProbes));
-  std::vector<PartonArray> at_knot(nq * xs.size());
-  std::vector<bool> fetched(nq, false);
-  auto knot = [&](std::size_t i, std::size_t ix) -> const PartonArray& {
-    if (!fetched[i]) {
-      for (std::size_t j = 0; j < xs.size(); ++j) m_.densities().struc(xs[j], k_.q[i], at_knot[i * xs.size() + j]);
-      fetched[i] = true;
-    }
-    return at_knot[i * xs.size() + ix];
-  };
-  std::vector<PartonArray> target(xs.size());
-  for (std::size_t p = 0; p + 1 < nq; ++p) {
-    Recon best{};
-    for (const std::size_t reach : {std::size_t{1}, std::size_t{2}}) {
-      Recon r{};
-      r.first = p >= reach ? p - reach : 0;
-      const std::size_t last = std::min(nq - 1, p + 1 + reach);
-      r.count = last - r.first + 1;
-      r.ok = true;
-      for (std::size_t j = 1; j <= 2 && r.ok; ++j) {
-        const double mu = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
-        for (std::size_t ix = 0; ix < xs.size(); ++ix) m_.densities().struc(xs[ix], mu, target[ix]);
-        // Least squares by modified Gram-Schmidt in long double: columns are
-        // the knots, rows the (x, parton) probes.
-        const std::size_t rows = xs.size() * 13, cols = r.count;
-        std::vector<long double> a(rows * cols), b(rows), rr(cols * cols, 0.0L);
-        for (std::size_t ix = 0; ix < xs.size(); ++ix)
-          for (std::size_t f = 0; f < 13; ++f) {
-            const std::size_t row = ix * 13 + f;
-            b[row] = target[ix][f];
-            for (std::size_t c = 0; c < cols; ++c) a[row * cols + c] = knot(r.first + c, ix)[f];
-          }
-        std::vector<long double> proj(cols, 0.0L);
-        for (std::size_t c = 0; c < cols && r.ok; ++c) {
-          long double norm = 0.0L;
-          for (std::size_t row = 0; row < rows; ++row) norm += a[row * cols + c] * a[row * cols + c];
-          norm = std::sqrt(norm);
-          if (!(norm > 0.0L)) {
-            r.ok = false;
-            break;
-          }
-          rr[c * cols + c] = norm;
-          for (std::size_t row = 0; row < rows; ++row) a[row * cols + c] /= norm;
-          for (std::size_t d = c + 1; d < cols; ++d) {
-            long double dot = 0.0L;
-            for (std::size_t row = 0; row < rows; ++row) dot += a[row * cols + c] * a[row * cols + d];
-            rr[c * cols + d] = dot;
-            for (std::size_t row = 0; row < rows; ++row) a[row * cols + d] -= dot * a[row * cols + c];
-          }
-          long double dot = 0.0L;
-          for (std::size_t row = 0; row < rows; ++row) dot += a[row * cols + c] * b[row];
-          proj[c] = dot;
-          for (std::size_t row = 0; row < rows; ++row) b[row] -= dot * a[row * cols + c];
-        }
-        if (!r.ok) break;
-        // Solve R c = Q^T b.
-        std::vector<long double> sol(cols, 0.0L);
-        for (std::size_t c = cols; c-- > 0;) {
-          long double v = proj[c];
-          for (std::size_t d = c + 1; d < cols; ++d) v -= rr[c * cols + d] * sol[d];
-          sol[c] = v / rr[c * cols + c];
-        }
-        for (std::size_t c = 0; c < cols; ++c) r.c[j - 1][c] = static_cast<double>(sol[c]);
-        // Accept only a combination that gives every probe to rounding.
-        for (std::size_t ix = 0; ix < xs.size() && r.ok; ++ix) {
-          for (std::size_t f = 0; f < 13; ++f) {
-            double v = 0.0, scale = std::fabs(target[ix][f]);
-            for (std::size_t c = 0; c < cols; ++c) {
-              const double k = knot(r.first + c, ix)[f];
-              v += r.c[j - 1][c] * k;
-              scale = std::max(scale, std::fabs(k));
-            }
-            if (!(std::fabs(v - target[ix][f]) <= 1e-12 * scale)) {
-              r.ok = false;
-              break;
-            }
-          }
-        }
-      }
-      // And the density a cubic between the nodes: at a fifth point of the
-      // panel the Lagrange combination of the four node values.
-      if (r.ok) {
-        const double frac = 0.6;
-        const auto l = lagrange(frac);
-        const double mu = scale_of(v_[p] + frac * (v_[p + 1] - v_[p]));
-        for (std::size_t ix = 0; ix < xs.size() && r.ok; ++ix) {
-          PartonArray probe{};
-          m_.densities().struc(xs[ix], mu, probe);
-          for (std::size_t f = 0; f < 13; ++f) {
-            double node[4] = {knot(p, ix)[f], 0.0, 0.0, knot(p + 1, ix)[f]};
-            double scale = std::fabs(probe[f]);
-            for (std::size_t j = 0; j < 2; ++j)
-              for (std::size_t c = 0; c < r.count; ++c) node[j + 1] += r.c[j][c] * knot(r.first + c, ix)[f];
-            double v = 0.0;
-            for (std::size_t j = 0; j < 4; ++j) {
-              v += l[j] * node[j];
-              scale = std::max(scale, std::fabs(node[j]));
-            }
-            if (!(std::fabs(v - probe[f]) <= 1e-11 * scale)) {
-              r.ok = false;
-              break;
-            }
-          }
-        }
-      }
-      if (r.ok) {
-        best = r;
-        break;
-      }
-    }
-    recon_[p] = best;
-  }
-}
-
-double PanelIntegrator::variable(double q) const {
-  return k_.loglog ? std::log(std::log(q / k_.lambda)) : 2.0 * std::log(q);
-}
-
-double PanelIntegrator::scale_of(double v) const {
-  return k_.loglog ? k_.lambda * std::exp(std::exp(v)) : std::exp(0.5 * v);
-}
-
-
-std::size_t PanelIntegrator::panel_of(double v) const {
-  const auto it = std::upper_bound(v_.begin(), v_.end(), v);
-  std::size_t p = it == v_.begin() ? 0 : static_cast<std::size_t>(it - v_.begin()) - 1;
-  return std::min(p, v_.size() - 2);
-}
-
-void PanelIntegrator::add(std::size_t kind, std::size_t k, double v, double weight) {
-  if (weight == 0.0) return;
-  const std::size_t p = panel_of(v);
-  add_at(kind, k, p, lagrange((v - v_[p]) / (v_[p + 1] - v_[p])), weight);
-}
-
-void PanelIntegrator::add_at(std::size_t kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight) {
-  double* c = coef_.data() + ((static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPanels + (p - p_lo_)) * 16;
-  for (std::size_t j = 0; j < 4; ++j) {
-    const double lj = weight * l[j];
-    for (std::size_t i = 0; i < 4; ++i) c[4 * j + i] += lj * l[i];
-  }
-}
-
-// z panels: edges where a factorisation or renormalisation scale crosses a
-// knot, and no panel wider than a factor kZRatio in z. Each edge as (z, 1 - z).
-void PanelIntegrator::z_edges(double shat, double z0) {
-  const PointSpec& sp = m_.spec();
-  zb_.clear();
-  auto crossing = [&](double q, double xi) {
-    const double e = xi * xi * shat;  // M(HV)^2 = q^2 / xi^2 at z = q^2 / e
-    const double z = (q * q) / e;
-    if (z > z0 && z < 1.0) zb_.push_back({z, (e - q * q) / e});
-  };
-  if (sp.choice != ScaleChoice::fixed) {
-    for (double xi : m_.xi_f_list())
-      for (double q : k_.q) crossing(q, xi);
-    for (double xi : m_.xi_r_list())
-      for (double q : k_.alphas_q) crossing(q, xi);
-  }
-  zb_.push_back({z0, o_.w});
-  zb_.push_back({1.0, 0.0});
-  std::sort(zb_.begin(), zb_.end(), [](const Edge& a, const Edge& b) { return a.z < b.z; });
-  {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < zb_.size(); ++i)
-      if (out == 0 || zb_[i].z - zb_[out - 1].z > 1e-12 * zb_[i].z) zb_[out++] = zb_[i];
-    zb_.resize(out);
-    zb_.back() = {1.0, 0.0};
-  }
-  // NNLO: the last panel, where the (1 - t)^4 map damps the ln^k(1 - z), k <= 3,
-  // only a hundredth of the way to the edge before it; the panels in between
-  // are geometric in 1 - z. The rule's error there falls with the panel's width.
-  if (nn_) {
-    const double om = kNnloLastPanel * zb_[zb_.size() - 2].omz;
-    zb_.insert(zb_.end() - 1, Edge{1.0 - om, om});
-  }
-  // Wide panels in two, geometrically in z, and geometrically in 1 - z where
-  // a panel ends short of z = 1: there the plus distributions subtract the
-  // densities of another Q panel, (f(z) - f(1)) / (1 - z) is smooth only on
-  // the scale of the panel's distance from z = 1.
-  for (std::size_t i = 0; i + 1 < zb_.size();) {
-    const Edge a = zb_[i], b = zb_[i + 1];
-    if (b.z > kZRatio * a.z) {
-      const double zm = std::sqrt(a.z * b.z);
-      zb_.insert(zb_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Edge{zm, 1.0 - zm});
-      continue;
-    }
-    if (b.omz > 0.0 && a.omz > kZRatio * b.omz) {
-      const double om = std::sqrt(a.omz * b.omz);
-      zb_.insert(zb_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Edge{1.0 - om, om});
-      continue;
-    }
-    ++i;
-  }
+void PanelIntegrator::make_z_edges(double shat, double z0) {
+  const vh::ZPanelLayout layout{&knots_, model_.xi_f_list(), model_.xi_r_list(),
+                                model_.spec().choice == ScaleChoice::fixed, order_ == Order::nnlo};
+  vh::z_panel_edges(layout, shat, z0, tau_point_.w, z_edges_);
 }
 
 bool PanelIntegrator::prepare_tau(double s) {
-  const PointSpec& sp = m_.spec();
-  o_ = m_.outer(s, 0.0);
-  const double b1 = born(o_.shat, sp.mv, sp.mh, sp.ew.gf);
-  if (b1 == 0.0 || !(o_.w > 0.0)) return false;
+  const PointSpec& sp = model_.spec();
+  tau_point_ = model_.outer(s, 0.0);
+  const double b1 = born(tau_point_.shat, sp.mv, sp.mh, sp.ew.gf);
+  if (b1 == 0.0 || !(tau_point_.w > 0.0)) return false;
   const std::size_t ns = sp.scales.size();
-  const double shat = o_.shat, z0 = m_.tau0() / o_.tau;
+  const double shat = tau_point_.shat, z0 = model_.tau0() / tau_point_.tau;
 
   // The scale panels every density of this tau needs.
   double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
   auto need = [&](double mu) {
-    const double v = variable(mu);
+    const double v = knots_.variable(mu);
     vmin = std::min(vmin, v);
     vmax = std::max(vmax, v);
   };
   for (std::size_t k = 0; k < ns; ++k) {
-    need(m_.mu_f_lo(k, shat));
-    need(m_.mu_f(k, shat));
-    if (sp.nlo || nn_) need(m_.mu_f(k, z0 * shat));
+    need(model_.mu_f_lo(k, shat));
+    need(model_.mu_f(k, shat));
+    if (order_ != Order::lo) need(model_.mu_f(k, z0 * shat));
   }
-  p_lo_ = panel_of(vmin);
-  np_ = panel_of(vmax) - p_lo_ + 1;
-  if (np_ > kMaxPanels) throw Error("more scale panels than the integrator holds");
-  nodes_ = 3 * np_ + 1;
-  for (std::size_t q = 0; q < np_; ++q) {
-    const std::size_t p = p_lo_ + q;
-    for (std::size_t j = 0; j < 3; ++j) mu_node_[3 * q + j] = scale_of(v_[p] + kNodeFraction[j] * (v_[p + 1] - v_[p]));
+  first_panel_ = panel_of(vmin);
+  panel_count_ = panel_of(vmax) - first_panel_ + 1;
+  if (panel_count_ > kMaxPanels) throw Error("more scale panels than the integrator holds");
+  node_count_ = 3 * panel_count_ + 1;
+  for (std::size_t q = 0; q < panel_count_; ++q) {
+    const std::size_t p = first_panel_ + q;
+    for (std::size_t j = 0; j < 3; ++j)
+      node_scale_[3 * q + j] =
+          knots_.scale(knot_variable_[p] + kPanelNodeFraction[j] * (knot_variable_[p + 1] - knot_variable_[p]));
   }
-  mu_node_[3 * np_] = scale_of(v_[p_lo_ + np_]);
-  use_knots_ = true;
+  node_scale_[3 * panel_count_] = knots_.scale(knot_variable_[first_panel_ + panel_count_]);
+  knot_basis_ = true;
   std::size_t k_hi = 0;
-  k_lo_ = v_.size();
-  for (std::size_t q = 0; q < np_; ++q) {
-    const Recon& r = recon_[p_lo_ + q];
-    if (!r.ok) use_knots_ = false;
-    k_lo_ = std::min(k_lo_, r.first);
+  first_knot_ = knot_variable_.size();
+  for (std::size_t q = 0; q < panel_count_; ++q) {
+    const NodeReconstruction& r = reconstruction_[first_panel_ + q];
+    if (!r.ok) knot_basis_ = false;
+    first_knot_ = std::min(first_knot_, r.first);
     k_hi = std::max(k_hi, r.first + r.count);
   }
-  nk_ = use_knots_ ? k_hi - k_lo_ : 0;
-  if (nk_ > kMaxBasis) use_knots_ = false;
-  for (std::size_t kind = 0; kind < nkinds_; ++kind)
+  knot_count_ = knot_basis_ ? k_hi - first_knot_ : 0;
+  if (knot_count_ > kMaxBasis) knot_basis_ = false;
+  for (std::size_t kind = 0; kind < kinds_; ++kind)
     for (std::size_t k = 0; k < ns; ++k)
-      std::fill_n(coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, np_ * 16, 0.0);
-  if (nn_) {
-    nnlo_tau(shat, z0, b1);
-    return true;
-  }
-
-  const double jac = o_.jac;
-  std::array<double, kMaxScales> a1{}, lf1{}, base1{};
-  for (std::size_t k = 0; k < ns; ++k) {
-    add(kLoKind, k, variable(m_.mu_f_lo(k, shat)), jac * b1);
-    if (!sp.nlo) continue;
-    a1[k] = m_.coupling().alphas(m_.mu_r(k, shat)) / kPi;
-    const double muf = m_.mu_f(k, shat);
-    lf1[k] = std::log(muf * muf / shat);
-    base1[k] = jac * b1 * a1[k];
-    // Soft and virtual terms and the end points of the plus distributions:
-    // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
-    const double lw = o_.lw;
-    add(kQqKind, k, variable(muf),
-        base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0)));
-  }
-  if (!sp.nlo) return true;
-
-  z_edges(shat, z0);
-  const LogRule& r = log_rule();
-  const std::size_t last = zb_.size() - 2;
-  std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
-  std::array<std::size_t, kMaxScales> fpanel{};
-  std::array<std::array<double, 4>, kMaxScales> lz{};
-  for (std::size_t pz = 0; pz + 1 < zb_.size(); ++pz) {
-    const Edge a = zb_[pz], b = zb_[pz + 1];
-    const bool first = pz == 0, end = pz == last;
-    const double d = a.omz - b.omz;  // panel width in z
-    for (std::size_t i = 0; i < 15; ++i) {
-      const double t = r.t[i], omt = 1.0 - t;
-      double z, omz, dz, lnc, mlog;
-      if (first && end) {  // threshold and z = 1 in one panel
-        omz = d * (omt * omt) * (1.0 + 2.0 * t);
-        z = z0 + d * (t * t) * (3.0 - 2.0 * t);
-        dz = d * 6.0 * t * omt;
-        lnc = std::log(d * (1.0 + 2.0 * t));
-        mlog = 2.0;
-      } else if (first) {  // square-root threshold: z - z0 = d t^2
-        z = z0 + d * (t * t);
-        omz = b.omz + d * (1.0 - t * t);
-        dz = d * 2.0 * t;
-        lnc = std::log(omz);
-        mlog = 0.0;
-      } else if (end) {  // 1 - z = d (1 - t): ln(1 - z) = ln d + ln(1 - t)
-        omz = d * omt;
-        z = 1.0 - omz;
-        dz = d;
-        lnc = std::log(d);
-        mlog = 1.0;
-      } else {
-        z = a.z + d * t;
-        omz = b.omz + d * omt;
-        dz = d;
-        lnc = std::log(omz);
-        mlog = 0.0;
-      }
-      const double q2 = z * shat;
-      const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
-      if (bz == 0.0 || !(omz > 0.0)) continue;
-      std::array<double, kMaxScales> az{};
-      for (std::size_t rr = 0; rr < m_.xi_r_list().size(); ++rr) {
-        std::size_t k = 0;
-        while (m_.r_index(k) != rr) ++k;
-        az[rr] = m_.coupling().alphas(m_.mu_r(k, q2)) / kPi;
-      }
-      // Per distinct factorisation factor: the scale variable, its panel and
-      // the Lagrange weights of the panel's nodes.
-      for (std::size_t f = 0; f < m_.xi_f_list().size(); ++f) {
-        std::size_t k = 0;
-        while (m_.f_index(k) != f) ++k;
-        const double muf = m_.mu_f(k, q2);
-        lfz[f] = std::log(muf * muf / shat);
-        const double v = variable(muf);
-        fpanel[f] = panel_of(v);
-        lz[f] = lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
-      }
-      // Weights of the smooth part and of the part times ln(1 - t).
-      const double sk = r.wk[i] * dz, sg = r.wg[i] * dz;
-      const double lk = mlog * r.lk[i] * dz, lg = mlog * r.lg[i] * dz;
-      for (std::size_t k = 0; k < ns; ++k) {
-        const std::size_t f = m_.f_index(k);
-        const double lf = lfz[f];
-        const double base = jac * bz * az[m_.r_index(k)];
-        // quark-antiquark: a + b ln(1 - z) on the densities at z and at z = 1
-        const LogSplit h = qq_hard_split(z, lf);
-        const double qa = base * (h.a + qq_plus0(lf) / omz), qb = base * (h.b + qq_plus1() / omz);
-        const double ga = -base1[k] * qq_plus0(lf1[k]) / omz, gb = -base1[k] * qq_plus1() / omz;
-        const LogSplit g = gq_kernel_split(z, omz, lf);
-        const double xa = base * g.a, xb = base * g.b;
-        const double cq = sk * (qa + qb * lnc) + lk * qb, cqg = sg * (qa + qb * lnc) + lg * qb;
-        const double cx = sk * (xa + xb * lnc) + lk * xb, cxg = sg * (xa + xb * lnc) + lg * xb;
-        // The subtractions all sit on the densities at z = 1: summed here, added once below.
-        sub[k] += sk * (ga + gb * lnc) + lk * gb;
-        sub_g[k] += sg * (ga + gb * lnc) + lg * gb;
-        add_at(kQqKind, k, fpanel[f], lz[f], cq);
-        add_at(kGqKind, k, fpanel[f], lz[f], cx);
-        add_at(kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
-        add_at(kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
-      }
-    }
-  }
-  for (std::size_t k = 0; k < ns; ++k) {
-    const double v1 = variable(m_.mu_f(k, shat));
-    add(kQqKind, k, v1, sub[k]);
-    add(kQqErrKind, k, v1, sub[k] - sub_g[k]);
-  }
+      std::fill_n(node_pair_coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, panel_count_ * 16, 0.0);
+  if (order_ == Order::nnlo)
+    nnlo_z_integral(shat, z0, b1);
+  else
+    nlo_z_integral(shat, z0, b1);
   return true;
 }
 
@@ -661,47 +156,48 @@ bool PanelIntegrator::prepare_tau(double s) {
 // densities give the nodes' as fixed combinations; the y integrand then needs
 // only the densities and luminosities of the basis.
 void PanelIntegrator::build_basis() {
-  const std::size_t ns = m_.spec().scales.size();
-  const std::size_t kinds = nn_ ? nkinds_ : m_.spec().nlo ? std::size_t{kKinds} : std::size_t{1};
+  const std::size_t ns = model_.spec().scales.size();
+  const std::size_t kinds = active_kinds_;
   pairs_.clear();
-  if (!use_knots_) {
-    nb_ = nodes_;
-    for (std::size_t g = 0; g < nodes_; ++g) mu_basis_[g] = mu_node_[g];
-    for (std::size_t q = 0; q < np_; ++q)
+  if (!knot_basis_) {
+    basis_size_ = node_count_;
+    for (std::size_t g = 0; g < node_count_; ++g) basis_scale_[g] = node_scale_[g];
+    for (std::size_t q = 0; q < panel_count_; ++q)
       for (std::size_t j = 0; j < 4; ++j)
         for (std::size_t i = 0; i < 4; ++i) pairs_.push_back({3 * q + j, 3 * q + i});
     const std::size_t np = pairs_.size();
     for (std::size_t kind = 0; kind < kinds; ++kind)
       for (std::size_t k = 0; k < ns; ++k) {
-        const double* c = coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16;
-        std::copy(c, c + np, pc_.data() + (kind * kMaxScales + k) * kMaxPairs);
+        const double* c = node_pair_coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16;
+        std::copy(c, c + np, pair_coef_.data() + (kind * kMaxScales + k) * kMaxPairs);
       }
     return;
   }
-  nb_ = nk_;
-  for (std::size_t i = 0; i < nk_; ++i) mu_basis_[i] = k_.q[k_lo_ + i];
-  const std::size_t nk2 = nk_ * nk_;
-  if (dense_.size() < kinds * kMaxScales * nk2) dense_.resize(kinds * kMaxScales * nk2);
-  std::fill(dense_.begin(), dense_.begin() + static_cast<std::ptrdiff_t>(kinds * kMaxScales * nk2), 0.0);
-  std::fill(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(nk2), 0);
-  for (std::size_t q = 0; q < np_; ++q) {
-    const std::size_t p = p_lo_ + q;
-    const Recon& r = recon_[p];
-    // Node j of the panel as weights on the basis knots (offset o = r.first - k_lo_).
+  basis_size_ = knot_count_;
+  for (std::size_t i = 0; i < knot_count_; ++i) basis_scale_[i] = knots_.q[first_knot_ + i];
+  const std::size_t nk2 = knot_count_ * knot_count_;
+  if (knot_pair_coef_.size() < kinds * kMaxScales * nk2) knot_pair_coef_.resize(kinds * kMaxScales * nk2);
+  std::fill(knot_pair_coef_.begin(), knot_pair_coef_.begin() + static_cast<std::ptrdiff_t>(kinds * kMaxScales * nk2),
+            0.0);
+  std::fill(knot_pair_used_.begin(), knot_pair_used_.begin() + static_cast<std::ptrdiff_t>(nk2), 0);
+  for (std::size_t q = 0; q < panel_count_; ++q) {
+    const std::size_t p = first_panel_ + q;
+    const NodeReconstruction& r = reconstruction_[p];
+    // Node j of the panel as weights on the basis knots (offset o = r.first - first_knot_).
     std::array<std::array<double, 6>, 4> rw{};
-    const std::size_t o = r.first - k_lo_;
+    const std::size_t o = r.first - first_knot_;
     rw[0][p - r.first] = 1.0;
     rw[3][p + 1 - r.first] = 1.0;
     for (std::size_t c = 0; c < r.count; ++c) {
-      rw[1][c] = r.c[0][c];
-      rw[2][c] = r.c[1][c];
+      rw[1][c] = r.weights[0][c];
+      rw[2][c] = r.weights[1][c];
     }
     for (std::size_t c = 0; c < r.count; ++c)
-      for (std::size_t d = 0; d < r.count; ++d) used_[(o + c) * nk_ + o + d] = 1;
+      for (std::size_t d = 0; d < r.count; ++d) knot_pair_used_[(o + c) * knot_count_ + o + d] = 1;
     for (std::size_t kind = 0; kind < kinds; ++kind) {
       for (std::size_t k = 0; k < ns; ++k) {
-        const double* cf = coef_.data() + ((kind * kMaxScales + k) * kMaxPanels + q) * 16;
-        double* dn = dense_.data() + (kind * kMaxScales + k) * nk2;
+        const double* cf = node_pair_coef_.data() + ((kind * kMaxScales + k) * kMaxPanels + q) * 16;
+        double* dn = knot_pair_coef_.data() + (kind * kMaxScales + k) * nk2;
         // dn += rw^T cf rw on the panel's stencil
         for (std::size_t j = 0; j < 4; ++j) {
           for (std::size_t i = 0; i < 4; ++i) {
@@ -710,346 +206,110 @@ void PanelIntegrator::build_basis() {
             for (std::size_t c = 0; c < r.count; ++c) {
               const double wc = w * rw[j][c];
               if (wc == 0.0) continue;
-              for (std::size_t d = 0; d < r.count; ++d) dn[(o + c) * nk_ + o + d] += wc * rw[i][d];
+              for (std::size_t d = 0; d < r.count; ++d) dn[(o + c) * knot_count_ + o + d] += wc * rw[i][d];
             }
           }
         }
       }
     }
   }
-  for (std::size_t c = 0; c < nk_; ++c)
-    for (std::size_t d = 0; d < nk_; ++d)
-      if (used_[c * nk_ + d]) pairs_.push_back({c, d});
+  for (std::size_t c = 0; c < knot_count_; ++c)
+    for (std::size_t d = 0; d < knot_count_; ++d)
+      if (knot_pair_used_[c * knot_count_ + d]) pairs_.push_back({c, d});
   for (std::size_t kind = 0; kind < kinds; ++kind)
     for (std::size_t k = 0; k < ns; ++k) {
-      const double* dn = dense_.data() + (kind * kMaxScales + k) * nk2;
-      double* pc = pc_.data() + (kind * kMaxScales + k) * kMaxPairs;
-      for (std::size_t i = 0; i < pairs_.size(); ++i) pc[i] = dn[pairs_[i].a * nk_ + pairs_[i].b];
+      const double* dn = knot_pair_coef_.data() + (kind * kMaxScales + k) * nk2;
+      double* pc = pair_coef_.data() + (kind * kMaxScales + k) * kMaxPairs;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) pc[i] = dn[pairs_[i].a * knot_count_ + pairs_[i].b];
     }
 }
 
-// The NNLO z integral of one tau: the terms at z = 1 (LO, delta(1-z), the end
-// points of the plus distributions) and the subtractions of the plus
-// distributions on the densities at mu_F(shat), the rest on those at mu_F(z).
-// The scale logarithms are taken at Q^2 = z shat, as in NnloPointModel.
-void PanelIntegrator::nnlo_tau(double shat, double z0, double b1) {
-  const PointSpec& sp = m_.spec();
-  const std::size_t ns = sp.scales.size();
-  const double jac = o_.jac, lw = o_.lw;
-  std::array<std::array<double, 4>, kMaxScales> h1{}, h2{};
-  std::array<double, kMaxScales> v1{};
-  for (std::size_t k = 0; k < ns; ++k) {
-    const double mr = m_.mu_r(k, shat), mf = m_.mu_f(k, shat);
-    const nnlo::ScaleLogs logs{std::log(mr * mr / shat), std::log(mf * mf / shat)};
-    const double a = m_.coupling().alphas(mr) / (4.0 * kPi);
-    const nnlo::SoftParts soft = nnlo::ns_soft(logs);
-    const double lo = jac * b1;
-    v1[k] = variable(mf);
-    for (std::size_t j = 0; j < 4; ++j) {
-      h1[k][j] = lo * a * soft.first.plus[j];
-      h2[k][j] = lo * (a * a) * soft.second.plus[j];
-    }
-    add(kLoKind, k, v1[k], lo);
-    add(kNnloQq1, k, v1[k], lo * a * soft.first.delta + endpoints(h1[k], lw));
-    add(kNnloSecond + kNsChannel, k, v1[k], lo * (a * a) * soft.second.delta + endpoints(h2[k], lw));
-  }
-
-  z_edges(shat, z0);
-  const LogRule& r = log_rule();
-  const std::size_t last = zb_.size() - 2;
-  std::array<double, kMaxScales> sub1{}, sub1g{}, sub2{}, sub2g{}, az{};
-  std::array<std::size_t, kMaxScales> fpanel{};
-  std::array<std::array<double, 4>, kMaxScales> lz{};
-  std::array<double, kChannelsNnlo> c2{};
-  for (std::size_t pz = 0; pz + 1 < zb_.size(); ++pz) {
-    const Edge ea = zb_[pz], eb = zb_[pz + 1];
-    const bool first = pz == 0, end = pz == last;
-    const double d = ea.omz - eb.omz;  // panel width in z
-    for (std::size_t i = 0; i < 15; ++i) {
-      const double t = r.t[i], omt = 1.0 - t;
-      double z, omz, dz;
-      if (end) {
-        // 1 - z = d (1 - t)^4: the ln^k(1 - z) at z = 1 damped by (1 - t)^3;
-        // with the threshold in the same panel (1 + 4 t) makes z - z0 ~ t^2.
-        const double omt3 = omt * omt * omt;
-        if (first) {
-          omz = d * (omt3 * omt) * (1.0 + 4.0 * t);
-          dz = d * 20.0 * t * omt3;
-        } else {
-          omz = d * (omt3 * omt);
-          dz = d * 4.0 * omt3;
-        }
-        z = 1.0 - omz;
-      } else if (first) {  // square-root threshold: z - z0 = d t^2
-        z = z0 + d * (t * t);
-        omz = eb.omz + d * (1.0 - t * t);
-        dz = d * 2.0 * t;
-      } else {
-        z = ea.z + d * t;
-        omz = eb.omz + d * omt;
-        dz = d;
-      }
-      const double q2 = z * shat;
-      const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
-      if (bz == 0.0 || !(omz > 0.0) || !(z < 1.0)) continue;
-      const double lomz = std::log(omz);
-      const nnlo::ZFunctions zf = nnlo::z_functions(z);
-      for (std::size_t rr = 0; rr < m_.xi_r_list().size(); ++rr) {
-        std::size_t k = 0;
-        while (m_.r_index(k) != rr) ++k;
-        az[rr] = m_.coupling().alphas(m_.mu_r(k, q2)) / (4.0 * kPi);
-      }
-      for (std::size_t f = 0; f < m_.xi_f_list().size(); ++f) {
-        std::size_t k = 0;
-        while (m_.f_index(k) != f) ++k;
-        const double v = variable(m_.mu_f(k, q2));
-        fpanel[f] = panel_of(v);
-        lz[f] = lagrange((v - v_[fpanel[f]]) / (v_[fpanel[f] + 1] - v_[fpanel[f]]));
-      }
-      const double sk = r.wk[i] * dz, sg = r.wg[i] * dz, se = sk - sg;
-      for (std::size_t k = 0; k < ns; ++k) {
-        const double mr = m_.mu_r(k, q2), mf = m_.mu_f(k, q2);
-        const nnlo::ScaleLogs logs{std::log(mr * mr / q2), std::log(mf * mf / q2)};
-        const nnlo::SoftParts soft = nnlo::ns_soft(logs);
-        const nnlo::RegularParts reg = nnlo::regular_parts(zf, logs);
-        const double a = az[m_.r_index(k)], a2 = a * a;
-        const double base = jac * bz;
-        const std::size_t f = m_.f_index(k);
-        const double q1 = base * a * (reg.first[kNsChannel] + plus_sum(soft.first.plus, lomz, omz));
-        const double g1 = base * a * reg.first[kQgChannel];
-        for (std::size_t c = 0; c < kChannelsNnlo; ++c) c2[c] = active_[c] ? base * a2 * reg.second[c] : 0.0;
-        c2[kNsChannel] += base * a2 * plus_sum(soft.second.plus, lomz, omz);
-        const double s1 = plus_sum(h1[k], lomz, omz), s2 = plus_sum(h2[k], lomz, omz);
-        sub1[k] -= sk * s1;
-        sub1g[k] -= sg * s1;
-        sub2[k] -= sk * s2;
-        sub2g[k] -= sg * s2;
-        add_at(kNnloQq1, k, fpanel[f], lz[f], sk * q1);
-        add_at(kNnloQq1 + kNnloErr, k, fpanel[f], lz[f], se * q1);
-        add_at(kNnloQg1, k, fpanel[f], lz[f], sk * g1);
-        add_at(kNnloQg1 + kNnloErr, k, fpanel[f], lz[f], se * g1);
-        for (std::size_t c = 0; c < kChannelsNnlo; ++c) {
-          if (!active_[c]) continue;
-          add_at(kNnloSecond + c, k, fpanel[f], lz[f], sk * c2[c]);
-          add_at(kNnloSecond + c + kNnloErr, k, fpanel[f], lz[f], se * c2[c]);
-        }
-      }
-    }
-  }
-  for (std::size_t k = 0; k < ns; ++k) {
-    add(kNnloQq1, k, v1[k], sub1[k]);
-    add(kNnloQq1 + kNnloErr, k, v1[k], sub1[k] - sub1g[k]);
-    add(kNnloSecond + kNsChannel, k, v1[k], sub2[k]);
-    add(kNnloSecond + kNsChannel + kNnloErr, k, v1[k], sub2[k] - sub2g[k]);
-  }
-}
-
-void PanelIntegrator::nnlo_rows() {
-  const std::size_t ns = m_.spec().scales.size();
-  rows_.clear();
-  for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
-    row_start_[ch] = rows_.size();
-    if (!active_[ch]) continue;
-    std::vector<std::size_t> kinds;
-    if (ch == kNsChannel) kinds = {kLoKind, kNnloQq1, kNnloQq1 + kNnloErr};
-    if (ch == kQgChannel) kinds = {kNnloQg1, kNnloQg1 + kNnloErr};
-    kinds.push_back(kNnloSecond + ch);
-    kinds.push_back(kNnloSecond + ch + kNnloErr);
-    for (std::size_t kind : kinds)
-      for (std::size_t k = 0; k < ns; ++k) {
-        row_of_[kind][k] = rows_.size();
-        rows_.push_back({kind, k});
-      }
-  }
-  row_start_[kChannelsNnlo] = rows_.size();
-  pct_.assign(kMaxPairs * rows_.size(), 0.0);
-  acc_.assign(rows_.size(), 0.0);
-}
-
-// The NNLO y integrand from the densities of the basis: per pair its
-// channel luminosities, each times the coefficients of its rows (every row's
-// sum runs over the pairs in order).
-void PanelIntegrator::nnlo_y(double* out) {
-  const std::size_t ns = m_.spec().scales.size(), n = nc_;
-  const std::size_t npair = pairs_.size(), nrow = rows_.size();
-  for (std::size_t pr = 0; pr < m_.spec().processes.size(); ++pr) {
-    const NnloWeights& w = nn_->process_weights(pr);
-    std::array<double, kChannelsNnlo> l{};
-    std::fill(acc_.begin(), acc_.end(), 0.0);
-    double* acc = acc_.data();
-    for (std::size_t i = 0; i < npair; ++i) {
-      w.luminosities(f1_[pairs_[i].a], f2_[pairs_[i].b], l);
-      const double* c = pct_.data() + i * nrow;
-      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
-        const double lc = l[ch];
-        for (std::size_t r = row_start_[ch]; r < row_start_[ch + 1]; ++r) acc[r] += c[r] * lc;
-      }
-    }
-    auto row = [&](std::size_t kind, std::size_t k) { return acc[row_of_[kind][k]]; };
-    for (std::size_t k = 0; k < ns; ++k) {
-      double* c = out + nn_->index(pr, k, 0);
-      double* e = c + n;
-      const double lo = row(kLoKind, k);
-      const double q1 = row(kNnloQq1, k), g1 = row(kNnloQg1, k);
-      const double eq1 = row(kNnloQq1 + kNnloErr, k), eg1 = row(kNnloQg1 + kNnloErr, k);
-      double second = 0.0, esecond = 0.0;
-      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
-        if (!active_[ch]) continue;
-        const double v = row(kNnloSecond + ch, k), ev = row(kNnloSecond + ch + kNnloErr, k);
-        c[NnloPointModel::kSecond + ch] = v;
-        e[NnloPointModel::kSecond + ch] = ev;
-        second += v;
-        esecond += ev;
-      }
-      c[NnloPointModel::kLo] = lo;
-      c[NnloPointModel::kQq1] = q1;
-      c[NnloPointModel::kQg1] = g1;
-      c[NnloPointModel::kNlo] = lo + (q1 + g1);
-      c[NnloPointModel::kNnlo] = lo + (q1 + g1) + second;
-      e[NnloPointModel::kQq1] = eq1;
-      e[NnloPointModel::kQg1] = eg1;
-      e[NnloPointModel::kNlo] = eq1 + eg1;
-      e[NnloPointModel::kNnlo] = (eq1 + eg1) + esecond;
-    }
-  }
-}
-
-void PanelIntegrator::y_integrand(double u, double* out) {
-  const PointSpec& sp = m_.spec();
-  const std::size_t ns = sp.scales.size(), n = nc_;
-  const double y = -u * o_.ltau;
-  const double x1 = std::exp(-y), x2 = std::exp(o_.ltau + y);
-  for (std::size_t g = 0; g < nb_; ++g) {
-    m_.densities().struc_pair(x1, x2, mu_basis_[g], f1_[g], f2_[g]);
-    if (sp.ppbar) f2_[g] = conjugate(f2_[g]);
+void PanelIntegrator::rapidity_integrand(double u, double* out) {
+  const PointSpec& sp = model_.spec();
+  const std::size_t n = model_components_;
+  const double y = -u * tau_point_.ltau;
+  const double x1 = std::exp(-y), x2 = std::exp(tau_point_.ltau + y);
+  for (std::size_t g = 0; g < basis_size_; ++g) {
+    model_.densities().struc_pair(x1, x2, basis_scale_[g], density1_[g], density2_[g]);
+    if (sp.ppbar) density2_[g] = conjugate(density2_[g]);
   }
   std::fill(out, out + 2 * n, 0.0);
-  if (nn_) {
-    nnlo_y(out);
-    return;
-  }
-  constexpr std::size_t gluon = parton_slot(0);
-  const std::size_t npair = pairs_.size();
-  for (std::size_t pr = 0; pr < sp.processes.size(); ++pr) {
-    const Weights& w = m_.process_weights(pr);
-    // Per basis function: the quark-antiquark weights applied to hadron 2 (a
-    // vector over the slots of hadron 1) and the gluon-quark quark sums, so
-    // that the luminosity of a pair is one short dot product.
-    for (std::size_t g = 0; g < nb_; ++g) {
-      PartonArray& p2 = p2_[g];
-      p2.fill(0.0);
-      for (std::size_t k = 0; k < w.nqq; ++k)
-        p2[static_cast<std::size_t>(w.qq[k].a)] += w.qq[k].w * f2_[g][static_cast<std::size_t>(w.qq[k].b)];
-      double s1 = 0.0, s2 = 0.0;
-      for (std::size_t k = 0; k < w.ngq; ++k) {
-        const auto qs = static_cast<std::size_t>(w.gq[k].a);
-        s1 += w.gq[k].w * f1_[g][qs];
-        s2 += w.gq[k].w * f2_[g][qs];
-      }
-      q1_[g] = s1;
-      q2_[g] = s2;
-    }
-    for (std::size_t i = 0; i < npair; ++i) {
-      const PartonArray& a = f1_[pairs_[i].a];
-      const PartonArray& p2 = p2_[pairs_[i].b];
-      double sum = 0.0;
-      for (std::size_t f = 0; f < a.size(); ++f) sum += a[f] * p2[f];
-      lqq_[i] = sum;
-      lgq_[i] = q1_[pairs_[i].a] * f2_[pairs_[i].b][gluon] + a[gluon] * q2_[pairs_[i].b];
-    }
-    auto dot = [&](Kind kind, std::size_t k, const double* l) {
-      const double* c = pc_.data() + (static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPairs;
-      double sum = 0.0;
-      for (std::size_t i = 0; i < npair; ++i) sum += c[i] * l[i];
-      return sum;
-    };
-    for (std::size_t k = 0; k < ns; ++k) {
-      const double lo = dot(kLoKind, k, lqq_.data());
-      out[m_.index(pr, k, kLo)] = lo;
-      if (!sp.nlo) {
-        out[m_.index(pr, k, kNlo)] = lo;
-        continue;
-      }
-      const double qq = dot(kQqKind, k, lqq_.data()), gq = dot(kGqKind, k, lgq_.data());
-      out[m_.index(pr, k, kQq)] = qq;
-      out[m_.index(pr, k, kGq)] = gq;
-      out[m_.index(pr, k, kNlo)] = lo + qq + gq;
-      const double eq = dot(kQqErrKind, k, lqq_.data()), eg = dot(kGqErrKind, k, lgq_.data());
-      out[n + m_.index(pr, k, kQq)] = eq;
-      out[n + m_.index(pr, k, kGq)] = eg;
-      out[n + m_.index(pr, k, kNlo)] = eq + eg;
-    }
-  }
+  if (order_ == Order::nnlo)
+    nnlo_rapidity_integrand(out);
+  else
+    nlo_rapidity_integrand(out);
 }
 
 void PanelIntegrator::tau_integrand(double s, double* out) {
-  const std::size_t n = ncomp_, nc = nc_;
+  const std::size_t n = components_, nc = model_components_;
   std::fill(out, out + 2 * n, 0.0);
   if (!prepare_tau(s)) return;
   build_basis();
-  if (nn_) {
+  if (order_ == Order::nnlo) {
     const std::size_t nrow = rows_.size();
     for (std::size_t r = 0; r < nrow; ++r) {
-      const double* pc = pc_.data() + (rows_[r].kind * kMaxScales + rows_[r].k) * kMaxPairs;
-      for (std::size_t i = 0; i < pairs_.size(); ++i) pct_[i * nrow + r] = pc[i];
+      const double* pc = pair_coef_.data() + (rows_[r].kind * kMaxScales + rows_[r].k) * kMaxPairs;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) row_coef_[i * nrow + r] = pc[i];
     }
   }
   // y regions split preferably where x1 or x2 is a knot. Two protons: the
   // integrand is symmetric under x1 <-> x2 (u -> 1 - u; every luminosity holds
   // both orderings of its pairs), so half the range, doubled, gives it.
-  const bool symmetric = !m_.spec().ppbar;
+  const bool symmetric = !model_.spec().ppbar;
   const double u_end = symmetric ? 0.5 : 1.0;
-  soft_.clear();
-  for (double l : lnx_) {
-    if (!(l > o_.ltau)) continue;
-    for (const double u : {l / o_.ltau, 1.0 - l / o_.ltau})  // x1 = knot, x2 = knot
-      if (u < u_end) soft_.push_back(u);
+  y_knot_cuts_.clear();
+  for (double l : log_x_knots_) {
+    if (!(l > tau_point_.ltau)) continue;
+    for (const double u : {l / tau_point_.ltau, 1.0 - l / tau_point_.ltau})  // x1 = knot, x2 = knot
+      if (u < u_end) y_knot_cuts_.push_back(u);
   }
-  std::sort(soft_.begin(), soft_.end());
-  ybreaks_.assign({0.0, u_end});
+  std::sort(y_knot_cuts_.begin(), y_knot_cuts_.end());
+  y_breaks_.assign({0.0, u_end});
   const double scale = symmetric ? 2.0 : 1.0;
   auto rule = [this, nc](const std::vector<double>& us, std::vector<double>& vals) {
-    for (std::size_t i = 0; i < us.size(); ++i) y_integrand(us[i], vals.data() + i * 2 * nc);
+    for (std::size_t i = 0; i < us.size(); ++i) rapidity_integrand(us[i], vals.data() + i * 2 * nc);
     evaluations_ += us.size();
   };
-  adaptive(kronrod15(), rule, ybreaks_, soft_, 2 * nc, nc, rel_inner_, abs_inner_ / scale, kMaxRegionsInner, inner_,
-           converged_);
+  if (!panel_adaptive(gauss_kronrod15(), rule, y_breaks_, y_knot_cuts_, 2 * nc, nc, rapidity_rel_,
+                      rapidity_abs_ / scale, kMaxRegionsInner, rapidity_level_,
+                      [this](std::size_t c) { return steer(c); }))
+    converged_ = false;
   for (std::size_t c = 0; c < nc; ++c) {
-    out[c] = scale * inner_.total[c];
-    out[n + c] = scale * (inner_.total_err[c] + std::fabs(inner_.total[nc + c]));
+    out[c] = scale * rapidity_level_.total[c];
+    out[n + c] = scale * (rapidity_level_.total_error[c] + std::fabs(rapidity_level_.total[nc + c]));
   }
-  if (set_) member_tau(scale, out);
+  if (members_) member_rapidity_integral(scale, out);
 }
 
 PointResult PanelIntegrator::run(double precision, double abs_inner) {
-  const PointSpec& sp = m_.spec();
-  const std::size_t n = ncomp_;
+  const PointSpec& sp = model_.spec();
+  const std::size_t n = components_;
   // The rapidity level gets a tenth of the precision: where its regions
   // straddle many knots, the Kronrod and Gauss parts err alike and their
   // difference can fall short of the true error; the outer level's estimate,
   // several times its true error, then still covers the sum.
-  rel_inner_ = 0.1 * precision;
-  abs_inner_ = abs_inner;
+  rapidity_rel_ = 0.1 * precision;
+  rapidity_abs_ = abs_inner;
   converged_ = true;
   evaluations_ = 0;
   // Outer panels: where a scale of the terms at z = 1 crosses a knot.
   std::vector<double> breaks{0.0, 1.0};
-  const double S = m_.hadron_s(), t0 = m_.tau0(), L = -std::log(t0);
+  const double S = model_.hadron_s(), t0 = model_.tau0(), L = -std::log(t0);
   auto crossing = [&](double q, double xi) {
     const double tau = (q / xi) * (q / xi) / S;
     if (tau > t0 && tau < 1.0) breaks.push_back(std::sqrt(std::log(tau / t0) / L));
   };
   if (sp.choice != ScaleChoice::fixed) {
-    for (double xi : m_.xi_f_list())
-      for (double q : k_.q) crossing(q, xi);
-    if (sp.nlo || nn_)
-      for (double xi : m_.xi_r_list())
-        for (double q : k_.alphas_q) crossing(q, xi);
+    for (double xi : model_.xi_f_list())
+      for (double q : knots_.q) crossing(q, xi);
+    if (order_ != Order::lo)
+      for (double xi : model_.xi_r_list())
+        for (double q : knots_.alphas_q) crossing(q, xi);
   }
   std::sort(breaks.begin(), breaks.end());
   breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
   const std::vector<double> none;
-  Level outer;
+  PanelLevel outer;
   // The tau nodes in parallel, each on a copy of this integrator's per-tau
   // state; every node's value depends on its tau only.
   tbb::enumerable_thread_specific<std::unique_ptr<PanelIntegrator>> copies([this] {
@@ -1065,8 +325,9 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
     });
     evaluations_ += ss.size();
   };
-  adaptive(kronrod15(), rule, breaks, none, 2 * n, n, 0.5 * precision, kAbsTolerance, kMaxRegionsOuter, outer,
-           converged_);
+  if (!panel_adaptive(gauss_kronrod15(), rule, breaks, none, 2 * n, n, 0.5 * precision, kAbsTolerance,
+                      kMaxRegionsOuter, outer, [this](std::size_t c) { return steer(c); }))
+    converged_ = false;
   for (const auto& w : copies) {
     evaluations_ += w->evaluations_;
     converged_ = converged_ && w->converged_;
@@ -1076,7 +337,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
   res.error.resize(n);
   for (std::size_t c = 0; c < n; ++c) {
     res.value[c] = outer.total[c];
-    res.error[c] = outer.total_err[c] + outer.total[n + c];
+    res.error[c] = outer.total_error[c] + outer.total[n + c];
   }
   res.evaluations = evaluations_;
   res.converged = converged_;

@@ -8,7 +8,7 @@
 //     plus-distribution end points) crosses a Q knot; adaptive Gauss-Kronrod
 //     7-15 inside the panels.
 //   z (per tau, no densities): panels where mu_F(z) or mu_R(z) crosses a knot,
-//     none wider than a factor kZRatio in z; one Gauss-Kronrod 7-15 rule per
+//     none wider than a factor 1.25 in z (kernel/vh/z_panels.hpp); one Gauss-Kronrod 7-15 rule per
 //     panel, with z - z0 = d t^2 in the first (the square-root threshold) and
 //     ln(1 - z) integrated exactly in the last by product weights of ln(1 - t);
 //     1 - z is carried as a variable of its own. Since the densities are cubic
@@ -35,12 +35,23 @@
 // no density. Members share their knots, so the basis (the Q knots, or the
 // panel nodes) and the interpolation in Q are the same for all of them; one
 // density look-up per (x, Q) serves all members (MemberSet).
+//
+// The parts: the Gauss-Kronrod rule and the adaptive levels are
+// integration/gauss_kronrod.hpp and integration/panel_adaptive.hpp; the node
+// densities from the knot densities pdf/node_reconstruction.hpp; the z panels
+// and node maps kernel/vh/z_panels.hpp. This class drives tau and y and holds
+// the per-tau state; the z integrals and y integrands of each mode are in
+// integrate_panels_nlo.cpp, integrate_panels_nnlo.cpp and (the riding
+// members) integrate_panels_members.cpp.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <vector>
 
+#include "integration/panel_adaptive.hpp"
+#include "kernel/vh/z_panels.hpp"
+#include "pdf/node_reconstruction.hpp"
 #include "pdf/parton_array.hpp"
 #include "xs/integrate.hpp"
 #include "xs/nnlo_point.hpp"
@@ -52,26 +63,9 @@ class MemberSet;
 
 namespace ruxa::xs {
 
-// Gauss-Kronrod 7-15 on [0, 1]: nodes t, Kronrod weights wk, Gauss weights wg
-// (0 off the Gauss nodes), and the product weights of ln(1 - t) of both node
-// sets: sum_i lk_i g(t_i) = int_0^1 g(t) ln(1 - t) dt for polynomials g of
-// degree up to 14 (lg: 6, on the Gauss nodes).
-struct LogRule {
-  std::array<double, 15> t{}, wk{}, wg{}, lk{}, lg{};
-};
-const LogRule& log_rule();
-
-// A Gauss-Kronrod pair on [0, 1] (Gauss weights 0 off the Gauss nodes).
-struct KronrodRule {
-  std::vector<double> t, wk, wg;
-};
-const KronrodRule& kronrod15();
-
 class PanelIntegrator {
  public:
   static constexpr std::size_t kMaxPanels = 40;  // scale panels of one tau
-  static constexpr double kZRatio = 1.25;
-  static constexpr double kNnloLastPanel = 0.01;
 
   explicit PanelIntegrator(const PointModel& model);
   // The NNLO model on the same panels: every channel's O(a) and O(a^2) term
@@ -79,7 +73,7 @@ class PanelIntegrator {
   // the last z panel 1 - z = d (1 - t)^4, which leaves the ln^k(1 - z), k <= 3,
   // of the subtracted plus distributions and of the regular parts a factor
   // (1 - t)^3 that the 7-15 rule integrates well, and that panel reaches only
-  // kNnloLastPanel of the way to the edge before it (geometric panels between).
+  // a hundredth of the way to the edge before it (geometric panels between).
   explicit PanelIntegrator(const NnloPointModel& model);
   // The central model with every member of `members` riding along (see
   // above): the results hold the model's components first, then member m's
@@ -88,14 +82,14 @@ class PanelIntegrator {
   // both must outlive the integrator. Throws Error for more scale pairs.
   PanelIntegrator(const PointModel& model, const lhagrid::MemberSet& members);
   std::size_t member_index(std::size_t member, std::size_t process, Channel c) const {
-    return nc_ + (member * m_.spec().processes.size() + process) * kChannels + c;
+    return model_components_ + (member * model_.spec().processes.size() + process) * kChannels + c;
   }
   // True when the model's spec holds knots that span every factorisation
   // scale of the point (above the last Q knot, where the densities continue
   // as the cubic of the last panel, the probes must confirm it).
   bool applies() const { return applies_; }
-  // The steering components (LO and NLO; for NNLO also NNLO) to the relative `precision` (outer level half
-  // of it, y a fifth, or abs_inner in pb per unit s).
+  // The steering components (LO and NLO; for NNLO also NNLO) to the relative
+  // `precision` (outer level half of it, y a tenth, or abs_inner in pb per unit s).
   PointResult run(double precision, double abs_inner);
 
  private:
@@ -107,17 +101,6 @@ class PanelIntegrator {
   static constexpr std::size_t kNnloErr = kNnloSecond + kChannelsNnlo - 1;  // error kind = kind + kNnloErr
   static constexpr std::size_t kNnloKinds = 1 + 2 * (kNnloErr);
   static constexpr std::size_t kMaxKinds = kNnloKinds;
-  struct Region {
-    double a, b;
-    std::size_t off;
-  };
-  struct Level {
-    std::vector<Region> regions;
-    std::vector<double> store, total, total_err, buf, gauss, tol;
-  };
-  struct Edge {
-    double z, omz;
-  };
   static constexpr std::size_t kMaxBasis = 3 * kMaxPanels + 1;
   static constexpr std::size_t kMaxPairs = 11 * kMaxBasis;  // 4 x 4 per panel, or a band of half-width 5 over the knots
   struct Pair {
@@ -127,104 +110,122 @@ class PanelIntegrator {
   static constexpr std::size_t kMaxRegionsOuter = 8000;
   static constexpr double kAbsTolerance = 1e-80;
 
-  // Adaptive over the panels `breaks`: f gives m values per node, of which the
-  // first n have a rule error.
-  template <class F>
-  void adaptive(const KronrodRule& r, F&& f, const std::vector<double>& breaks, const std::vector<double>& soft, std::size_t m,
-                std::size_t n, double rel, double abs, std::size_t max_regions, Level& lv, bool& converged);
-  // One rule over a region of width h from its nodes' values (node i's m values
-  // at fx + i m): the Kronrod sums of all m into val, |Kronrod - Gauss| of the
-  // first n into err (gauss: n work values).
-  static void rule_sums(const KronrodRule& r, const double* fx, std::size_t m, std::size_t n, double h, double* val,
-                        double* err, double* gauss);
-
   void init();
+  // Whether component c steers the refinement (the riding members never do).
   bool steer(std::size_t c) const;
-  void z_edges(double shat, double z0);
-  void nnlo_tau(double shat, double z0, double b1);
-  void nnlo_y(double* out);
-  double variable(double q) const;
-  double scale_of(double v) const;
+  // The z panels of this tau (kernel/vh/z_panels.hpp) into z_edges_.
+  void make_z_edges(double shat, double z0);
+  // The z integral of one tau as coefficients of the node pairs of the scale
+  // panels (node_pair_coef_), and the y integrand from the basis densities:
+  // integrate_panels_nlo.cpp and integrate_panels_nnlo.cpp.
+  void nlo_z_integral(double shat, double z0, double b1);
+  void nlo_rapidity_integrand(double* out);
+  void nnlo_z_integral(double shat, double z0, double b1);
+  void nnlo_rapidity_integrand(double* out);
+  // The scale panel of scale variable v (the first or last beyond the knots).
   std::size_t panel_of(double v) const;
-  void add(std::size_t kind, std::size_t k, double v, double weight);
+  // weight times the density at scale variable v, as coefficients of the node
+  // pairs of v's panel (the product of the Lagrange weights of both hadrons).
+  void add_at_variable(std::size_t kind, std::size_t k, double v, double weight);
   // The same at a known panel p with the Lagrange weights l of its nodes.
-  void add_at(std::size_t kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight);
+  void add_in_panel(std::size_t kind, std::size_t k, std::size_t p, const std::array<double, 4>& l, double weight);
+  // The panels, nodes and z coefficients of one tau; false where it gives nothing.
   bool prepare_tau(double s);
   void build_basis();
-  void y_integrand(double u, double* out);
+  void rapidity_integrand(double u, double* out);
   void tau_integrand(double s, double* out);
-  // Members: the y integrand of every member (values, then z-rule errors, nm_
-  // blocks of processes x channels each), and its integral over this tau's
-  // final y regions into the member components of out.
-  void member_y(double u, double* out);
-  void member_tau(double scale, double* out);
+  // Members: the y integrand of every member (values, then z-rule errors,
+  // member_count_ blocks of processes x channels each), and its integral over
+  // this tau's final y regions into the member components of out.
+  void member_rapidity_integrand(double u, double* out);
+  void member_rapidity_integral(double scale, double* out);
 
-  // The densities at the two interior nodes of Q panel p as combinations of
-  // those at the neighbouring knots first .. first + count - 1: the
-  // interpolation in Q is linear in the knot values with weights that do not
-  // depend on x or the parton. Found by least squares on probe densities and
-  // accepted only where the combination reproduces them to rounding.
-  struct Recon {
-    bool ok = false;
-    std::size_t first = 0, count = 0;
-    std::array<std::array<double, 6>, 2> c{};
-  };
-  void find_recon();
+  // The order of the z integral (LO: no z integral), and the kinds of
+  // coefficients it fills (1, kKinds, kNnloKinds).
+  enum class Order { lo, nlo, nnlo };
+  Order order_ = Order::lo;
+  std::size_t active_kinds_ = 1;
 
-  const PointModel& m_;
-  const NnloPointModel* nn_ = nullptr;  // the NNLO model, or none
-  const lhagrid::MemberSet* set_ = nullptr;  // riding members, or none
-  std::size_t nc_ = 0;                 // the model's components (ncomp_ adds the members')
-  std::size_t nkinds_ = kKinds;
-  std::array<bool, kChannelsNnlo> active_{};  // channels with a luminosity
-  DensityKnots k_;  // the spec's, the Q knots perhaps extended to the highest scale
+  const PointModel& model_;
+  const NnloPointModel* nnlo_ = nullptr;         // the NNLO model, or none
+  const lhagrid::MemberSet* members_ = nullptr;  // riding members, or none
+  std::size_t model_components_ = 0;             // the model's components (components_ adds the members')
+  std::size_t kinds_ = kKinds;
+  std::array<bool, kChannelsNnlo> channel_active_{};  // channels with a luminosity
+  DensityKnots knots_;                                // the spec's, the Q knots perhaps extended to the highest scale
   bool applies_ = false;
-  std::size_t ncomp_ = 0;
-  std::vector<double> v_;    // scale variable of the Q knots
-  std::vector<double> lnx_;  // ln of the x knots
-  double rel_inner_ = 0.0, abs_inner_ = 0.0;
+  std::size_t components_ = 0;
+  std::vector<double> knot_variable_;  // scale variable of the Q knots
+  std::vector<double> log_x_knots_;    // ln of the x knots
+  double rapidity_rel_ = 0.0, rapidity_abs_ = 0.0;
   bool converged_ = true;
   std::size_t evaluations_ = 0;
 
   // Per tau.
-  PointModel::Outer o_{};
-  std::size_t p_lo_ = 0, np_ = 0, nodes_ = 0;
-  std::vector<Recon> recon_;
-  bool use_knots_ = false;         // this tau's nodes from knot densities
-  std::size_t k_lo_ = 0, nk_ = 0;  // the knots fetched
-  std::size_t nb_ = 0;             // basis functions: nodes, or knots
-  std::array<double, kMaxBasis> mu_basis_{};
+  PointModel::Outer tau_point_{};
+  std::size_t first_panel_ = 0, panel_count_ = 0, node_count_ = 0;
+  std::vector<NodeReconstruction> reconstruction_;  // per Q panel of knots_
+  bool knot_basis_ = false;                         // this tau's nodes from knot densities
+  std::size_t first_knot_ = 0, knot_count_ = 0;     // the knots fetched
+  std::size_t basis_size_ = 0;                      // basis functions: nodes, or knots
+  std::array<double, kMaxBasis> basis_scale_{};
   std::vector<Pair> pairs_;
-  std::vector<double> pc_;     // [kind][scale][pair]
-  std::vector<double> dense_;  // [kind][scale][knot][knot]
-  std::vector<char> used_;
-  std::array<double, 3 * kMaxPanels + 1> mu_node_{};
-  std::vector<double> coef_;  // [kind][scale][panel][4 x 4]
-  std::vector<Edge> zb_;
-  std::vector<double> soft_, ybreaks_;
-  Level inner_;
+  std::vector<double> pair_coef_;       // [kind][scale][pair]
+  std::vector<double> knot_pair_coef_;  // [kind][scale][knot][knot]
+  std::vector<char> knot_pair_used_;
+  std::array<double, 3 * kMaxPanels + 1> node_scale_{};
+  std::vector<double> node_pair_coef_;  // [kind][scale][panel][4 x 4]
+  std::vector<vh::ZEdge> z_edges_;
+  std::vector<double> y_knot_cuts_, y_breaks_;
+  PanelLevel rapidity_level_;
   // Per y.
-  std::array<PartonArray, kMaxBasis> f1_{}, f2_{}, p2_{};
-  std::array<double, kMaxBasis> q1_{}, q2_{};
-  std::array<double, kMaxPairs> lqq_{}, lgq_{};
+  std::array<PartonArray, kMaxBasis> density1_{}, density2_{}, weighted2_{};
+  std::array<double, kMaxBasis> quark_sum1_{}, quark_sum2_{};
+  std::array<double, kMaxPairs> lumi_qq_{}, lumi_gq_{};
   // NNLO: the coefficient rows (kind, scale pair), grouped by the channel
   // whose luminosity they multiply, and their coefficients [pair][row].
   struct Row {
     std::size_t kind, k;
   };
   std::vector<Row> rows_;
-  std::array<std::size_t, kChannelsNnlo + 1> row_start_{};
-  std::array<std::array<std::size_t, kMaxScales>, kNnloKinds> row_of_{};
-  std::vector<double> pct_, acc_;
-  void nnlo_rows();
+  std::array<std::size_t, kChannelsNnlo + 1> channel_row_begin_{};
+  std::array<std::array<std::size_t, kMaxScales>, kNnloKinds> row_index_{};
+  std::vector<double> row_coef_, row_sum_;
+  void make_nnlo_rows();
   // Members: densities of the basis [basis][slot][member] of both hadrons,
   // the quark-antiquark weights on hadron 2 and the gluon-quark quark sums per
   // basis function, the pair luminosities [pair][member], the dot products
   // [kind][member], the node values and the region sums; slots that a
   // process's quark-antiquark weights reach.
-  std::size_t nm_ = 0;
-  std::vector<double> ma_, mb_, mp2_, mq1_, mq2_, mlq_, mlg_, mdot_, mnode_, mval_, merr_, mgauss_, mtot_, mtot_err_;
+  std::size_t member_count_ = 0;
+  std::vector<double> member_density1_, member_density2_, member_weighted2_, member_quark_sum1_, member_quark_sum2_,
+      member_lumi_qq_, member_lumi_gq_, member_dot_, member_node_values_, member_rule_sum_, member_rule_error_,
+      member_gauss_, member_total_, member_total_error_;
   std::array<std::vector<std::size_t>, kMaxProcesses> qq_slots_{};
 };
+
+// The hot helpers of the z integrals of every mode.
+inline std::size_t PanelIntegrator::panel_of(double v) const {
+  const auto it = std::upper_bound(knot_variable_.begin(), knot_variable_.end(), v);
+  std::size_t p = it == knot_variable_.begin() ? 0 : static_cast<std::size_t>(it - knot_variable_.begin()) - 1;
+  return std::min(p, knot_variable_.size() - 2);
+}
+
+inline void PanelIntegrator::add_at_variable(std::size_t kind, std::size_t k, double v, double weight) {
+  if (weight == 0.0) return;
+  const std::size_t p = panel_of(v);
+  add_in_panel(kind, k, p, panel_lagrange((v - knot_variable_[p]) / (knot_variable_[p + 1] - knot_variable_[p])),
+               weight);
+}
+
+inline void PanelIntegrator::add_in_panel(std::size_t kind, std::size_t k, std::size_t p,
+                                          const std::array<double, 4>& l, double weight) {
+  double* c = node_pair_coef_.data() +
+              ((static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPanels + (p - first_panel_)) * 16;
+  for (std::size_t j = 0; j < 4; ++j) {
+    const double lj = weight * l[j];
+    for (std::size_t i = 0; i < 4; ++i) c[4 * j + i] += lj * l[i];
+  }
+}
 
 }  // namespace ruxa::xs

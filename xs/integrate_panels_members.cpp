@@ -55,43 +55,44 @@ RUXA_AVX2_CLONE void pair_dot(double* __restrict acc, const double* __restrict c
 
 }  // namespace
 
-void PanelIntegrator::member_y(double u, double* out) {
-  const PointSpec& sp = m_.spec();
-  const std::size_t nm = nm_, np = sp.processes.size(), nb = nb_, npair = pairs_.size();
+void PanelIntegrator::member_rapidity_integrand(double u, double* out) {
+  const PointSpec& sp = model_.spec();
+  const std::size_t nm = member_count_, np = sp.processes.size(), nb = basis_size_, npair = pairs_.size();
   const std::size_t block = np * kChannels, n = nm * block;
-  const double y = -u * o_.ltau;
-  const double x1 = std::exp(-y), x2 = std::exp(o_.ltau + y);
+  const double y = -u * tau_point_.ltau;
+  const double x1 = std::exp(-y), x2 = std::exp(tau_point_.ltau + y);
   const std::size_t stride = kSlots * nm;  // one basis function of one hadron
-  ma_.resize(nb * stride);
-  mb_.resize(nb * stride);
-  mp2_.resize(nb * stride);
-  mq1_.resize(nb * nm);
-  mq2_.resize(nb * nm);
-  mlq_.resize(npair * nm);
-  mlg_.resize(npair * nm);
-  mdot_.resize(kKinds * nm);
+  member_density1_.resize(nb * stride);
+  member_density2_.resize(nb * stride);
+  member_weighted2_.resize(nb * stride);
+  member_quark_sum1_.resize(nb * nm);
+  member_quark_sum2_.resize(nb * nm);
+  member_lumi_qq_.resize(npair * nm);
+  member_lumi_gq_.resize(npair * nm);
+  member_dot_.resize(kKinds * nm);
   for (std::size_t g = 0; g < nb; ++g) {
-    set_->xfxq_by_parton(x1, mu_basis_[g], std::span<double>(ma_.data() + g * stride, stride));
-    set_->xfxq_by_parton(x2, mu_basis_[g], std::span<double>(mb_.data() + g * stride, stride));
+    members_->xfxq_by_parton(x1, basis_scale_[g], std::span<double>(member_density1_.data() + g * stride, stride));
+    members_->xfxq_by_parton(x2, basis_scale_[g], std::span<double>(member_density2_.data() + g * stride, stride));
   }
   // Hadron 2's slot j: the antiproton holds parton -j, stored at slot 12 - j.
   auto f2 = [&](std::size_t g, std::size_t slot) {
-    return mb_.data() + g * stride + (sp.ppbar ? kSlots - 1 - slot : slot) * nm;
+    return member_density2_.data() + g * stride + (sp.ppbar ? kSlots - 1 - slot : slot) * nm;
   };
-  auto f1 = [&](std::size_t g, std::size_t slot) { return ma_.data() + g * stride + slot * nm; };
+  auto f1 = [&](std::size_t g, std::size_t slot) { return member_density1_.data() + g * stride + slot * nm; };
   std::fill(out, out + 2 * n, 0.0);
   constexpr std::size_t gluon = parton_slot(0);
-  const std::size_t kinds = sp.nlo ? std::size_t{kKinds} : std::size_t{1};
+  const std::size_t kinds = active_kinds_;
   for (std::size_t pr = 0; pr < np; ++pr) {
-    const Weights& w = m_.process_weights(pr);
+    const Weights& w = model_.process_weights(pr);
     const std::vector<std::size_t>& slots = qq_slots_[pr];
     for (std::size_t g = 0; g < nb; ++g) {
-      double* p2 = mp2_.data() + g * stride;
+      double* p2 = member_weighted2_.data() + g * stride;
       for (std::size_t a : slots) std::fill_n(p2 + a * nm, nm, 0.0);
       for (std::size_t k = 0; k < w.nqq; ++k)
-        add_scaled(p2 + static_cast<std::size_t>(w.qq[k].a) * nm, w.qq[k].w, f2(g, static_cast<std::size_t>(w.qq[k].b)), nm);
-      double* s1 = mq1_.data() + g * nm;
-      double* s2 = mq2_.data() + g * nm;
+        add_scaled(p2 + static_cast<std::size_t>(w.qq[k].a) * nm, w.qq[k].w, f2(g, static_cast<std::size_t>(w.qq[k].b)),
+                   nm);
+      double* s1 = member_quark_sum1_.data() + g * nm;
+      double* s2 = member_quark_sum2_.data() + g * nm;
       std::fill_n(s1, nm, 0.0);
       std::fill_n(s2, nm, 0.0);
       for (std::size_t k = 0; k < w.ngq; ++k) {
@@ -106,17 +107,19 @@ void PanelIntegrator::member_y(double u, double* out) {
     // products that starts at +0.
     for (std::size_t i = 0; i < npair; ++i) {
       const std::size_t ga = pairs_[i].a, gb = pairs_[i].b;
-      pair_sum(mlq_.data() + i * nm, f1(ga, 0), mp2_.data() + gb * stride, slots.data(), slots.size(), nm);
+      pair_sum(member_lumi_qq_.data() + i * nm, f1(ga, 0), member_weighted2_.data() + gb * stride, slots.data(),
+               slots.size(), nm);
       if (sp.nlo)
-        cross_sum(mlg_.data() + i * nm, mq1_.data() + ga * nm, f2(gb, gluon), f1(ga, gluon), mq2_.data() + gb * nm, nm);
+        cross_sum(member_lumi_gq_.data() + i * nm, member_quark_sum1_.data() + ga * nm, f2(gb, gluon), f1(ga, gluon),
+                  member_quark_sum2_.data() + gb * nm, nm);
     }
     // The z coefficients of the pairs times their luminosities, pair by pair.
     for (std::size_t kind = 0; kind < kinds; ++kind) {
       const bool gq = kind == kGqKind || kind == kGqErrKind;
-      pair_dot(mdot_.data() + kind * nm, pc_.data() + kind * kMaxScales * kMaxPairs, gq ? mlg_.data() : mlq_.data(),
-               npair, nm);
+      pair_dot(member_dot_.data() + kind * nm, pair_coef_.data() + kind * kMaxScales * kMaxPairs,
+               gq ? member_lumi_gq_.data() : member_lumi_qq_.data(), npair, nm);
     }
-    const double* d = mdot_.data();
+    const double* d = member_dot_.data();
     for (std::size_t m = 0; m < nm; ++m) {
       double* v = out + m * block + pr * kChannels;
       double* e = v + n;
@@ -138,27 +141,29 @@ void PanelIntegrator::member_y(double u, double* out) {
   }
 }
 
-void PanelIntegrator::member_tau(double scale, double* out) {
-  const std::size_t n = ncomp_ - nc_, nr = kronrod15().t.size();
-  const KronrodRule& r = kronrod15();
-  mnode_.resize(nr * 2 * n);
-  mval_.resize(2 * n);
-  merr_.resize(n);
-  mgauss_.resize(n);
-  mtot_.assign(2 * n, 0.0);
-  mtot_err_.assign(n, 0.0);
+void PanelIntegrator::member_rapidity_integral(double scale, double* out) {
+  const GaussKronrod15& r = gauss_kronrod15();
+  const std::size_t n = components_ - model_components_, nr = r.t.size();
+  member_node_values_.resize(nr * 2 * n);
+  member_rule_sum_.resize(2 * n);
+  member_rule_error_.resize(n);
+  member_gauss_.resize(n);
+  member_total_.assign(2 * n, 0.0);
+  member_total_error_.assign(n, 0.0);
   // The final y regions in the order the central totals sum them.
-  for (const Region& g : inner_.regions) {
-    for (std::size_t i = 0; i < nr; ++i) member_y(g.a + (g.b - g.a) * r.t[i], mnode_.data() + i * 2 * n);
-    rule_sums(r, mnode_.data(), 2 * n, n, g.b - g.a, mval_.data(), merr_.data(), mgauss_.data());
-    for (std::size_t c = 0; c < 2 * n; ++c) mtot_[c] += mval_[c];
-    for (std::size_t c = 0; c < n; ++c) mtot_err_[c] += merr_[c];
+  for (const PanelRegion& g : rapidity_level_.regions) {
+    for (std::size_t i = 0; i < nr; ++i)
+      member_rapidity_integrand(g.a + (g.b - g.a) * r.t[i], member_node_values_.data() + i * 2 * n);
+    rule_sums(r, member_node_values_.data(), 2 * n, n, g.b - g.a, member_rule_sum_.data(), member_rule_error_.data(),
+              member_gauss_.data());
+    for (std::size_t c = 0; c < 2 * n; ++c) member_total_[c] += member_rule_sum_[c];
+    for (std::size_t c = 0; c < n; ++c) member_total_error_[c] += member_rule_error_[c];
   }
-  double* v = out + nc_;
-  double* e = out + ncomp_ + nc_;
+  double* v = out + model_components_;
+  double* e = out + components_ + model_components_;
   for (std::size_t c = 0; c < n; ++c) {
-    v[c] = scale * mtot_[c];
-    e[c] = scale * (mtot_err_[c] + std::fabs(mtot_[n + c]));
+    v[c] = scale * member_total_[c];
+    e[c] = scale * (member_total_error_[c] + std::fabs(member_total_[n + c]));
   }
 }
 

@@ -16,7 +16,7 @@
 
 #include "pdf/density_access.hpp"
 #include "xs/coupling.hpp"
-#include "xs/knots.hpp"
+#include "pdf/knots.hpp"
 
 namespace ruxa {
 class Cteq6;

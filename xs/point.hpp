@@ -25,7 +25,7 @@
 
 #include "pdf/density_access.hpp"
 #include "xs/coupling.hpp"
-#include "xs/knots.hpp"
+#include "pdf/knots.hpp"
 #include "xs/physics.hpp"
 
 namespace ruxa::xs {

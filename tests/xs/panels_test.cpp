@@ -1,4 +1,4 @@
-// The panel integration of ruxa-xs: its quadrature rules, the property of the
+// The panel integration of ruxa-xs: the property of the
 // density interpolation it is built on (cubic in the scale variable between
 // neighbouring Q knots), and its results against the nested adaptive levels
 // and against itself at a much tighter precision.
@@ -20,42 +20,6 @@
 
 namespace ruxa::xs {
 namespace {
-
-// int_0^1 t^k ln(1 - t) dt = -H(k + 1) / (k + 1).
-double log_moment(int k) {
-  double h = 0.0;
-  for (int i = 1; i <= k + 1; ++i) h += 1.0 / i;
-  return -h / (k + 1);
-}
-
-// The end point of the plus distributions is integrated with product weights
-// of ln(1 - t): exact for polynomial factors up to degree 14 (Kronrod nodes)
-// and 6 (Gauss nodes); the plain weights are the usual Gauss-Kronrod pair.
-TEST(XsPanels, RulesIntegrateTheirPolynomialsAndLogarithmsExactly) {
-  const LogRule& r = log_rule();
-  for (int k = 0; k <= 14; ++k) {
-    double plain_k = 0.0, plain_g = 0.0, log_k = 0.0, log_g = 0.0;
-    for (std::size_t i = 0; i < 15; ++i) {
-      const double p = std::pow(r.t[i], k);
-      plain_k += r.wk[i] * p;
-      plain_g += r.wg[i] * p;
-      log_k += r.lk[i] * p;
-      log_g += r.lg[i] * p;
-    }
-    EXPECT_NEAR(plain_k, 1.0 / (k + 1), 1e-15) << "t^" << k;
-    EXPECT_NEAR(log_k, log_moment(k), 2e-15) << "t^" << k << " ln(1 - t)";
-    if (k <= 13) {
-      EXPECT_NEAR(plain_g, 1.0 / (k + 1), 1e-15) << "t^" << k;
-    }
-    if (k <= 6) {
-      EXPECT_NEAR(log_g, log_moment(k), 2e-15) << "t^" << k << " ln(1 - t)";
-    }
-  }
-  // The Gauss part is a different rule: it misses what the Kronrod part integrates.
-  double miss = 0.0;
-  for (std::size_t i = 0; i < 15; ++i) miss += r.lg[i] * std::pow(r.t[i], 10);
-  EXPECT_GT(std::fabs(miss - log_moment(10)), 1e-8);
-}
 
 struct Source {
   const char* name;

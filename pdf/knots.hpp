@@ -4,9 +4,10 @@
 // in Q between two neighbouring Q knots.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
-namespace ruxa::xs {
+namespace ruxa {
 
 struct DensityKnots {
   std::vector<double> x;  // momentum-fraction knots, increasing
@@ -18,6 +19,9 @@ struct DensityKnots {
   std::vector<double> alphas_q;  // Q knots of an interpolated coupling (GeV); empty for a smooth one
 
   bool empty() const { return x.size() < 2 || q.size() < 2; }
+  // The scale variable v of Q, and Q of v.
+  double variable(double scale) const { return loglog ? std::log(std::log(scale / lambda)) : 2.0 * std::log(scale); }
+  double scale(double v) const { return loglog ? lambda * std::exp(std::exp(v)) : std::exp(0.5 * v); }
 };
 
-}  // namespace ruxa::xs
+}  // namespace ruxa

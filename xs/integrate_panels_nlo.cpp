@@ -1,0 +1,162 @@
+// The NLO mode of the panel integration (see integrate_panels.hpp): the z
+// integral of one tau as coefficients of node pairs, and the y integrand from
+// the quark-antiquark and gluon-quark luminosities of the basis pairs.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "kernel/vh/z_panels.hpp"
+#include "xs/integrate_panels.hpp"
+
+namespace ruxa::xs {
+
+// The NLO z integral of one tau: LO, the soft and virtual terms and the end
+// points of the plus distributions at z = 1, the subtractions of the plus
+// distributions on the densities at mu_F(shat), the hard quark-antiquark and
+// gluon-quark parts on those at mu_F(z); each rule's Kronrod - Gauss
+// difference as a kind of its own.
+void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
+  const PointSpec& sp = model_.spec();
+  const std::size_t ns = sp.scales.size();
+  const double jac = tau_point_.jac;
+  std::array<double, kMaxScales> a1{}, lf1{}, base1{};
+  for (std::size_t k = 0; k < ns; ++k) {
+    add_at_variable(kLoKind, k, knots_.variable(model_.mu_f_lo(k, shat)), jac * b1);
+    if (!sp.nlo) continue;
+    a1[k] = model_.coupling().alphas(model_.mu_r(k, shat)) / kPi;
+    const double muf = model_.mu_f(k, shat);
+    lf1[k] = std::log(muf * muf / shat);
+    base1[k] = jac * b1 * a1[k];
+    // Soft and virtual terms and the end points of the plus distributions:
+    // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
+    const double lw = tau_point_.lw;
+    add_at_variable(kQqKind, k, knots_.variable(muf),
+        base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0)));
+  }
+  if (!sp.nlo) return;
+
+  make_z_edges(shat, z0);
+  const GaussKronrod15& r = gauss_kronrod15();
+  const std::size_t last = z_edges_.size() - 2;
+  std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
+  std::array<std::size_t, kMaxScales> fpanel{};
+  std::array<std::array<double, 4>, kMaxScales> lz{};
+  for (std::size_t pz = 0; pz + 1 < z_edges_.size(); ++pz) {
+    const vh::ZPanel panel{z_edges_[pz], z_edges_[pz + 1], z0, pz == 0, pz == last};
+    for (std::size_t i = 0; i < 15; ++i) {
+      const vh::ZNode node = panel.nlo_node(r.t[i]);
+      const double z = node.z, omz = node.omz, dz = node.dz, lnc = node.log_c, mlog = node.log_power;
+      const double q2 = z * shat;
+      const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
+      if (bz == 0.0 || !(omz > 0.0)) continue;
+      std::array<double, kMaxScales> az{};
+      for (std::size_t rr = 0; rr < model_.xi_r_list().size(); ++rr) {
+        std::size_t k = 0;
+        while (model_.r_index(k) != rr) ++k;
+        az[rr] = model_.coupling().alphas(model_.mu_r(k, q2)) / kPi;
+      }
+      // Per distinct factorisation factor: the scale variable, its panel and
+      // the Lagrange weights of the panel's nodes.
+      for (std::size_t f = 0; f < model_.xi_f_list().size(); ++f) {
+        std::size_t k = 0;
+        while (model_.f_index(k) != f) ++k;
+        const double muf = model_.mu_f(k, q2);
+        lfz[f] = std::log(muf * muf / shat);
+        const double v = knots_.variable(muf);
+        fpanel[f] = panel_of(v);
+        lz[f] = panel_lagrange((v - knot_variable_[fpanel[f]]) /
+                               (knot_variable_[fpanel[f] + 1] - knot_variable_[fpanel[f]]));
+      }
+      // Weights of the smooth part and of the part times ln(1 - t).
+      const double sk = r.kronrod[i] * dz, sg = r.gauss[i] * dz;
+      const double lk = mlog * r.log_kronrod[i] * dz, lg = mlog * r.log_gauss[i] * dz;
+      for (std::size_t k = 0; k < ns; ++k) {
+        const std::size_t f = model_.f_index(k);
+        const double lf = lfz[f];
+        const double base = jac * bz * az[model_.r_index(k)];
+        // quark-antiquark: a + b ln(1 - z) on the densities at z and at z = 1
+        const LogSplit h = qq_hard_split(z, lf);
+        const double qa = base * (h.a + qq_plus0(lf) / omz), qb = base * (h.b + qq_plus1() / omz);
+        const double ga = -base1[k] * qq_plus0(lf1[k]) / omz, gb = -base1[k] * qq_plus1() / omz;
+        const LogSplit g = gq_kernel_split(z, omz, lf);
+        const double xa = base * g.a, xb = base * g.b;
+        const double cq = sk * (qa + qb * lnc) + lk * qb, cqg = sg * (qa + qb * lnc) + lg * qb;
+        const double cx = sk * (xa + xb * lnc) + lk * xb, cxg = sg * (xa + xb * lnc) + lg * xb;
+        // The subtractions all sit on the densities at z = 1: summed here, added once below.
+        sub[k] += sk * (ga + gb * lnc) + lk * gb;
+        sub_g[k] += sg * (ga + gb * lnc) + lg * gb;
+        add_in_panel(kQqKind, k, fpanel[f], lz[f], cq);
+        add_in_panel(kGqKind, k, fpanel[f], lz[f], cx);
+        add_in_panel(kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
+        add_in_panel(kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
+      }
+    }
+  }
+  for (std::size_t k = 0; k < ns; ++k) {
+    const double v1 = knots_.variable(model_.mu_f(k, shat));
+    add_at_variable(kQqKind, k, v1, sub[k]);
+    add_at_variable(kQqErrKind, k, v1, sub[k] - sub_g[k]);
+  }
+}
+
+// The NLO y integrand from the densities of the basis: per process the pair
+// luminosities (quark-antiquark, gluon-quark), each kind's coefficients
+// times them summed over the pairs in order.
+void PanelIntegrator::nlo_rapidity_integrand(double* out) {
+  const PointSpec& sp = model_.spec();
+  const std::size_t ns = sp.scales.size(), n = model_components_;
+  constexpr std::size_t gluon = parton_slot(0);
+  const std::size_t npair = pairs_.size();
+  for (std::size_t pr = 0; pr < sp.processes.size(); ++pr) {
+    const Weights& w = model_.process_weights(pr);
+    // Per basis function: the quark-antiquark weights applied to hadron 2 (a
+    // vector over the slots of hadron 1) and the gluon-quark quark sums, so
+    // that the luminosity of a pair is one short dot product.
+    for (std::size_t g = 0; g < basis_size_; ++g) {
+      PartonArray& p2 = weighted2_[g];
+      p2.fill(0.0);
+      for (std::size_t k = 0; k < w.nqq; ++k)
+        p2[static_cast<std::size_t>(w.qq[k].a)] += w.qq[k].w * density2_[g][static_cast<std::size_t>(w.qq[k].b)];
+      double s1 = 0.0, s2 = 0.0;
+      for (std::size_t k = 0; k < w.ngq; ++k) {
+        const auto qs = static_cast<std::size_t>(w.gq[k].a);
+        s1 += w.gq[k].w * density1_[g][qs];
+        s2 += w.gq[k].w * density2_[g][qs];
+      }
+      quark_sum1_[g] = s1;
+      quark_sum2_[g] = s2;
+    }
+    for (std::size_t i = 0; i < npair; ++i) {
+      const PartonArray& a = density1_[pairs_[i].a];
+      const PartonArray& p2 = weighted2_[pairs_[i].b];
+      double sum = 0.0;
+      for (std::size_t f = 0; f < a.size(); ++f) sum += a[f] * p2[f];
+      lumi_qq_[i] = sum;
+      lumi_gq_[i] = quark_sum1_[pairs_[i].a] * density2_[pairs_[i].b][gluon] + a[gluon] * quark_sum2_[pairs_[i].b];
+    }
+    auto dot = [&](Kind kind, std::size_t k, const double* l) {
+      const double* c = pair_coef_.data() + (static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPairs;
+      double sum = 0.0;
+      for (std::size_t i = 0; i < npair; ++i) sum += c[i] * l[i];
+      return sum;
+    };
+    for (std::size_t k = 0; k < ns; ++k) {
+      const double lo = dot(kLoKind, k, lumi_qq_.data());
+      out[model_.index(pr, k, kLo)] = lo;
+      if (!sp.nlo) {
+        out[model_.index(pr, k, kNlo)] = lo;
+        continue;
+      }
+      const double qq = dot(kQqKind, k, lumi_qq_.data()), gq = dot(kGqKind, k, lumi_gq_.data());
+      out[model_.index(pr, k, kQq)] = qq;
+      out[model_.index(pr, k, kGq)] = gq;
+      out[model_.index(pr, k, kNlo)] = lo + qq + gq;
+      const double eq = dot(kQqErrKind, k, lumi_qq_.data()), eg = dot(kGqErrKind, k, lumi_gq_.data());
+      out[n + model_.index(pr, k, kQq)] = eq;
+      out[n + model_.index(pr, k, kGq)] = eg;
+      out[n + model_.index(pr, k, kNlo)] = eq + eg;
+    }
+  }
+}
+
+}  // namespace ruxa::xs
