@@ -1,7 +1,5 @@
-// The parton densities of a run, chosen by `--pdf SET[/MEMBER]`: an LHAPDF set
-// by name or by LHAPDF id, or a CTEQ6 table by name (cteq6m, cteq6d, cteq6l,
-// cteq6l1, or the file name NAME.tbl). A name found as an LHAPDF set is that
-// set; otherwise the CTEQ6 table of that name.
+// The parton densities of a run, chosen by `--pdf SET[/MEMBER]` (opened by
+// pdf/density_set.hpp), and the coupling of the set.
 //
 // The data folders are searched in this order: the --pdf-path folder, then the
 // folders of LHAPDF_DATA_PATH (colon separated); CTEQ6 tables also in the
@@ -15,13 +13,9 @@
 #include <vector>
 
 #include "pdf/density_access.hpp"
+#include "pdf/density_set.hpp"
 #include "xs/coupling.hpp"
 #include "xs/knots.hpp"
-
-namespace ruxa {
-class Cteq6;
-class Lhapdf;
-}  // namespace ruxa
 
 namespace ruxa::xs {
 
@@ -47,21 +41,16 @@ class PdfSource {
   PdfSource(const PdfSource&) = delete;
   PdfSource& operator=(const PdfSource&) = delete;
 
-  const DensityAccess& densities() const { return *density_; }
+  const DensityAccess& densities() const { return set_.densities(); }
   // The strong coupling of the set.
   const Coupling& coupling() const { return *coupling_; }
   const PdfInfo& info() const { return info_; }
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
 
  private:
-  void open_lhapdf(const std::filesystem::path& folder, const std::string& name, int member, double mz);
-  void open_cteq6(const std::filesystem::path& table, const std::string& name);
-
-  PdfInfo info_;
   std::vector<std::filesystem::path> folders_;
-  std::unique_ptr<Lhapdf> lhapdf_;
-  std::unique_ptr<Cteq6> cteq_;
-  std::unique_ptr<DensityAccess> density_;
+  DensitySet set_;
+  PdfInfo info_;
   std::unique_ptr<Coupling> coupling_;
 };
 
