@@ -298,6 +298,18 @@ TEST(Threads, ABadThreadCountStopsBeforeAnythingIsTouched) {
   }
 }
 
+TEST(Threads, MoreThreadsThanTheRuntimeStartsIsAnErrorNotACrash) {
+  RunFolder run;
+  run.card(quick_card());
+  run.previous_report();
+  const auto r = run_program_in(kExe, run.path(), {.environment = {"RUXA_THREADS=100000"}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("RUXA_THREADS='100000' is more threads than a run starts: at most"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(run.report_text(), kPrevious);
+}
+
 TEST(Threads, TheReportAndProgressAreTheSameForEveryThreadCount) {
   RUXA_REQUIRE_PDFDATA(pdfdata);
   auto lines = quick_card();
