@@ -258,6 +258,7 @@ void DensitySet::open_cteq6(const fs::path& table, const std::string& name, std:
   cteq_ = std::make_unique<Cteq6>(messages, pause, table.parent_path());
   const std::int32_t iset = name == "cteq6m" ? 1 : name == "cteq6d" ? 2 : name == "cteq6l" ? 3 : 4;
   cteq_->setctq6(iset);
+  require_active_flavours(*cteq_, table.string());
   DensitySource lib;
   lib.ngroup = 1;
   lib.nset = iset;

@@ -65,6 +65,15 @@ void PartonDensities::struc_pair(double x1, double x2, double q, PartonArray& f1
   from_cteq6(x2, g2, f2);
 }
 
+void require_active_flavours(const Cteq6& cteq, const std::string& file) {
+  const std::int32_t nfmx = cteq.ctqpar2().nfmx;
+  if (nfmx < kActiveFlavoursNeeded) {
+    throw PdfError("CTEQ6 table " + file + ": NfMx = " + number_text(nfmx) + " active flavours, fewer than the " +
+                   number_text(kActiveFlavoursNeeded) +
+                   " (d, u, s, c, b) the cross sections need; the missing quarks would count as zero");
+  }
+}
+
 void pdfset(const DensitySource& source, Lhapdf& lhapdf) {
   if (source.ngroup != 0) return;
   lhapdf.setpdfpath(source.path);

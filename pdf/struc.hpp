@@ -5,6 +5,8 @@
 #include "pdf/density_access.hpp"
 #include "model/records.hpp"
 
+#include <string>
+
 namespace ruxa {
 
 class Cteq6;   // pdf/cteq6/cteq6.hpp
@@ -25,6 +27,12 @@ class PartonDensities final : public DensityAccess {
   const Cteq6* cteq_;
   const Lhapdf* lhapdf_;
 };
+
+// The cross sections take the quarks d, u, s, c, b of both hadrons: a CTEQ6
+// table with fewer active flavours (NfMx below 5) would give zeros for the
+// missing ones. Throws PdfError naming the table `file` and its NfMx.
+inline constexpr int kActiveFlavoursNeeded = 5;
+void require_active_flavours(const Cteq6& cteq, const std::string& file);
 
 // Prepares LHAPDF when ngroup is 0: setpdfpath(path), initpdfsetbyname(name),
 // initpdf(nset). Does nothing for any other ngroup.

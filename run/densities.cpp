@@ -10,6 +10,8 @@ RunDensities::RunDensities(const DensitySource& source, const std::filesystem::p
     pdfset(source, *lhapdf_);
   } else {
     cteq_.setctq6(source.nset);
+    const auto name = Cteq6::table_file_name(source.nset);
+    require_active_flavours(cteq_, (dir / name.value_or("")).string());
   }
   densities_ = std::make_unique<PartonDensities>(source, &cteq_, lhapdf_.get());
 }
