@@ -118,7 +118,13 @@ std::vector<fs::path> search_folders(const std::string& first) {
 }
 
 std::string folder_list(const std::vector<fs::path>& folders) {
-  if (folders.empty()) return "no data folder (set LHAPDF_DATA_PATH or --pdf-path)";
+  if (folders.empty()) {
+    if (const char* env = std::getenv("LHAPDF_DATA_PATH")) {
+      return "no data folder (LHAPDF_DATA_PATH is set but names no folder: its value is '" + std::string(env) +
+             "'; set it to the folder of the sets, or give --pdf-path)";
+    }
+    return "no data folder (set LHAPDF_DATA_PATH or --pdf-path)";
+  }
   std::string s;
   for (const auto& f : folders) s += (s.empty() ? "" : ", ") + f.string();
   return s;

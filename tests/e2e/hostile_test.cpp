@@ -191,6 +191,34 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_EQ(::mkfifo((r.path() / "ruxa.in").c_str(), 0600), 0);
                 },
                 .err = {"cannot open ruxa.in: it is a FIFO (named pipe)"}},
+        Hostile{.name = "CardIsASymlinkLoop",
+                .prepare = [](const RunFolder& r) {
+                  fs::remove(r.path() / "ruxa.in");
+                  fs::create_symlink("ruxa.in", r.path() / "ruxa.in");
+                },
+                .err = {"cannot open ruxa.in: it is a loop of symbolic links"}},
+        Hostile{.name = "TableIsASymlinkLoop",
+                .prepare = [](const RunFolder& r) {
+                  fs::remove(r.path() / "cteq6m.tbl");
+                  fs::create_symlink("cteq6m.tbl", r.path() / "cteq6m.tbl");
+                },
+                .status = 5,
+                .out = " Data file cteq6m.tbl" + std::string(31, ' ') + "cannot be opened in SetCtq6!!\nCTEQ6 table cteq6m.tbl is a loop of "
+                       "symbolic links (following them never reaches a file)\n"},
+        Hostile{.name = "EmptyLhapdfDataPath",
+                .edit = both(set(16, "NGROUP", "0"), set(17, "NSET", "0")),
+                .options = {.environment = {"LHAPDF_DATA_PATH="}},
+                .status = 5,
+                .err = {"LHAPDF set 'cteq6l1' not found: PDFPATH is blank and LHAPDF_DATA_PATH is set but names no "
+                        "folder (its value is ''), and while it is set LHAPATH is not read"}},
+        // A NUL byte in the columns of a field: said as such, never cut short in the message.
+        Hostile{.name = "NulInTheSetName",
+                .edit = [](auto& l) { l[18] = text_line("PDFNAME", std::string("CT14\0nlo", 8)); },
+                .err = {"ruxa.in: line 19 (pdfname): column 16 of the text field (columns 12-111) holds a NUL byte "
+                        "(character code 0)"}},
+        Hostile{.name = "NulInANumber",
+                .edit = [](auto& l) { l[7] = number_line("ECM", std::string("13600.0\0", 8)); },
+                .err = {"ruxa.in: line 8 (ecm): column 18 of the value field (columns 11-40) holds a NUL byte"}},
         Hostile{.name = "CardLineWithoutEnd",
                 .edit = [](auto& l) { l[0] = number_line("ISUSY", "0" + std::string(5000, ' ')); },
                 .err = {"ruxa.in: line 1 (isusy) is longer than 4096 characters"}},

@@ -2,6 +2,7 @@
 // flavours than the cross sections need, and settings files beyond the cap.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -72,10 +73,30 @@ TEST(DensitySetFiles, SettingsFilesBeyondTheCapAreRefusedNamingTheFileAndTheCap)
   }
 }
 
-TEST(DensitySetFiles, NoFolderAtAllIsSaid) {
-  EXPECT_EQ(open_error("10800", {}),
+// No folder to look in: said, and an LHAPDF_DATA_PATH that is set but empty named as such.
+TEST(DensitySetFiles, NoFolderAtAllIsSaidAndAnEmptyLhapdfDataPathNamed) {
+  const char* saved = std::getenv("LHAPDF_DATA_PATH");
+  const std::string kept = saved ? saved : "";
+  ::unsetenv("LHAPDF_DATA_PATH");
+  EXPECT_EQ(search_folders(""), std::vector<std::filesystem::path>{});
+  EXPECT_EQ(open_error("10800", search_folders("")),
             "--pdf 10800: no LHAPDF set holds the id 10800 (looked in the pdfsets.index of no data folder (set "
             "LHAPDF_DATA_PATH or --pdf-path))");
+  for (const char* value : {"", ":", "::"}) {
+    SCOPED_TRACE(std::string("LHAPDF_DATA_PATH='") + value + "'");
+    ::setenv("LHAPDF_DATA_PATH", value, 1);
+    EXPECT_EQ(search_folders(""), std::vector<std::filesystem::path>{});
+    EXPECT_EQ(open_error("CT14nlo", search_folders("")),
+              std::string("--pdf CT14nlo: no LHAPDF set 'CT14nlo' (looked for CT14nlo/CT14nlo.info in no data folder "
+                          "(LHAPDF_DATA_PATH is set but names no folder: its value is '") +
+                  value + "'; set it to the folder of the sets, or give --pdf-path)) and not a CTEQ6 table name "
+                          "(cteq6m, cteq6d, cteq6l, cteq6l1)");
+  }
+  if (saved) {
+    ::setenv("LHAPDF_DATA_PATH", kept.c_str(), 1);
+  } else {
+    ::unsetenv("LHAPDF_DATA_PATH");
+  }
 }
 
 }  // namespace
