@@ -1,6 +1,7 @@
 #include "pdf/struc.hpp"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "common/error.hpp"
@@ -72,6 +73,11 @@ void require_active_flavours(const Cteq6& cteq, const std::string& file) {
                    number_text(kActiveFlavoursNeeded) +
                    " (d, u, s, c, b) the cross sections need; the missing quarks would count as zero");
   }
+}
+
+DensityLimits cteq6_limits(const Cteq6& cteq) {
+  const auto& r = cteq.xqrange();
+  return DensityLimits{r.xmin, r.qini, r.qmax};
 }
 
 void pdfset(const DensitySource& source, Lhapdf& lhapdf) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pdf/density_access.hpp"
+#include "pdf/density_limits.hpp"
 #include "model/records.hpp"
 
 #include <string>
@@ -33,6 +34,9 @@ class PartonDensities final : public DensityAccess {
 // missing ones. Throws PdfError naming the table `file` and its NfMx.
 inline constexpr int kActiveFlavoursNeeded = 5;
 void require_active_flavours(const Cteq6& cteq, const std::string& file);
+
+// The range of the loaded CTEQ6 table as its header states it: Xmin, Qini, Qmax.
+DensityLimits cteq6_limits(const Cteq6& cteq);
 
 // Prepares LHAPDF when ngroup is 0: setpdfpath(path), initpdfsetbyname(name),
 // initpdf(nset). Does nothing for any other ngroup.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "pdf/density_limits.hpp"
 #include "pdf/parton_array.hpp"
 
 namespace ruxa {
@@ -22,6 +24,9 @@ class Lhapdf {
   // Which source computes the densities: kLibraryBackend, kReaderBackend, or
   // "other" for a source of the caller's own (a test double, for instance).
   virtual std::string_view backend() const { return "other"; }
+  // The grid of the initialised member; nothing when the source cannot tell
+  // (before initpdf, or a source of the caller's own).
+  virtual std::optional<DensityLimits> limits() const { return std::nullopt; }
 };
 
 inline constexpr std::string_view kLibraryBackend = "LHAPDF library";

@@ -117,6 +117,11 @@ class LhapdfLibrary final : public Lhapdf {
     for (int k = -6; k <= 6; ++k) has_[static_cast<std::size_t>(parton_slot(k))] = pdf_->hasFlavor(k == 0 ? 21 : k);
   }
 
+  std::optional<DensityLimits> limits() const override {
+    if (!pdf_) return std::nullopt;
+    return DensityLimits{x_min_, q_min_, q_max_};
+  }
+
   // The same checks, in the same order and with the same messages, as the own reader.
   void evolvepdf(double x, double q, PartonArray& f) const override {
     if (!pdf_) throw PdfError("LHAPDF evolvepdf called before initpdf read a member");

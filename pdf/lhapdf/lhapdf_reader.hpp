@@ -32,6 +32,7 @@ class LhapdfReader final : public Lhapdf {
   void initpdf(int member) override;
   void evolvepdf(double x, double q, PartonArray& f) const override;
   std::string_view backend() const override { return kReaderBackend; }
+  std::optional<DensityLimits> limits() const override;
 
   const std::vector<std::filesystem::path>& data_folders() const { return path_.folders; }
   // The folder of the set chosen by initpdfsetbyname.
