@@ -263,8 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
               .message = "cteq6m.tbl"},
         Fatal{.name = "ScaleBelowLambda",
               .edit = [](auto& l) { l[10] = number_line("SCMIN", "0.0001"); },
-              .on_stdout = true,
-              .message = "Q out of range in Ctq6Pdf: "},
+              .message = "ruxa.in: the scale factor 1e-04 with MH = 125 GeV (the LO scale xi (MH + MV)/2) reaches Q = "
+                         "0.01080938 GeV, below the lowest Q knot of the CTEQ6 table cteq6m.tbl, 1.3 GeV: more than a "
+                         "factor 2 beyond the grid"},
         Fatal{.name = "MissingLhapdfSet",
               .edit =
                   [](auto& l) {

@@ -191,6 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_EQ(::mkfifo((r.path() / "ruxa.in").c_str(), 0600), 0);
                 },
                 .err = {"cannot open ruxa.in: it is a FIFO (named pipe)"}},
+        // Scales and energies beyond the density table: a warning just outside, an error far outside.
+        Hostile{.name = "ScaleFactorFarAboveTheTable", .edit = set(11, "SCALE MIN", "1.0D10"), .status = 5,
+                .err = {"ruxa.in: the scale factor 1e+10 with MH = 125 GeV (the corrections' scale xi M(HV) at "
+                        "threshold) reaches Q = 2.161876e+12 GeV, above the highest Q knot of the CTEQ6 table "
+                        "cteq6m.tbl, 10000 GeV: more than a factor 10 beyond the grid"}},
+        Hostile{.name = "ScaleFactorJustAboveTheTable", .edit = set(11, "SCALE MIN", "50.0"), .status = 0,
+                .err = {"ruxa: warning: ruxa.in: the scale factor 50 with MH = 125 GeV (the corrections' scale xi "
+                        "M(HV) at threshold) reaches Q = 10809.38", "above the highest Q knot of the CTEQ6 table "
+                        "cteq6m.tbl, 10000 GeV: the densities there are the set's extrapolation"},
+                .after = After::new_report, .blocks = 1},
+        Hostile{.name = "EnergyFarBeyondTheTablesX", .edit = set(8, "ECM", "1.0D9"), .status = 5,
+                .err = {"ruxa.in: ECM = 1e+09 GeV with MH = 125 GeV (the threshold x = (MH + MV)^2/ECM^2) reaches x = ",
+                        "below the smallest x knot of the CTEQ6 table cteq6m.tbl, 1e-06: more than a factor 10"}},
         Hostile{.name = "CardIsASymlinkLoop",
                 .prepare = [](const RunFolder& r) {
                   fs::remove(r.path() / "ruxa.in");
