@@ -55,4 +55,12 @@ PdfSource::PdfSource(const std::string& spec, const std::string& pdf_path, doubl
   }
 }
 
+DensityLimits PdfSource::limits() const {
+  DensityLimits l;
+  l.x_min = info_.knots.x.empty() ? 0.0 : info_.knots.x.front();
+  l.q_min = info_.knots.q.empty() ? 0.0 : info_.knots.q.front();
+  l.q_max = info_.knots.q.empty() ? 0.0 : info_.knots.q.back();
+  return l;
+}
+
 }  // namespace ruxa::xs

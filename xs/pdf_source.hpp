@@ -14,6 +14,7 @@
 
 #include "pdf/density_access.hpp"
 #include "pdf/density_set.hpp"
+#include "pdf/grid_reach.hpp"
 #include "xs/coupling.hpp"
 #include "xs/knots.hpp"
 
@@ -46,6 +47,8 @@ class PdfSource {
   const Coupling& coupling() const { return *coupling_; }
   const PdfInfo& info() const { return info_; }
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
+  // The range of the density grid.
+  DensityLimits limits() const;
 
  private:
   std::vector<std::filesystem::path> folders_;
@@ -53,5 +56,19 @@ class PdfSource {
   PdfInfo info_;
   std::unique_ptr<Coupling> coupling_;
 };
+
+struct RunConfig;
+
+// The smallest x and the lowest and highest factorisation scales of the run
+// `c`: x from the lightest threshold, (MH + MV)^2/s; Q from xi_F times the
+// threshold scale (MH + MV, half of it for the classic LO scale) over every
+// mass, process and scale pair. The dynamic scale runs on above its threshold
+// value, with a weight that falls steeply; there the set's extrapolation above
+// its grid is taken as it is.
+GridReach grid_reach(const RunConfig& c);
+
+// check_reach for the run `c` on the densities of `pdf`: the warnings for a
+// reach just outside the grid; PdfError for one far outside.
+std::vector<std::string> density_reach_warnings(const RunConfig& c, const PdfSource& pdf);
 
 }  // namespace ruxa::xs
