@@ -70,11 +70,6 @@ void LhapdfReader::initpdf(int member) {
   settings_ = std::move(s);
 }
 
-void LhapdfReader::evolvepdf(double x, double q, PartonArray& f) const {
-  if (!grid_) throw PdfError("LHAPDF evolvepdf called before initpdf read a member");
-  grid_->xfxq(x, q, f);
-}
-
 std::optional<DensityLimits> LhapdfReader::limits() const {
   if (!grid_) return std::nullopt;
   return DensityLimits{grid_->x_min(), std::sqrt(grid_->q2_min()), std::sqrt(grid_->q2_max())};

@@ -25,10 +25,12 @@ class FakeLhapdf final : public Lhapdf {
     calls.push_back("initpdfsetbyname(" + std::string(name) + ")");
   }
   void initpdf(int member) override { calls.push_back("initpdf(" + std::to_string(member) + ")"); }
-  void evolvepdf(double x, double q, PartonArray& f) const override {
+  std::vector<std::string> calls;
+
+ private:
+  void xfxq(double x, double q, PartonArray& f) const override {
     for (int k = -6; k <= 6; ++k) f[parton_slot(k)] = x * q + k;
   }
-  std::vector<std::string> calls;
 };
 
 class StrucCteq6 : public ::testing::Test {
