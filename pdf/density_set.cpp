@@ -49,9 +49,11 @@ bool whole_number(const std::string& s, long& out) {
 class LhapdfDensities final : public DensityAccess {
  public:
   explicit LhapdfDensities(const Lhapdf& l) : l_(l) {}
-  void struc(double x, double q, PartonArray& f) const override { l_.evolvepdf(x, q, f); }
 
  private:
+  // No domain: Lhapdf::evolvepdf checks the point.
+  void xfxq(double x, double q, PartonArray& f) const override { l_.evolvepdf(x, q, f); }
+
   const Lhapdf& l_;
 };
 

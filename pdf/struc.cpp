@@ -21,6 +21,13 @@ PartonDensities::PartonDensities(const DensitySource& source, const Cteq6* cteq,
     throw PdfError("struc: ngroup = " + number_text(ngroup_) +
                    " selects an LHAPDF set, but no LHAPDF binding was given");
   }
+  if (ngroup_ == 1) cteq6_domain_.q_floor = cteq_->qcdtable().qcdlam;
+}
+
+void PartonDensities::refuse(Fault, double x, double q) const {
+  cteq_->check_point(x, q);
+  // check_point refuses what the domain refuses; this is reached only if the table changed since.
+  throw PdfError("struc: x = " + number_text(x) + ", Q = " + number_text(q) + " lies outside the CTEQ6 table");
 }
 
 namespace {
@@ -42,7 +49,7 @@ void from_cteq6(double x, const std::array<double, 11>& g, PartonArray& f) {
 
 }  // namespace
 
-void PartonDensities::struc(double x, double q, PartonArray& f) const {
+void PartonDensities::xfxq(double x, double q, PartonArray& f) const {
   if (ngroup_ == 1) {
     std::array<double, 11> g;
     cteq_->ctq6pdf_partons(x, q, g);
@@ -54,9 +61,10 @@ void PartonDensities::struc(double x, double q, PartonArray& f) const {
   f[parton_slot(-6)] = 0.0;
 }
 
-void PartonDensities::struc_pair(double x1, double x2, double q, PartonArray& f1, PartonArray& f2) const {
+void PartonDensities::xfxq_pair(double x1, double x2, double q, PartonArray& f1, PartonArray& f2) const {
   if (ngroup_ != 1) {
-    DensityAccess::struc_pair(x1, x2, q, f1, f2);
+    xfxq(x1, q, f1);
+    xfxq(x2, q, f2);
     return;
   }
   std::array<double, 11> g1;

@@ -15,16 +15,22 @@ class Lhapdf;  // pdf/lhapdf/lhapdf.hpp
 
 class PartonDensities final : public DensityAccess {
  public:
-  // ngroup 1 reads the table loaded in `cteq` (its set is selected before the
-  // scan starts); any other ngroup asks `lhapdf`. Either pointer may be null
+  // ngroup 1 reads the table loaded in `cteq` (its set is selected before
+  // this is made, and stays); any other ngroup asks `lhapdf`. Either pointer may be null
   // when its source is not selected.
   PartonDensities(const DensitySource& source, const Cteq6* cteq, const Lhapdf* lhapdf);
 
-  void struc(double x, double q, PartonArray& f) const override;
-  void struc_pair(double x1, double x2, double q, PartonArray& f1, PartonArray& f2) const override;
-
  private:
+  // CTEQ6: 0 <= x <= 1 and Q above the table's Lambda, refused with the
+  // table's messages (Cteq6::check_point). LHAPDF: none here; the set's
+  // entry (Lhapdf::evolvepdf) checks.
+  const Domain* domain() const override { return ngroup_ == 1 ? &cteq6_domain_ : nullptr; }
+  [[noreturn]] void refuse(Fault fault, double x, double q) const override;
+  void xfxq(double x, double q, PartonArray& f) const override;
+  void xfxq_pair(double x1, double x2, double q, PartonArray& f1, PartonArray& f2) const override;
+
   int ngroup_;
+  Domain cteq6_domain_;
   const Cteq6* cteq_;
   const Lhapdf* lhapdf_;
 };
