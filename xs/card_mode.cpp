@@ -81,6 +81,8 @@ CardResults run_card(const std::string& path, int threads, const Seeds& seeds, b
   RandomGenerator rng;
   rng.rstart(seeds.i, seeds.j, seeds.k, seeds.l);
   const RunDensities densities(run.density, folder, std::cin, log, log);
+  // The card's reach on the density table, judged and said as ruxa does.
+  for (const std::string& w : density_reach_warnings(run, densities)) log << "ruxa: warning: " << w << '\n';
   const std::unique_ptr<BatchEvaluator> evaluator = make_evaluator(threads);
   Collect collect(r.points);
   run_classic_scan(run, densities.access(), rng, log, *evaluator, collect, &collect);

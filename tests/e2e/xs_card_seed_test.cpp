@@ -82,5 +82,29 @@ TEST(CardSeeds, ABadSeedStopsBothProgramsWithTheSameMessage) {
   }
 }
 
+// A card whose scales leave the density table: ruxa-xs --card says what ruxa says.
+TEST(CardReach, ScalesBeyondTheTableAreJudgedAsRuxaJudgesThem) {
+  RUXA_REQUIRE_PDFDATA(pdfdata);
+  for (const char* scale : {"50.0", "1.0D10"}) {
+    SCOPED_TRACE(scale);
+    RunFolder run;
+    auto lines = quick_card();
+    lines[10] = number_line("SCALE MIN", scale);
+    run.card(lines);
+    run.link_tables(pdfdata);
+    const ProgramRun classic = run_program_in(RUXA_EXE, run.path());
+    const ProgramRun modern = run_program_in(RUXA_XS_EXE, run.path(), {.args = {"--card", "ruxa.in"}});
+    EXPECT_NE(classic.err.find("above the highest Q knot of the CTEQ6 table"), std::string::npos) << classic.err;
+    if (classic.status == 0) {
+      EXPECT_EQ(modern.status, 0) << modern.err;
+      EXPECT_EQ(modern.err, classic.err);
+    } else {
+      EXPECT_EQ(classic.status, 5);
+      EXPECT_EQ(modern.status, 3);
+      EXPECT_NE(modern.err.find(classic.err.substr(0, classic.err.size() - 1)), std::string::npos) << modern.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ruxa::test
