@@ -1,6 +1,7 @@
 #include "pdf/struc.hpp"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "common/error.hpp"
@@ -20,6 +21,13 @@ PartonDensities::PartonDensities(const DensitySource& source, const Cteq6* cteq,
     throw PdfError("struc: ngroup = " + number_text(ngroup_) +
                    " selects an LHAPDF set, but no LHAPDF binding was given");
   }
+  if (ngroup_ == 1) cteq6_domain_.q_floor = cteq_->qcdtable().qcdlam;
+}
+
+void PartonDensities::refuse(Fault, double x, double q) const {
+  cteq_->check_point(x, q);
+  // check_point refuses what the domain refuses; this is reached only if the table changed since.
+  throw PdfError("struc: x = " + number_text(x) + ", Q = " + number_text(q) + " lies outside the CTEQ6 table");
 }
 
 namespace {
@@ -41,7 +49,7 @@ void from_cteq6(double x, const std::array<double, 11>& g, PartonArray& f) {
 
 }  // namespace
 
-void PartonDensities::struc(double x, double q, PartonArray& f) const {
+void PartonDensities::xfxq(double x, double q, PartonArray& f) const {
   if (ngroup_ == 1) {
     std::array<double, 11> g;
     cteq_->ctq6pdf_partons(x, q, g);
@@ -53,9 +61,10 @@ void PartonDensities::struc(double x, double q, PartonArray& f) const {
   f[parton_slot(-6)] = 0.0;
 }
 
-void PartonDensities::struc_pair(double x1, double x2, double q, PartonArray& f1, PartonArray& f2) const {
+void PartonDensities::xfxq_pair(double x1, double x2, double q, PartonArray& f1, PartonArray& f2) const {
   if (ngroup_ != 1) {
-    DensityAccess::struc_pair(x1, x2, q, f1, f2);
+    xfxq(x1, q, f1);
+    xfxq(x2, q, f2);
     return;
   }
   std::array<double, 11> g1;
@@ -63,6 +72,20 @@ void PartonDensities::struc_pair(double x1, double x2, double q, PartonArray& f1
   cteq_->ctq6pdf_partons_pair(x1, x2, q, g1, g2);
   from_cteq6(x1, g1, f1);
   from_cteq6(x2, g2, f2);
+}
+
+void require_active_flavours(const Cteq6& cteq, const std::string& file) {
+  const std::int32_t nfmx = cteq.ctqpar2().nfmx;
+  if (nfmx < kActiveFlavoursNeeded) {
+    throw PdfError("CTEQ6 table " + file + ": NfMx = " + number_text(nfmx) + " active flavours, fewer than the " +
+                   number_text(kActiveFlavoursNeeded) +
+                   " (d, u, s, c, b) the cross sections need; the missing quarks would count as zero");
+  }
+}
+
+DensityLimits cteq6_limits(const Cteq6& cteq) {
+  const auto& r = cteq.xqrange();
+  return DensityLimits{r.xmin, r.qini, r.qmax};
 }
 
 void pdfset(const DensitySource& source, Lhapdf& lhapdf) {

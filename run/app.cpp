@@ -136,6 +136,7 @@ void run_program(const std::filesystem::path& dir, const RunStreams& io, const R
   RandomGenerator rng;
   rng.rstart(settings.seeds.i, settings.seeds.j, settings.seeds.k, settings.seeds.l);
   const RunDensities densities(run.density, dir, io.in, io.out, io.err);
+  for (const std::string& w : density_reach_warnings(run, densities)) io.err << "ruxa: warning: " << w << '\n';
 
   if (report) report->write_header(header_of(run));
 

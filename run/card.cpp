@@ -253,6 +253,20 @@ double read_real_line(std::string_view line, const std::string& where, std::ostr
   return v;
 }
 
+// A NUL byte in the columns a field is read from: no value holds one, and
+// the text after it would be cut off wherever the value is passed on (a set
+// name, a folder) or printed.
+void refuse_nul(std::string_view line, const std::string& where, bool text) {
+  const std::size_t start = text ? kTextFieldStart : kNumberFieldStart;
+  const std::size_t width = text ? kTextFieldWidth : kNumberFieldWidth;
+  if (line.size() <= start) return;
+  const auto nul = line.substr(start, width).find('\0');
+  if (nul == std::string_view::npos) return;
+  throw CardError(where + ": column " + std::to_string(start + nul + 1) + " of the " +
+                  (text ? "text field (columns 12-111)" : "value field (columns 11-40)") +
+                  " holds a NUL byte (character code 0); a card is plain text: remove it");
+}
+
 }  // namespace
 
 Card read_card(std::istream& in, const std::string& file, std::ostream& warnings) {
@@ -263,6 +277,7 @@ Card read_card(std::istream& in, const std::string& file, std::ostream& warnings
     const std::string line = next_line(in, file, number, l.name);
     const std::string where = file + ": line " + std::to_string(number) + " (" + l.name + ")";
     if (!std::holds_alternative<std::monostate>(l.field)) {
+      refuse_nul(line, where, std::holds_alternative<std::string Card::*>(l.field));
       warn_about_columns(line, where, std::holds_alternative<std::string Card::*>(l.field), warnings);
     }
     if (const auto* i = std::get_if<std::int32_t Card::*>(&l.field)) {
@@ -282,6 +297,9 @@ Card read_card_file(const std::filesystem::path& path, std::ostream& warnings) {
   // Opened without waiting (a FIFO would block until a writer comes) and
   // refused unless it is a regular file: a device or FIFO may never end.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ELOOP) {
+    throw CardError("cannot open " + name + ": it is a loop of symbolic links (following them never reaches a file)");
+  }
   if (fd < 0) throw CardError("cannot open " + name + ": " + std::strerror(errno));
   struct stat st;
   if (::fstat(fd, &st) != 0) {

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "model/records.hpp"
 #include "pdf/cteq6/cteq6.hpp"
@@ -26,6 +29,8 @@ class RunDensities {
   RunDensities& operator=(const RunDensities&) = delete;
 
   const DensityAccess& access() const { return *densities_; }
+  // The grid of the loaded table or member; nothing when the LHAPDF source cannot tell.
+  std::optional<DensityLimits> limits() const;
 
  private:
   Pause pause_;
@@ -33,5 +38,15 @@ class RunDensities {
   std::unique_ptr<Lhapdf> lhapdf_;
   std::unique_ptr<PartonDensities> densities_;
 };
+
+struct ClassicRun;
+
+// The reach of the classic scan on the density grid (see pdf/grid_reach.hpp):
+// x from the threshold (MH + MV)^2/ECM^2 and Q from the LO scale
+// xi (MH + MV)/2 to the threshold scale xi (MH + MV) of the corrections, over
+// the card's masses and scale factors (for the MSSM, whose Higgs masses come
+// from the scan, with MH = 0 at both ends: MV alone bounds the threshold).
+// The warnings for a reach just outside; PdfError for one far outside.
+std::vector<std::string> density_reach_warnings(const ClassicRun& run, const RunDensities& densities);
 
 }  // namespace ruxa

@@ -19,10 +19,9 @@
 
 #include "common/error.hpp"
 #include "run/app.hpp"
+#include "run/environment.hpp"
 #include "run/exit_status.hpp"
-#include "run/seeds.hpp"
 #include "run/signal_cleanup.hpp"
-#include "run/threads.hpp"
 #include "run/usage.hpp"
 #ifdef RUXA_MPI
 #include "run/mpi_main.hpp"
@@ -31,11 +30,6 @@
 namespace {
 
 constexpr int kOutputFailure = 3;  // the status of a file input/output error
-
-std::optional<std::string_view> environment(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::optional<std::string_view>(v) : std::nullopt;
-}
 
 // A standard descriptor the caller closed is held by /dev/null, opened so that
 // writing to it fails: no file the run opens later can take its number (the
@@ -102,9 +96,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     // The settings from the environment are checked before anything else is touched.
-    ruxa::RunSettings settings;
-    settings.threads = ruxa::threads_from_environment(environment("RUXA_THREADS"));
-    settings.seeds = ruxa::seeds_from_environment(environment("RUXA_SEED"));
+    ruxa::RunSettings settings = ruxa::settings_from_environment();
     settings.progress = ::isatty(2) == 1;
     ruxa::install_signal_cleanup();
     ruxa::run_program(".", {std::cin, std::cout, std::cerr}, settings);

@@ -18,9 +18,8 @@
 #include "integration/mpi_job.hpp"
 #include "run/app.hpp"
 #include "run/exit_status.hpp"
-#include "run/seeds.hpp"
+#include "run/environment.hpp"
 #include "run/signal_cleanup.hpp"
-#include "run/threads.hpp"
 
 namespace ruxa {
 namespace {
@@ -101,13 +100,7 @@ int run_mpi_program(int argc, char** argv) {
   std::istringstream no_input;
   std::exception_ptr failure;
   try {
-    auto environment = [](const char* name) {
-      const char* v = std::getenv(name);
-      return v ? std::optional<std::string_view>(v) : std::nullopt;
-    };
-    RunSettings settings;
-    settings.threads = threads_from_environment(environment("RUXA_THREADS"));
-    settings.seeds = seeds_from_environment(environment("RUXA_SEED"));
+    RunSettings settings = settings_from_environment();
     settings.progress = job.root() && ::isatty(2) == 1;
     // When one rank fails on its own (killed, say), the MPI runtime ends the
     // others with SIGTERM: rank 0 then leaves no unfinished report.

@@ -1,6 +1,7 @@
 #include "run/threads.hpp"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <charconv>
 #include <cmath>
@@ -48,6 +49,17 @@ int usable_cores() {
   return cores < 1 ? 1 : cores;
 }
 
+int thread_ceiling() {
+  int ceiling = kMaxThreads;
+  rlimit limit{};
+  // The process limit counts every thread of the user; a run needs a few besides its own.
+  if (::getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < static_cast<rlim_t>(ceiling) + 16) {
+    ceiling = limit.rlim_cur > 16 ? static_cast<int>(limit.rlim_cur - 16) : 1;
+  }
+  return ceiling;
+}
+
 int threads_from_environment(std::optional<std::string_view> value) {
   if (!value) return usable_cores();
   int n = 0;
@@ -59,6 +71,13 @@ int threads_from_environment(std::optional<std::string_view> value) {
                        "' is not a positive integer: give the number of threads (for example RUXA_THREADS=4), "
                        "or leave it unset to use every core this process may use (" +
                        std::to_string(usable_cores()) + " here)");
+  }
+  if (const int ceiling = thread_ceiling(); n > ceiling) {
+    throw SettingError("RUXA_THREADS='" + std::string(*value) + "' is more threads than a run starts: at most " +
+                       std::to_string(ceiling) +
+                       (ceiling < kMaxThreads ? " (the process limit RLIMIT_NPROC, ulimit -u, less a few)" : "") +
+                       "; this process may use " + std::to_string(usable_cores()) +
+                       " cores, and more threads than cores gain nothing");
   }
   return n;
 }

@@ -13,6 +13,7 @@
 #include "integration/parallel_evaluator.hpp"
 #include "run/classic_run.hpp"
 #include "run/densities.hpp"
+#include "run/environment.hpp"
 #include "xs/config.hpp"
 #include "xs/output.hpp"
 #include "xs/output_numbers.hpp"
@@ -46,15 +47,30 @@ std::string density_text(const Card& c) {
   return "LHAPDF set " + std::string(trim_trailing_blanks(c.pdfname)) + " member " + number_text(c.nset);
 }
 
+std::string seeds_text(const CardResults& r) {
+  if (!r.seeds_given) return "the classic seeds";
+  return "seeds " + number_text(r.seeds.i) + "," + number_text(r.seeds.j) + "," + number_text(r.seeds.k) + "," +
+         number_text(r.seeds.l) + " (RUXA_SEED)";
+}
+
 std::string pad(const std::string& s, std::size_t w) { return s.size() >= w ? s + " " : s + std::string(w - s.size(), ' '); }
 
 }  // namespace
 
 CardResults run_card(const std::string& path, int threads, std::ostream& log) {
+  const auto value = environment_value("RUXA_SEED");
+  // Checked before the card is read, as ruxa checks it.
+  const Seeds seeds = seeds_from_environment(value);
+  return run_card(path, threads, seeds, value.has_value(), log);
+}
+
+CardResults run_card(const std::string& path, int threads, const Seeds& seeds, bool given, std::ostream& log) {
   const auto start = std::chrono::steady_clock::now();
   CardResults r;
   r.card_path = path;
   r.threads = threads;
+  r.seeds = seeds;
+  r.seeds_given = given;
   r.card = read_card_file(path, log);
   ClassicRun run = build_run(r.card);
   const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
@@ -64,8 +80,10 @@ CardResults run_card(const std::string& path, int threads, std::ostream& log) {
   r.lambda5 = run.coupling.als().lam;
 
   RandomGenerator rng;
-  rng.rstart(12, 34, 56, 78);
+  rng.rstart(seeds.i, seeds.j, seeds.k, seeds.l);
   const RunDensities densities(run.density, folder, std::cin, log, log);
+  // The card's reach on the density table, judged and said as ruxa does.
+  for (const std::string& w : density_reach_warnings(run, densities)) log << "ruxa: warning: " << w << '\n';
   const std::unique_ptr<BatchEvaluator> evaluator = make_evaluator(threads);
   Collect collect(r.points);
   run_classic_scan(run, densities.access(), rng, log, *evaluator, collect, &collect);
@@ -85,7 +103,7 @@ std::string card_table_text(const CardResults& r) {
   s += "  MW = " + number_text(c.amw) + " GeV, MZ = " + number_text(c.amz) + " GeV, GF = " + number_text(c.gf) +
        " GeV^-2, sin^2 theta_W = " + number_text(c.sw2) + "; CKM unit\n";
   s += "  integrator vegas: " + number_text(c.ncall) + " calls x " + number_text(c.itmx) +
-       " iterations (after a warm-up), the classic seeds; " + number_text(r.threads) + " threads, " +
+       " iterations (after a warm-up), " + seeds_text(r) + "; " + number_text(r.threads) + " threads, " +
        number_text(std::round(r.wall_time * 100.0) / 100.0) + " s\n";
   if (c.isusy == 1) {
     s += "  MSSM: tan(beta) = " + number_text(c.tgbeta) + ", " + (c.ihiggs == 1 ? "light h" : "heavy H") +
@@ -161,6 +179,7 @@ std::string card_json_text(const CardResults& r) {
   }
   j["integrator"] = {{"name", "vegas"}, {"calls", c.ncall}, {"iterations", c.itmx}, {"seed", 0},
                      {"evaluations", nullptr}, {"achieved_precision", worst}};
+  if (r.seeds_given) j["integrator"]["seeds"] = {r.seeds.i, r.seeds.j, r.seeds.k, r.seeds.l};
   j["wall_time"] = r.wall_time;
   json results = json::array();
   for (const CardPoint& p : r.points) {

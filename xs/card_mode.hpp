@@ -11,6 +11,7 @@
 #include "run/card.hpp"
 #include "run/classic_scan.hpp"
 #include "run/report.hpp"
+#include "run/seeds.hpp"
 
 namespace ruxa::xs {
 
@@ -25,14 +26,20 @@ struct CardResults {
   double lambda5 = 0.0;
   std::vector<CardPoint> points;
   int threads = 1;
+  Seeds seeds;                 // the random stream's start
+  bool seeds_given = false;    // from RUXA_SEED rather than the classic default
   double wall_time = 0.0;  // s
 };
 
 // Runs the card at `path`: CTEQ6 tables and a relative PDFPATH are taken from
 // the card's folder, as ruxa takes them from its run folder; VEGAS progress
-// (NPRN), card warnings and MSSM warnings go to `log`. Throws the classic
-// program's errors (CardError, PdfError, ...).
+// (NPRN), card warnings and MSSM warnings go to `log`. The random stream
+// starts from RUXA_SEED as ruxa's does (the classic seeds when it is unset).
+// Throws the classic program's errors (CardError, PdfError, SettingError for
+// a bad RUXA_SEED, ...).
 CardResults run_card(const std::string& path, int threads, std::ostream& log);
+// The same from the given seeds; `given` says they are not the default.
+CardResults run_card(const std::string& path, int threads, const Seeds& seeds, bool given, std::ostream& log);
 
 std::string card_table_text(const CardResults& r);
 std::string card_json_text(const CardResults& r);

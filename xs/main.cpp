@@ -64,6 +64,9 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
       return 0;
     }
     const PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
+    for (const std::string& w : density_reach_warnings(c, pdf)) {
+      if (writes) std::cerr << "ruxa-xs: warning: " << w << "\n";
+    }
     const ExtraSources extra_sources(c, pdf);
     check_sets(c, pdf, std::cerr);
     if (!c.plot.empty()) check_plotting();

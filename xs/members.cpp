@@ -64,7 +64,7 @@ void luminosities(const Weights& wt, const Work& w, std::size_t nm, bool ppbar, 
 
 }  // namespace
 
-void MemberPointModel::CentralMember::struc(double x, double q, PartonArray& f) const { set.xfxq_central(x, q, f); }
+void MemberPointModel::CentralMember::xfxq(double x, double q, PartonArray& f) const { set.xfxq_central(x, q, f); }
 
 MemberPointModel::MemberPointModel(const PointSpec& spec, const lhagrid::MemberSet& set, const Coupling& alphas)
     : spec_(central_only(spec)), member0_(set), central_(spec_, member0_, alphas), set_(set), alphas_(alphas) {

@@ -69,7 +69,7 @@ class MemberPointModel {
   // Member 0 alone through its own grid.
   struct CentralMember final : DensityAccess {
     explicit CentralMember(const lhagrid::MemberSet& s) : set(s) {}
-    void struc(double x, double q, PartonArray& f) const override;
+    void xfxq(double x, double q, PartonArray& f) const override;
     const lhagrid::MemberSet& set;
   };
 

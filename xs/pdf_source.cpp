@@ -1,99 +1,13 @@
 #include "xs/pdf_source.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
-#include "common/error.hpp"
-#include "common/number_text.hpp"
-#include "pdf/cteq6/cteq6.hpp"
-#include "pdf/lhapdf/info.hpp"
-#include "pdf/lhapdf/lhapdf.hpp"
-#include "pdf/lhapdf/set_alphas.hpp"
-#include "pdf/struc.hpp"
+#include "pdf/cteq6/polint.hpp"
 
 namespace ruxa::xs {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw PdfError("cannot open " + p.string());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return std::move(s).str();
-}
-
-bool whole_number(const std::string& s, long& out) {
-  if (s.empty()) return false;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc{} && r.ptr == s.data() + s.size() && out >= 0;
-}
-
-std::string folder_list(const std::vector<fs::path>& folders) {
-  if (folders.empty()) return "no data folder (set LHAPDF_DATA_PATH or --pdf-path)";
-  std::string s;
-  for (const auto& f : folders) s += (s.empty() ? "" : ", ") + f.string();
-  return s;
-}
-
-class LhapdfDensities final : public DensityAccess {
- public:
-  explicit LhapdfDensities(const Lhapdf& l) : l_(l) {}
-  void struc(double x, double q, PartonArray& f) const override { l_.evolvepdf(x, q, f); }
-
- private:
-  const Lhapdf& l_;
-};
-
-// The Q knots of a member file: the second line of every block; the x knots
-// (the first line of a block, shared by all blocks) into `x`.
-std::vector<double> q_knots_of(const std::string& text, std::vector<double>* x = nullptr) {
-  std::vector<double> q;
-  std::istringstream in(text);
-  std::string line;
-  bool header = true;
-  int in_block = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("---", 0) == 0) {
-      header = false;
-      in_block = 1;
-      continue;
-    }
-    if (header || in_block == 0) continue;
-    if (in_block == 1 && x != nullptr && x->empty()) {
-      std::istringstream ls(line);
-      std::string tok;
-      while (ls >> tok) {
-        double v = 0.0;
-        if (lhagrid::parse_real(tok, v)) x->push_back(v);
-      }
-    }
-    if (in_block == 2) {
-      std::istringstream ls(line);
-      std::string tok;
-      while (ls >> tok) {
-        double v = 0.0;
-        if (lhagrid::parse_real(tok, v)) q.push_back(v);
-      }
-    }
-    ++in_block;
-    if (in_block > 3) in_block = 0;  // the data rows follow until the next "---"
-  }
-  return q;
-}
 
 // Sorted, repeated values (the shared edges of neighbouring subgrids) once.
 std::vector<double> distinct_increasing(std::vector<double> v) {
@@ -102,180 +16,51 @@ std::vector<double> distinct_increasing(std::vector<double> v) {
   return v;
 }
 
+const Pause& table_pause() {
+  static const Pause pause(std::cin, std::cerr);
+  return pause;
+}
+
 }  // namespace
 
 PdfSource::~PdfSource() = default;
 
-PdfSource::PdfSource(const std::string& spec, const std::string& pdf_path, double mz) {
-  if (!pdf_path.empty()) folders_.emplace_back(pdf_path);
-  if (const char* env = std::getenv("LHAPDF_DATA_PATH")) {
-    std::string_view rest(env);
-    while (!rest.empty()) {
-      const auto colon = rest.find(':');
-      const std::string_view part = rest.substr(0, colon);
-      if (!part.empty()) folders_.emplace_back(std::string(part));
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
-    }
+PdfSource::PdfSource(const std::string& spec, const std::string& pdf_path, double mz)
+    : folders_(search_folders(pdf_path)), set_(spec, folders_, std::cerr, table_pause()) {
+  const DensitySetInfo& d = set_.info();
+  info_.kind = d.kind;
+  info_.name = d.name;
+  info_.member = d.member;
+  info_.lhapdf_id = d.lhapdf_id;
+  info_.data_version = d.data_version;
+  info_.file = d.file;
+  info_.q_knots = d.q_knots;
+  info_.knots.x = d.x_knots;
+  info_.knots.q = distinct_increasing(d.q_knots);
+  info_.knots.loglog = d.loglog;
+  info_.knots.lambda = d.lambda;
+  info_.knots.alphas_q = d.alphas_q;
+  if (const auto& sa = set_.set_alphas()) {
+    info_.alphas_type = sa->kind_name();
+    info_.alphas_loops = sa->loops();
+    info_.alphas_mz = sa->alphas_q(mz);
+    coupling_ = std::make_unique<SetCoupling>(*sa);
+  } else {
+    const TableLambda& t = *set_.table_lambda();
+    auto rc = std::make_unique<RunningCoupling>(t.lambda, t.flavours, t.order, t.mc, t.mb, t.mt);
+    info_.alphas_type = "lambda";
+    info_.alphas_loops = t.order;
+    info_.alphas_mz = rc->alphas(91.1876);
+    coupling_ = std::move(rc);
   }
-  std::string name = spec;
-  long member = 0;
-  bool member_given = false;
-  if (const auto slash = spec.rfind('/'); slash != std::string::npos) {
-    name = spec.substr(0, slash);
-    if (!whole_number(spec.substr(slash + 1), member)) {
-      throw PdfError("--pdf " + spec + ": the member '" + spec.substr(slash + 1) +
-                     "' is not a whole number 0, 1, 2, ...");
-    }
-    member_given = true;
-  }
-  if (name.empty()) throw PdfError("--pdf '" + spec + "': no set name");
-
-  long id = 0;
-  if (whole_number(name, id)) {
-    if (member_given) throw PdfError("--pdf " + spec + ": an LHAPDF id already names the member; give no /MEMBER");
-    // The set with the largest id at or below the given one.
-    for (const auto& folder : folders_) {
-      const fs::path index = folder / "pdfsets.index";
-      if (!is_file(index)) continue;
-      std::istringstream in(read_file(index));
-      long best = -1;
-      std::string best_name, line;
-      while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        long sid = 0;
-        std::string sname;
-        if (ls >> sid >> sname && sid <= id && sid > best) {
-          best = sid;
-          best_name = sname;
-        }
-      }
-      if (best >= 0 && is_file(folder / best_name / (best_name + ".info"))) {
-        const auto settings = lhagrid::parse_settings(read_file(folder / best_name / (best_name + ".info")),
-                                                      (folder / best_name / (best_name + ".info")).string());
-        const long n = settings.integer_or("NumMembers", 1);
-        if (id - best < n) {
-          open_lhapdf(folder, best_name, static_cast<int>(id - best), mz);
-          return;
-        }
-      }
-    }
-    throw PdfError("--pdf " + spec + ": no LHAPDF set holds the id " + number_text(id) + " (looked in the " +
-                   "pdfsets.index of " + folder_list(folders_) + ")");
-  }
-
-  const bool table = name.size() > 4 && name.substr(name.size() - 4) == ".tbl";
-  if (!table) {
-    for (const auto& folder : folders_) {
-      if (is_file(folder / name / (name + ".info"))) {
-        open_lhapdf(folder, name, static_cast<int>(member), mz);
-        return;
-      }
-    }
-  }
-  const std::string base = table ? name.substr(0, name.size() - 4) : name;
-  if (base == "cteq6m" || base == "cteq6d" || base == "cteq6l" || base == "cteq6l1") {
-    if (member_given && member != 0) throw PdfError("--pdf " + spec + ": a CTEQ6 table has only member 0");
-    std::vector<fs::path> where = folders_;
-    where.emplace_back(".");
-    for (const auto& folder : where) {
-      for (const fs::path& f : {folder / (base + ".tbl"), folder / "cteq6" / (base + ".tbl")}) {
-        if (is_file(f)) {
-          open_cteq6(f, base);
-          return;
-        }
-      }
-    }
-    throw PdfError("--pdf " + spec + ": the CTEQ6 table " + base + ".tbl is in none of " + folder_list(where) +
-                   " (nor their cteq6/ folders)");
-  }
-  throw PdfError("--pdf " + spec + ": no LHAPDF set '" + name + "' (looked for " + name + "/" + name +
-                 ".info in " + folder_list(folders_) + ") and not a CTEQ6 table name (cteq6m, cteq6d, cteq6l, cteq6l1)");
 }
 
-void PdfSource::open_lhapdf(const fs::path& folder, const std::string& name, int member, double mz) {
-  const fs::path info_file = folder / name / (name + ".info");
-  const auto settings = lhagrid::parse_settings(read_file(info_file), info_file.string());
-  const long n = settings.integer_or("NumMembers", 1);
-  if (member < 0 || member >= n) {
-    throw PdfError("--pdf " + name + "/" + number_text(member) + ": member " + number_text(member) +
-                   " is outside 0.." + number_text(n - 1) + " (NumMembers " + number_text(n) + " in " +
-                   info_file.string() + ")");
-  }
-  std::string digits = std::to_string(member);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  const fs::path member_file = folder / name / (name + "_" + digits + ".dat");
-  if (!is_file(member_file)) {
-    throw PdfError("--pdf " + name + "/" + number_text(member) + ": the member file " + member_file.string() +
-                   " does not exist");
-  }
-  lhapdf_ = make_lhapdf();
-  lhapdf_->setpdfpath(folder.string());
-  lhapdf_->initpdfsetbyname(name);
-  lhapdf_->initpdf(member);
-  density_ = std::make_unique<LhapdfDensities>(*lhapdf_);
-
-  // The coupling of the set reads the .info with the member's header on top.
-  lhagrid::Settings all = settings;
-  const std::string text = read_file(member_file);
-  const auto end = text.find("\n---");
-  if (end != std::string::npos) all.merge(lhagrid::parse_settings(text.substr(0, end), member_file.string()));
-  auto sa = SetAlphas(all, info_file.string());
-  info_.kind = "LHAPDF";
-  info_.name = name;
-  info_.member = member;
-  const long index = settings.integer_or("SetIndex", -1);
-  info_.lhapdf_id = index >= 0 ? index + member : -1;
-  info_.data_version = settings.integer_or("DataVersion", -1);
-  info_.file = member_file.string();
-  info_.alphas_type = sa.kind_name();
-  info_.alphas_loops = sa.loops();
-  info_.alphas_mz = sa.alphas_q(mz);
-  info_.q_knots = q_knots_of(text, &info_.knots.x);
-  info_.knots.q = distinct_increasing(info_.q_knots);
-  info_.knots.x = distinct_increasing(info_.knots.x);
-  if (std::string_view(sa.kind_name()) == "ipol") {
-    if (const std::string* qs = all.find("AlphaS_Qs")) {
-      for (const std::string& item : lhagrid::list_items(*qs, info_file.string())) {
-        double v = 0.0;
-        if (lhagrid::parse_real(item, v)) info_.knots.alphas_q.push_back(v);
-      }
-      info_.knots.alphas_q = distinct_increasing(info_.knots.alphas_q);
-    }
-  }
-  coupling_ = std::make_unique<SetCoupling>(std::move(sa));
-}
-
-void PdfSource::open_cteq6(const fs::path& table, const std::string& name) {
-  static const Pause pause(std::cin, std::cerr);
-  cteq_ = std::make_unique<Cteq6>(std::cerr, pause, table.parent_path());
-  const std::int32_t iset = name == "cteq6m" ? 1 : name == "cteq6d" ? 2 : name == "cteq6l" ? 3 : 4;
-  cteq_->setctq6(iset);
-  DensitySource lib;
-  lib.ngroup = 1;
-  lib.nset = iset;
-  density_ = std::make_unique<PartonDensities>(lib, cteq_.get(), nullptr);
-  const auto& q = cteq_->qcdtable();
-  const auto& m = cteq_->masstbl().amass;
-  auto rc = std::make_unique<RunningCoupling>(q.qcdlam, q.nfl, q.iorder, m[3], m[4], m[5]);
-  info_.kind = "CTEQ6";
-  info_.name = name;
-  info_.member = 0;
-  info_.file = table.string();
-  info_.alphas_type = "lambda";
-  info_.alphas_loops = q.iorder;
-  info_.alphas_mz = rc->alphas(91.1876);
-  const auto& p1 = cteq_->ctqpar1();
-  for (int i = 0; i <= cteq_->ctqpar2().nt; ++i) info_.q_knots.push_back(p1.lamtbl * std::exp(std::exp(p1.tv[static_cast<std::size_t>(i)])));
-  for (int i = 0; i <= cteq_->ctqpar2().nx; ++i) {
-    const double x = p1.xv[static_cast<std::size_t>(i)];
-    if (x > 0.0) info_.knots.x.push_back(x);
-  }
-  info_.knots.x = distinct_increasing(info_.knots.x);
-  info_.knots.q = distinct_increasing(info_.q_knots);
-  info_.knots.loglog = true;
-  info_.knots.lambda = p1.lamtbl;
-  coupling_ = std::move(rc);
+DensityLimits PdfSource::limits() const {
+  DensityLimits l;
+  l.x_min = info_.knots.x.empty() ? 0.0 : info_.knots.x.front();
+  l.q_min = info_.knots.q.empty() ? 0.0 : info_.knots.q.front();
+  l.q_max = info_.knots.q.empty() ? 0.0 : info_.knots.q.back();
+  return l;
 }
 
 }  // namespace ruxa::xs

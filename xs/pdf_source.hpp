@@ -1,7 +1,5 @@
-// The parton densities of a run, chosen by `--pdf SET[/MEMBER]`: an LHAPDF set
-// by name or by LHAPDF id, or a CTEQ6 table by name (cteq6m, cteq6d, cteq6l,
-// cteq6l1, or the file name NAME.tbl). A name found as an LHAPDF set is that
-// set; otherwise the CTEQ6 table of that name.
+// The parton densities of a run, chosen by `--pdf SET[/MEMBER]` (opened by
+// pdf/density_set.hpp), and the coupling of the set.
 //
 // The data folders are searched in this order: the --pdf-path folder, then the
 // folders of LHAPDF_DATA_PATH (colon separated); CTEQ6 tables also in the
@@ -15,13 +13,10 @@
 #include <vector>
 
 #include "pdf/density_access.hpp"
+#include "pdf/density_set.hpp"
+#include "pdf/grid_reach.hpp"
 #include "xs/coupling.hpp"
 #include "pdf/knots.hpp"
-
-namespace ruxa {
-class Cteq6;
-class Lhapdf;
-}  // namespace ruxa
 
 namespace ruxa::xs {
 
@@ -47,22 +42,33 @@ class PdfSource {
   PdfSource(const PdfSource&) = delete;
   PdfSource& operator=(const PdfSource&) = delete;
 
-  const DensityAccess& densities() const { return *density_; }
+  const DensityAccess& densities() const { return set_.densities(); }
   // The strong coupling of the set.
   const Coupling& coupling() const { return *coupling_; }
   const PdfInfo& info() const { return info_; }
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
+  // The range of the density grid.
+  DensityLimits limits() const;
 
  private:
-  void open_lhapdf(const std::filesystem::path& folder, const std::string& name, int member, double mz);
-  void open_cteq6(const std::filesystem::path& table, const std::string& name);
-
-  PdfInfo info_;
   std::vector<std::filesystem::path> folders_;
-  std::unique_ptr<Lhapdf> lhapdf_;
-  std::unique_ptr<Cteq6> cteq_;
-  std::unique_ptr<DensityAccess> density_;
+  DensitySet set_;
+  PdfInfo info_;
   std::unique_ptr<Coupling> coupling_;
 };
+
+struct RunConfig;
+
+// The smallest x and the lowest and highest factorisation scales of the run
+// `c`: x from the lightest threshold, (MH + MV)^2/s; Q from xi_F times the
+// threshold scale (MH + MV, half of it for the classic LO scale) over every
+// mass, process and scale pair. The dynamic scale runs on above its threshold
+// value, with a weight that falls steeply; there the set's extrapolation above
+// its grid is taken as it is.
+GridReach grid_reach(const RunConfig& c);
+
+// check_reach for the run `c` on the densities of `pdf`: the warnings for a
+// reach just outside the grid; PdfError for one far outside.
+std::vector<std::string> density_reach_warnings(const RunConfig& c, const PdfSource& pdf);
 
 }  // namespace ruxa::xs

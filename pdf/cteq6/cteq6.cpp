@@ -151,6 +151,10 @@ void Cteq6::setctq6(std::int32_t iset) {
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     throw Cteq6Error(cannot_open + "\nCTEQ6 table " + *name + " is " + kind_of_file(status) + ", not a regular file");
   }
+  if (ec == std::errc::too_many_symbolic_link_levels) {
+    throw Cteq6Error(cannot_open + "\nCTEQ6 table " + *name +
+                     " is a loop of symbolic links (following them never reaches a file)");
+  }
   std::ifstream in(path);
   if (!in.is_open()) throw Cteq6Error(cannot_open);
 

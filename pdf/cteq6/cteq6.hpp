@@ -45,6 +45,10 @@ class Cteq6 {
   // A parton outside -NfMx..NfMx gives 0, with a warning on the first such call.
   double ctq6pdf(std::int32_t iparton, double x, double q) const;
 
+  // The range check of every ctq6pdf entry: throws PdfError (standard output)
+  // for x outside [0, 1] or q not above Lambda of the table.
+  void check_point(double x, double q) const;
+
   // ctq6pdf of the partons -5..5 at one x and q, into f[i + 5]: the same
   // values, messages and order of checks as eleven ctq6pdf calls, with the
   // position of (x, q) in the grid found once.
@@ -86,8 +90,6 @@ class Cteq6 {
     double t12, t13, t23, t24, t34, ty2, ty3, tmp1, tmp2, tdet;
     std::int32_t jlx, jx, jlq, jq;
   };
-  // Throws PdfError (standard output) for x outside [0, 1] or q not above Lambda.
-  void check_point(double x, double q) const;
   // The partons -5..5 at x, q from the Q part of the cell found for q.
   void partons_at(const Cell& at_q, double x, double q, std::span<double, 11> f) const;
   // Throws PdfError (standard output) for x below the first or above the last x node.

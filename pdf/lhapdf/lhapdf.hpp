@@ -4,8 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "pdf/density_limits.hpp"
 #include "pdf/parton_array.hpp"
 
 namespace ruxa {
@@ -18,10 +21,24 @@ class Lhapdf {
   virtual void initpdfsetbyname(std::string_view name) = 0;
   virtual void initpdf(int member) = 0;
   // x*f(x, Q) in the layout of PartonArray for the initialised set and member.
-  virtual void evolvepdf(double x, double q, PartonArray& f) const = 0;
+  // The checks every source shares are made here, in this order, before the
+  // source is asked (xfxq): a member has been read, 0 < x <= 1 (a NaN is
+  // refused), Q*Q finite; each failure is a PdfError naming the member file.
+  // What lies beyond the grid is the source's own rule (its extrapolator).
+  void evolvepdf(double x, double q, PartonArray& f) const;
   // Which source computes the densities: kLibraryBackend, kReaderBackend, or
   // "other" for a source of the caller's own (a test double, for instance).
   virtual std::string_view backend() const { return "other"; }
+  // The grid of the initialised member; nothing when the source cannot tell
+  // (before initpdf, or a source of the caller's own).
+  virtual std::optional<DensityLimits> limits() const { return std::nullopt; }
+
+ private:
+  // The member file read by initpdf, for messages; null before. A source of
+  // the caller's own that has no file says so.
+  virtual const std::string* member_file() const;
+  // x*f(x, Q) at a point evolvepdf has checked.
+  virtual void xfxq(double x, double q, PartonArray& f) const = 0;
 };
 
 inline constexpr std::string_view kLibraryBackend = "LHAPDF library";

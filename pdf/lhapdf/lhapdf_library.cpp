@@ -117,17 +117,19 @@ class LhapdfLibrary final : public Lhapdf {
     for (int k = -6; k <= 6; ++k) has_[static_cast<std::size_t>(parton_slot(k))] = pdf_->hasFlavor(k == 0 ? 21 : k);
   }
 
-  // The same checks, in the same order and with the same messages, as the own reader.
-  void evolvepdf(double x, double q, PartonArray& f) const override {
-    if (!pdf_) throw PdfError("LHAPDF evolvepdf called before initpdf read a member");
-    if (!(x > 0.0 && x <= 1.0)) {
-      throw PdfError("LHAPDF member file " + file_ + ": momentum fraction x = " + number_text(x) +
-                     " lies outside (0, 1]");
-    }
+  std::optional<DensityLimits> limits() const override {
+    if (!pdf_) return std::nullopt;
+    return DensityLimits{x_min_, q_min_, q_max_};
+  }
+
+  std::string_view backend() const override { return kLibraryBackend; }
+
+ private:
+  const std::string* member_file() const override { return pdf_ ? &file_ : nullptr; }
+
+  // At a point Lhapdf::evolvepdf has checked; the grid's own rules as the own reader applies them.
+  void xfxq(double x, double q, PartonArray& f) const override {
     const double q2 = q * q;
-    if (!(q2 < std::numeric_limits<double>::infinity())) {
-      throw PdfError("LHAPDF member file " + file_ + ": scale Q = " + number_text(q) + " is not a finite number");
-    }
     const bool inside = pdf_->inRangeXQ2(x, q2);
     if (!inside && refuse_outside_) outside(x, q, "the set's extrapolator is 'error'");
     if (!inside && continuation_ && x > x_max_) outside(x, q, "x lies above the last x knot");
@@ -149,9 +151,6 @@ class LhapdfLibrary final : public Lhapdf {
     }
   }
 
-  std::string_view backend() const override { return kLibraryBackend; }
-
- private:
   [[noreturn]] void outside(double x, double q, const char* why) const {
     throw PdfError("LHAPDF member file " + file_ + ": the point x = " + number_text(x) + ", Q = " +
                    number_text(q) + " lies outside the grid x = " + number_text(x_min_) + " ... " +

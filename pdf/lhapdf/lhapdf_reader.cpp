@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "common/error.hpp"
 #include "pdf/lhapdf/number_text.hpp"
@@ -69,9 +70,9 @@ void LhapdfReader::initpdf(int member) {
   settings_ = std::move(s);
 }
 
-void LhapdfReader::evolvepdf(double x, double q, PartonArray& f) const {
-  if (!grid_) throw PdfError("LHAPDF evolvepdf called before initpdf read a member");
-  grid_->xfxq(x, q, f);
+std::optional<DensityLimits> LhapdfReader::limits() const {
+  if (!grid_) return std::nullopt;
+  return DensityLimits{grid_->x_min(), std::sqrt(grid_->q2_min()), std::sqrt(grid_->q2_max())};
 }
 
 std::unique_ptr<Lhapdf> make_lhapdf_reader() { return std::make_unique<LhapdfReader>(); }

@@ -30,8 +30,8 @@ class LhapdfReader final : public Lhapdf {
   // Reads NAME/NAME_MMMM.dat (member 0 ... NumMembers-1); its header settings
   // override the set's. On failure the previous member stays.
   void initpdf(int member) override;
-  void evolvepdf(double x, double q, PartonArray& f) const override;
   std::string_view backend() const override { return kReaderBackend; }
+  std::optional<DensityLimits> limits() const override;
 
   const std::vector<std::filesystem::path>& data_folders() const { return path_.folders; }
   // The folder of the set chosen by initpdfsetbyname.
@@ -42,6 +42,9 @@ class LhapdfReader final : public Lhapdf {
   const lhagrid::Grid* grid() const { return grid_ ? &*grid_ : nullptr; }
 
  private:
+  const std::string* member_file() const override { return grid_ ? &grid_->file() : nullptr; }
+  void xfxq(double x, double q, PartonArray& f) const override { grid_->xfxq(x, q, f); }
+
   bool path_set_ = false;
   lhagrid::DataPath path_;
   lhagrid::SetFiles set_;      // defaults, conf, .info

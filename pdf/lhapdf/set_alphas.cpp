@@ -269,4 +269,18 @@ double SetAlphas::ode(double q2) const {
   return a;
 }
 
+SetAlphas ode_alphas(double alphas_mz, int loops, double mz, double mc, double mb, double mt,
+                     const std::string& origin) {
+  lhagrid::Settings s;
+  s.set("AlphaS_Type", "ode", origin);
+  s.set("AlphaS_OrderQCD", number_text(loops - 1), origin);
+  s.set("AlphaS_MZ", number_text(alphas_mz), origin);
+  s.set("MZ", number_text(mz), origin);
+  s.set("MCharm", number_text(mc), origin);
+  s.set("MBottom", number_text(mb), origin);
+  s.set("MTop", number_text(mt), origin);
+  s.set("AlphaS_NumFlavors", "5", origin);
+  return SetAlphas(s, origin);
+}
+
 }  // namespace ruxa

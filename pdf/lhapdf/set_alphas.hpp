@@ -65,4 +65,11 @@ class SetAlphas {
   int nf_min_ = 0, nf_max_ = 6;
 };
 
+// The renormalisation-group equation at `loops` loops (1-4) solved
+// numerically from alpha_s(MZ) (AlphaS_Type ode), alpha_s continuous at the
+// charm and bottom masses, the top flavour only above `mt`; `origin` names the
+// setting that asked for it in messages.
+SetAlphas ode_alphas(double alphas_mz, int loops, double mz, double mc, double mb, double mt,
+                     const std::string& origin);
+
 }  // namespace ruxa

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -103,9 +104,20 @@ std::vector<fs::path> environment_folders() {
   return {};
 }
 
+std::string no_environment_folder() {
+  if (const char* v = std::getenv("LHAPDF_DATA_PATH")) {
+    return "LHAPDF_DATA_PATH is set but names no folder (its value is '" + std::string(v) +
+           "'), and while it is set LHAPATH is not read";
+  }
+  if (const char* v = std::getenv("LHAPATH")) {
+    return "LHAPDF_DATA_PATH is not set and LHAPATH names no folder (its value is '" + std::string(v) + "')";
+  }
+  return "neither LHAPDF_DATA_PATH nor LHAPATH is set";
+}
+
 std::string file_kind(const fs::path& p) {
   struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return "missing";
+  if (::stat(p.c_str(), &st) != 0) return errno == ELOOP ? "a loop of symbolic links" : "missing";
   if (S_ISREG(st.st_mode)) return {};
   if (S_ISDIR(st.st_mode)) return "a folder";
   if (S_ISFIFO(st.st_mode)) return "a FIFO";
@@ -170,7 +182,7 @@ SetFiles open_set(std::string_view name_in, const DataPath& path) {
   }
   if (path.folders.empty()) {
     throw PdfError("LHAPDF set " + quoted +
-                   " not found: PDFPATH is blank and neither LHAPDF_DATA_PATH nor LHAPATH is set");
+                   " not found: PDFPATH is blank and " + no_environment_folder());
   }
   for (const auto& f : path.folders) {
     const fs::path dir = f / set.name;

@@ -33,9 +33,14 @@ std::string canonical_set_name(std::string_view name);
 // The folders of LHAPDF_DATA_PATH, or of LHAPATH when the former is not set.
 std::vector<fs::path> environment_folders();
 
-// What `p` is when it is not a regular file: "missing", "a folder", "a FIFO",
-// "a character device", "a block device", "a socket", "of an unknown kind";
-// empty for a regular file (symbolic links are followed).
+// Why environment_folders() is empty: "neither LHAPDF_DATA_PATH nor LHAPATH
+// is set", or which of them is set and names no folder (an empty value, ":").
+std::string no_environment_folder();
+
+// What `p` is when it is not a regular file: "missing", "a loop of symbolic
+// links", "a folder", "a FIFO", "a character device", "a block device", "a
+// socket", "of an unknown kind"; empty for a regular file (symbolic links are
+// followed).
 std::string file_kind(const fs::path& p);
 
 // The whole content of a regular file of at most `limit` bytes. Throws

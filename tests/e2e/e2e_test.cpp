@@ -263,8 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
               .message = "cteq6m.tbl"},
         Fatal{.name = "ScaleBelowLambda",
               .edit = [](auto& l) { l[10] = number_line("SCMIN", "0.0001"); },
-              .on_stdout = true,
-              .message = "Q out of range in Ctq6Pdf: "},
+              .message = "ruxa.in: the scale factor 1e-04 with MH = 125 GeV (the LO scale xi (MH + MV)/2) reaches Q = "
+                         "0.01080938 GeV, below the lowest Q knot of the CTEQ6 table cteq6m.tbl, 1.3 GeV: more than a "
+                         "factor 2 beyond the grid"},
         Fatal{.name = "MissingLhapdfSet",
               .edit =
                   [](auto& l) {
@@ -296,6 +297,18 @@ TEST(Threads, ABadThreadCountStopsBeforeAnythingIsTouched) {
     EXPECT_EQ(run.report_text(), kPrevious);
     EXPECT_EQ(run.stray_files(), std::vector<std::string>{});
   }
+}
+
+TEST(Threads, MoreThreadsThanTheRuntimeStartsIsAnErrorNotACrash) {
+  RunFolder run;
+  run.card(quick_card());
+  run.previous_report();
+  const auto r = run_program_in(kExe, run.path(), {.environment = {"RUXA_THREADS=100000"}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("RUXA_THREADS='100000' is more threads than a run starts: at most"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(run.report_text(), kPrevious);
 }
 
 TEST(Threads, TheReportAndProgressAreTheSameForEveryThreadCount) {

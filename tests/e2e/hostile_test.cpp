@@ -191,6 +191,47 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_EQ(::mkfifo((r.path() / "ruxa.in").c_str(), 0600), 0);
                 },
                 .err = {"cannot open ruxa.in: it is a FIFO (named pipe)"}},
+        // Scales and energies beyond the density table: a warning just outside, an error far outside.
+        Hostile{.name = "ScaleFactorFarAboveTheTable", .edit = set(11, "SCALE MIN", "1.0D10"), .status = 5,
+                .err = {"ruxa.in: the scale factor 1e+10 with MH = 125 GeV (the corrections' scale xi M(HV) at "
+                        "threshold) reaches Q = 2.161876e+12 GeV, above the highest Q knot of the CTEQ6 table "
+                        "cteq6m.tbl, 10000 GeV: more than a factor 10 beyond the grid"}},
+        Hostile{.name = "ScaleFactorJustAboveTheTable", .edit = set(11, "SCALE MIN", "50.0"), .status = 0,
+                .err = {"ruxa: warning: ruxa.in: the scale factor 50 with MH = 125 GeV (the corrections' scale xi "
+                        "M(HV) at threshold) reaches Q = 10809.38", "above the highest Q knot of the CTEQ6 table "
+                        "cteq6m.tbl, 10000 GeV: the densities there are the set's extrapolation"},
+                .after = After::new_report, .blocks = 1},
+        Hostile{.name = "EnergyFarBeyondTheTablesX", .edit = set(8, "ECM", "1.0D9"), .status = 5,
+                .err = {"ruxa.in: ECM = 1e+09 GeV with MH = 125 GeV (the threshold x = (MH + MV)^2/ECM^2) reaches x = ",
+                        "below the smallest x knot of the CTEQ6 table cteq6m.tbl, 1e-06: more than a factor 10"}},
+        Hostile{.name = "CardIsASymlinkLoop",
+                .prepare = [](const RunFolder& r) {
+                  fs::remove(r.path() / "ruxa.in");
+                  fs::create_symlink("ruxa.in", r.path() / "ruxa.in");
+                },
+                .err = {"cannot open ruxa.in: it is a loop of symbolic links"}},
+        Hostile{.name = "TableIsASymlinkLoop",
+                .prepare = [](const RunFolder& r) {
+                  fs::remove(r.path() / "cteq6m.tbl");
+                  fs::create_symlink("cteq6m.tbl", r.path() / "cteq6m.tbl");
+                },
+                .status = 5,
+                .out = " Data file cteq6m.tbl" + std::string(31, ' ') + "cannot be opened in SetCtq6!!\nCTEQ6 table cteq6m.tbl is a loop of "
+                       "symbolic links (following them never reaches a file)\n"},
+        Hostile{.name = "EmptyLhapdfDataPath",
+                .edit = both(set(16, "NGROUP", "0"), set(17, "NSET", "0")),
+                .options = {.environment = {"LHAPDF_DATA_PATH="}},
+                .status = 5,
+                .err = {"LHAPDF set 'cteq6l1' not found: PDFPATH is blank and LHAPDF_DATA_PATH is set but names no "
+                        "folder (its value is ''), and while it is set LHAPATH is not read"}},
+        // A NUL byte in the columns of a field: said as such, never cut short in the message.
+        Hostile{.name = "NulInTheSetName",
+                .edit = [](auto& l) { l[18] = text_line("PDFNAME", std::string("CT14\0nlo", 8)); },
+                .err = {"ruxa.in: line 19 (pdfname): column 16 of the text field (columns 12-111) holds a NUL byte "
+                        "(character code 0)"}},
+        Hostile{.name = "NulInANumber",
+                .edit = [](auto& l) { l[7] = number_line("ECM", std::string("13600.0\0", 8)); },
+                .err = {"ruxa.in: line 8 (ecm): column 18 of the value field (columns 11-40) holds a NUL byte"}},
         Hostile{.name = "CardLineWithoutEnd",
                 .edit = [](auto& l) { l[0] = number_line("ISUSY", "0" + std::string(5000, ' ')); },
                 .err = {"ruxa.in: line 1 (isusy) is longer than 4096 characters"}},

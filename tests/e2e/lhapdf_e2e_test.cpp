@@ -93,11 +93,17 @@ TEST(LhapdfCards, AFaultySetStopsTheRunWithStatusFiveAndItsMessage) {
       {.what = "ForcePositive 7", .info_extra = "ForcePositive: 7\n", .message = "ForcePositive 7 is not 0, 1 or 2"},
   };
   for (const char* fp : {"0", "1", "2"}) {
-    // Q = 0.001 (125 + 91.19) / 2 lies below the grid, which this set refuses.
+    // Q = 0.01 (125 + 91.19) / 2 lies below the grid (close enough for a mere
+    // warning before the run), which this set refuses to extrapolate.
     faults.push_back({.what = "scale below the grid of a set that refuses to extrapolate",
                       .info_extra = std::string("Extrapolator: error\nForcePositive: ") + fp + "\n",
+                      .edit = [](auto& l) { l[10] = number_line("SCMIN", "0.01"); l[11] = number_line("SCMAX", "0.01"); },
+                      .message = "Q = 1.080938 lies outside the grid x = 1e-09 ... 1, Q = 1.295 ... 1e+05 (the set's extrapolator is 'error')"});
+    // Q = 0.001 (125 + 91.19) / 2 lies far below the grid: refused before the run.
+    faults.push_back({.what = "scale far below the grid",
+                      .info_extra = std::string("ForcePositive: ") + fp + "\n",
                       .edit = [](auto& l) { l[10] = number_line("SCMIN", "0.001"); l[11] = number_line("SCMAX", "0.001"); },
-                      .message = "LHAPDF member file @/CT14nlo/CT14nlo_0000.dat: the point x = 0.998688125905869, Q = 0.1080938 lies outside the grid x = 1e-09 ... 1, Q = 1.295 ... 1e+05 (the set's extrapolator is 'error')"});
+                      .message = "ruxa.in: the scale factor 0.001 with MH = 125 GeV (the LO scale xi (MH + MV)/2) reaches Q = 0.1080938 GeV, below the lowest Q knot of the LHAPDF set CT14nlo member 0, 1.295 GeV: more than a factor 2 beyond the grid, where its extrapolation means nothing"});
   }
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);

@@ -46,7 +46,7 @@ class FakeProton final : public DensityAccess {
                       double top = std::numeric_limits<double>::quiet_NaN())
       : shapes_(shapes), top_(top) {}
 
-  void struc(double x, double q, PartonArray& f) const override {
+  void xfxq(double x, double q, PartonArray& f) const override {
     const double lq = std::log(q / 10.0);
     for (int k = -5; k <= 5; ++k) {
       const Shape& s = shapes_[parton_slot(k)];
@@ -78,7 +78,7 @@ class RecordingProton final : public DensityAccess {
   struct Call {
     double x, q;
   };
-  void struc(double x, double q, PartonArray& f) const override {
+  void xfxq(double x, double q, PartonArray& f) const override {
     if (n_ < calls_.size()) calls_[n_] = {x, q};
     ++n_;
     inner_.struc(x, q, f);

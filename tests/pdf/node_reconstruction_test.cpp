@@ -37,9 +37,9 @@ void distinct_increasing(std::vector<double>& v) {
 class GridDensities final : public DensityAccess {
  public:
   explicit GridDensities(lhagrid::Grid g) : grid_(std::move(g)) {}
-  void struc(double x, double q, PartonArray& f) const override { grid_.xfxq(x, q, f); }
 
  private:
+  void xfxq(double x, double q, PartonArray& f) const override { grid_.xfxq(x, q, f); }
   lhagrid::Grid grid_;
 };
 

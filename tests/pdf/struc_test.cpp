@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,10 +26,12 @@ class FakeLhapdf final : public Lhapdf {
     calls.push_back("initpdfsetbyname(" + std::string(name) + ")");
   }
   void initpdf(int member) override { calls.push_back("initpdf(" + std::to_string(member) + ")"); }
-  void evolvepdf(double x, double q, PartonArray& f) const override {
+  std::vector<std::string> calls;
+
+ private:
+  void xfxq(double x, double q, PartonArray& f) const override {
     for (int k = -6; k <= 6; ++k) f[parton_slot(k)] = x * q + k;
   }
-  std::vector<std::string> calls;
 };
 
 class StrucCteq6 : public ::testing::Test {
@@ -136,6 +139,94 @@ TEST(StrucSources, TheSelectedSourceMustBeGiven) {
   EXPECT_THROW(PartonDensities(DensitySource{2, 1, "", ""}, &cteq, nullptr), PdfError);
   EXPECT_NO_THROW(PartonDensities(DensitySource{1, 1, "", ""}, &cteq, nullptr));
   EXPECT_NO_THROW(PartonDensities(DensitySource{0, 1, "", ""}, nullptr, &lhapdf));
+}
+
+// The public entries check the point against the source's domain before the
+// source's kernel is asked; both points of a pair before either.
+class CountingSource final : public DensityAccess {
+ public:
+  explicit CountingSource(Domain d) : domain_(d) {}
+  mutable int kernel_calls = 0;
+
+ private:
+  const Domain* domain() const override { return &domain_; }
+  [[noreturn]] void refuse(Fault fault, double x, double q) const override {
+    throw PdfError(std::string(fault == Fault::x ? "x" : "Q") + " refused at x = " + std::to_string(x) +
+                   ", Q = " + std::to_string(q));
+  }
+  void xfxq(double, double, PartonArray& f) const override {
+    ++kernel_calls;
+    f.fill(1.0);
+  }
+  Domain domain_;
+};
+
+class DomainAccess final : public DensityAccess {
+ public:
+  static Domain cteq6_like() { return Domain{false, 0.2, false}; }
+  static Domain lhapdf_like() { return Domain{true, -std::numeric_limits<double>::infinity(), true}; }
+};
+
+TEST(DensityAccessEntry, PointsOutsideTheDomainAreRefusedBeforeTheSourceIsAsked) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    bool lhapdf_like;
+    double x, q;
+    const char* refused;  // "x", "Q" or "" (taken)
+  };
+  const Case cases[] = {
+      {"inside", false, 0.3, 10.0, ""},         {"x = 0 closed", false, 0.0, 10.0, ""},
+      {"x = 1", false, 1.0, 10.0, ""},          {"x below 0", false, -1e-300, 10.0, "x"},
+      {"x above 1", false, 1.0000001, 10.0, "x"}, {"NaN x passes a closed end", false, nan, 10.0, ""},
+      {"Q at the floor", false, 0.3, 0.2, "Q"}, {"Q just above the floor", false, 0.3, 0.2000001, ""},
+      {"x checked before Q", false, 2.0, 0.1, "x"},
+      {"x = 0 open", true, 0.0, 10.0, "x"},     {"NaN x refused at an open end", true, nan, 10.0, "x"},
+      {"infinite Q", true, 0.3, inf, "Q"},      {"NaN Q", true, 0.3, nan, "Q"},
+      {"huge Q whose square overflows", true, 0.3, 1e200, "Q"}, {"negative Q", true, 0.3, -5.0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CountingSource source(c.lhapdf_like ? DomainAccess::lhapdf_like() : DomainAccess::cteq6_like());
+    PartonArray f{};
+    try {
+      source.struc(c.x, c.q, f);
+      EXPECT_STREQ(c.refused, "");
+      EXPECT_EQ(source.kernel_calls, 1);
+    } catch (const PdfError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(std::string(c.refused) + " refused", 0), 0u) << e.what();
+      EXPECT_EQ(source.kernel_calls, 0);
+    }
+  }
+  // A pair: the second point refused before the first is evaluated.
+  const CountingSource source(DomainAccess::cteq6_like());
+  PartonArray f1{}, f2{};
+  EXPECT_THROW(source.struc_pair(0.3, 1.5, 10.0, f1, f2), PdfError);
+  EXPECT_EQ(source.kernel_calls, 0);
+  source.struc_pair(0.3, 0.5, 10.0, f1, f2);
+  EXPECT_EQ(source.kernel_calls, 2);
+}
+
+TEST_F(StrucCteq6, TheTableRefusesPointsOutsideItInItsOwnWords) {
+  RUXA_REQUIRE_PDFDATA(dir);
+  Cteq6 cteq(messages_, pause_, dir / "cteq6");
+  cteq.setctq6(1);
+  const PartonDensities densities(DensitySource{1, 1, "", ""}, &cteq, nullptr);
+  PartonArray f{}, g{};
+  for (const auto& [x, q, message] : {std::tuple{1.5, 10.0, "X out of range in Ctq6Pdf: "},
+                                      std::tuple{-0.1, 10.0, "X out of range in Ctq6Pdf: "},
+                                      std::tuple{0.1, 0.1, "Q out of range in Ctq6Pdf: "}}) {
+    SCOPED_TRACE(message);
+    try {
+      densities.struc(x, q, f);
+      ADD_FAILURE() << "taken";
+    } catch (const PdfError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+    }
+    EXPECT_THROW(densities.struc_pair(0.2, x, q, f, g), PdfError);
+  }
+  EXPECT_EQ(messages_.str(), "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/error.hpp"
 #include "run/progress.hpp"
 #include "run/seeds.hpp"
+#include "run/threads.hpp"
 #include "run/usage.hpp"
 
 namespace ruxa {
@@ -30,6 +31,27 @@ TEST(Seeds, UnsetGivesTheDefaultStreamAndFourIntegersWithinTheGeneratorLimits) {
       ADD_FAILURE() << "accepted";
     } catch (const SettingError& e) {
       EXPECT_NE(std::string(e.what()).find(std::string("RUXA_SEED='") + bad + "'"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Threads, CountsUpToTheCeilingAreTakenAndMoreAreRefusedNamingTheCeiling) {
+  const int ceiling = thread_ceiling();
+  ASSERT_GE(ceiling, 1);
+  ASSERT_LE(ceiling, kMaxThreads);
+  EXPECT_EQ(threads_from_environment("1"), 1);
+  EXPECT_EQ(threads_from_environment(std::to_string(ceiling)), ceiling);
+  for (const std::string bad : {std::to_string(ceiling + 1), std::string("100000"), std::string("2147483647")}) {
+    SCOPED_TRACE(bad);
+    try {
+      (void)threads_from_environment(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find("RUXA_THREADS='" + bad + "' is more threads than a run starts: at most " +
+                       std::to_string(ceiling)),
+                std::string::npos)
+          << m;
     }
   }
 }

@@ -33,9 +33,9 @@ class MemberAlone final : public DensityAccess {
     r_.initpdfsetbyname("CT14nlo");
     r_.initpdf(member);
   }
-  void struc(double x, double q, PartonArray& f) const override { r_.evolvepdf(x, q, f); }
 
  private:
+  void xfxq(double x, double q, PartonArray& f) const override { r_.evolvepdf(x, q, f); }
   LhapdfReader r_;
 };
 

@@ -127,6 +127,9 @@ std::vector<Fault> faults() {
   c.push_back({.what = "info file is a FIFO",
                .prepare = [](const ScratchDir& d) { fs::create_directories(d.path() / "tiny"); ::mkfifo((d.path() / "tiny/tiny.info").c_str(), 0600); },
                .expect = {"LHAPDF info file @/tiny/tiny.info is a FIFO, not a regular file"}});
+  c.push_back({.what = "info file is a loop of symbolic links",
+               .prepare = [](const ScratchDir& d) { fs::create_directories(d.path() / "tiny"); fs::create_symlink("tiny.info", d.path() / "tiny/tiny.info"); },
+               .expect = {"LHAPDF info file @/tiny/tiny.info is a loop of symbolic links, not a regular file"}});
   c.push_back({.what = "broken .info",
                .prepare = [](const ScratchDir& d) { good_set(d, "Flavors: [1, 2\n"); },
                .expect = {"LHAPDF settings file @/tiny/tiny.info line "}});
