@@ -194,7 +194,11 @@ SetFiles open_set(std::string_view name_in, const DataPath& path) {
   if (set.folder.empty()) {
     const std::string where =
         path.given.empty() ? "the data folders " + join(path.folders) : "the PDFPATH folder " + path.given;
-    throw PdfError("LHAPDF set " + quoted + " not found in " + where + " " + sets_found(path.folders));
+    // With the library, its own data folder is searched even when the environment names none: say so too.
+    const bool environment_empty = path.given.empty() && environment_folders().empty() &&
+                                   (std::getenv("LHAPDF_DATA_PATH") != nullptr || std::getenv("LHAPATH") != nullptr);
+    throw PdfError("LHAPDF set " + quoted + " not found in " + where + " " + sets_found(path.folders) +
+                   (environment_empty ? "; " + no_environment_folder() : std::string()));
   }
   if (file_kind(set.info) == "missing") {
     throw PdfError("LHAPDF set folder " + set.folder.string() + " has no info file " + set.info.string());

@@ -222,8 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                 .edit = both(set(16, "NGROUP", "0"), set(17, "NSET", "0")),
                 .options = {.environment = {"LHAPDF_DATA_PATH="}},
                 .status = 5,
-                .err = {"LHAPDF set 'cteq6l1' not found: PDFPATH is blank and LHAPDF_DATA_PATH is set but names no "
-                        "folder (its value is ''), and while it is set LHAPATH is not read"}},
+                // (with the LHAPDF library its own data folder is searched as well, and named first)
+                .err = {"LHAPDF set 'cteq6l1' not found",
+                        "LHAPDF_DATA_PATH is set but names no folder (its value is ''), and while it is set LHAPATH "
+                        "is not read"}},
         // A NUL byte in the columns of a field: said as such, never cut short in the message.
         Hostile{.name = "NulInTheSetName",
                 .edit = [](auto& l) { l[18] = text_line("PDFNAME", std::string("CT14\0nlo", 8)); },
