@@ -17,6 +17,7 @@ Couplings w_couplings(const ElectroweakInputs& ew, double vckm2) {
   c.gv2 = g2 * ew.mw * ew.mw;
   c.mv = ew.mw;
   c.gamma_v = ew.gamma_w;
+  c.gamma_s = ew.gamma_w;
   c.cl2_lepton = g2 / 2.0;
   return c;
 }
@@ -36,6 +37,7 @@ Couplings z_couplings(const ElectroweakInputs& ew, Fermion quark, Fermion lepton
   c.gv2 = g2 * ew.mz * ew.mz / cw2;
   c.mv = ew.mz;
   c.gamma_v = ew.gamma_z;
+  c.gamma_s = ew.gamma_z;
   c.cl2_lepton = cll * cll + crl * crl;
   return c;
 }

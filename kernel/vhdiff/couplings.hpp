@@ -38,7 +38,9 @@ struct Couplings {
   double clr = 0.0;
   double gv2 = 0.0;      // GeV^2
   double mv = 0.0;       // GeV
-  double gamma_v = 0.0;  // GeV
+  double gamma_v = 0.0;  // GeV, in P_V(s34) of the lepton pair
+  double gamma_s = 0.0;  // GeV, in the s-channel P_V(Q^2); Gamma_V by default, 0 for the
+                         // inclusive convention (1 - MV^2/Q^2)^2
   double cl2_lepton = 0.0;  // cL_l^2 + cR_l^2, for the partial width V -> l lbar'
 };
 

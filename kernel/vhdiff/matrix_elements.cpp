@@ -3,7 +3,7 @@
 namespace ruxa::vhdiff {
 
 double born(const Couplings& c, FourVector pq, FourVector pqb, const VhFinal& f) {
-  const double pvq = breit_wigner(sij(pq, pqb), c);
+  const double pvq = s_channel(sij(pq, pqb), c);
   const double pv34 = breit_wigner(sij(f.l, f.lb), c);
   const double ll = c.cll * sij(pq, f.lb) * sij(pqb, f.l);
   const double lr = c.clr * sij(pq, f.l) * sij(pqb, f.lb);
@@ -30,7 +30,7 @@ namespace {
 // The propagator product P_V(Q^2) P_V(s34) of a real-emission event.
 double real_denominator(const Couplings& c, const VhFinal& f) {
   const double q2 = m2(f.l + f.lb + f.h);
-  return kNc * breit_wigner(q2, c) * breit_wigner(sij(f.l, f.lb), c);
+  return kNc * s_channel(q2, c) * breit_wigner(sij(f.l, f.lb), c);
 }
 
 // CLL T(a,b;l,lb;k) + CLR T(a,b;lb,l;k).

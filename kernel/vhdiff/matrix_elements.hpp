@@ -19,10 +19,16 @@ inline constexpr double kNc = 3.0;
 inline constexpr double kCf = 4.0 / 3.0;
 inline constexpr double kTr = 0.5;
 
-// Fixed-width Breit-Wigner denominator P_V(x) = (x - MV^2)^2 + (MV GammaV)^2.
+// Fixed-width Breit-Wigner denominator P_V(x) = (x - MV^2)^2 + (MV GammaV)^2
+// of the lepton pair, and the s-channel one with gamma_s.
 constexpr double breit_wigner(double x, const Couplings& c) {
   const double d = x - c.mv * c.mv;
   const double w = c.mv * c.gamma_v;
+  return d * d + w * w;
+}
+constexpr double s_channel(double x, const Couplings& c) {
+  const double d = x - c.mv * c.mv;
+  const double w = c.mv * c.gamma_s;
   return d * d + w * w;
 }
 

@@ -54,7 +54,7 @@ double textbook(const BornCase& bc, const Couplings& c, double s) {
   const double lam = (1.0 - x - y) * (1.0 - x - y) - 4.0 * x * y;
   const double mv4 = c.mv * c.mv * c.mv * c.mv;
   return ew.gf * ew.gf * mv4 / (288.0 * kPi * s) * v2a2 * std::sqrt(lam) * (lam + 12.0 * x) /
-         (breit_wigner(s, c) / (s * s)) * lepton_branching_ratio(c);
+         (s_channel(s, c) / (s * s)) * lepton_branching_ratio(c);
 }
 
 // (1/2s) int |M_B|^2 dPhi over V cos theta in [c_lo, c_hi] and every other
@@ -114,11 +114,11 @@ TEST_P(NarrowWidthBorn, TabulatedPartonicCrossSections) {
   for (const auto& row : sheet.rows(std::string("sigmaLO_") + bc.name)) {
     const double sqrt_s = VhSheet::number(row[1].substr(row[1].find('=') + 1));
     // The tabulated integrals keep the width in the lepton-pair propagator
-    // only (its narrow-width limit), not in P_V(s): relative effect
-    // (MV GammaV)^2/(s - MV^2)^2, 1e-6 at 400 GeV.
-    const double s = sqrt_s * sqrt_s;
-    const double no_width = breit_wigner(s, c) / ((s - c.mv * c.mv) * (s - c.mv * c.mv));
-    const double got = born_integral(c, sqrt_s, -1.0, 1.0, [](const BornEvent&) {}) * no_width;
+    // only (its narrow-width limit), not in P_V(s) (a relative effect of
+    // (MV GammaV)^2/(s - MV^2)^2, 1e-6 at 400 GeV).
+    Couplings no_width = c;
+    no_width.gamma_s = 0.0;
+    const double got = born_integral(no_width, sqrt_s, -1.0, 1.0, [](const BornEvent&) {});
     EXPECT_NEAR(got / VhSheet::number(row[2]), 1.0, 5e-14) << row[0] << " " << row[1];
     EXPECT_NEAR(got / VhSheet::number(row[4]), 1.0, 5e-14) << row[0] << " " << row[1];
   }
