@@ -47,6 +47,11 @@ double kp_gq(double x, double lf, double alpha) {
 }
 
 double collinear_qq(double x, double xi, double g_x, double g_1, double lf, double alpha) {
+  const double lxi0 = std::log1p(-xi);
+  if (!(x < 1.0)) {
+    // The end of the axis (measure zero): the subtracted terms vanish there.
+    return g_1 * (kp_qq_d1() * 0.5 * lxi0 * lxi0 + kp_qq_d0(lf) * lxi0 + kp_qq_delta(lf)) / (1.0 - xi);
+  }
   const double l1 = std::log1p(-x);
   const double lxi = std::log1p(-xi);
   const double plus = (kp_qq_d1() * l1 + kp_qq_d0(lf)) / (1.0 - x) * (g_x - g_1);
@@ -54,6 +59,8 @@ double collinear_qq(double x, double xi, double g_x, double g_1, double lf, doub
   return kp_qq_regular(x, lf, alpha) * g_x + plus + ends;
 }
 
-double collinear_gq(double x, double g_x, double lf, double alpha) { return kp_gq(x, lf, alpha) * g_x; }
+double collinear_gq(double x, double g_x, double lf, double alpha) {
+  return x < 1.0 ? kp_gq(x, lf, alpha) * g_x : 0.0;
+}
 
 }  // namespace ruxa::vhdiff

@@ -36,7 +36,8 @@ double virtual_plus_i();
 // gluon). These return the integrand over x in [xi, 1) whose integral is that
 // convolution: g_x = G(x), g_1 = G(1) = f(xi); the plus distributions are
 // subtracted at x = 1 and their end-point terms spread evenly over [xi, 1).
-// alpha < 1 adds the term of the dipole-phase-space cut.
+// alpha < 1 adds the term of the dipole-phase-space cut. At x = 1 (the end
+// of the axis, measure zero) only the end-point terms remain.
 double collinear_qq(double x, double xi, double g_x, double g_1, double lf, double alpha);
 double collinear_gq(double x, double g_x, double lf, double alpha);
 
