@@ -4,7 +4,7 @@
 // LO and NLO of p p -> Z H at a fixed scale MH + MZ, CT14nlo, to compare
 // with `ruxa-xs --process ZH --order NLO --scale fixed`.
 //
-// Usage: vhdiff_inclusive [THREADS [CALLS [SQRTS]]]  (defaults 6, 400000, 13600)
+// Usage: vhdiff_inclusive [THREADS [CALLS [SQRTS [SEED]]]]  (defaults 6, 400000, 13600, 12)
 // The digits do not depend on THREADS (draws in stream order, sums in drawing order).
 #include <charconv>
 #include <chrono>
@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     const int threads = argc > 1 ? std::atoi(argv[1]) : 6;
     const int calls = argc > 2 ? std::atoi(argv[2]) : 400000;
     const double sqrts = argc > 3 ? std::atof(argv[3]) : 13600.0;
+    const int seed = argc > 4 ? std::atoi(argv[4]) : 12;
     const xs::PdfSource pdf("CT14nlo", std::string(RUXA_DEFAULT_PDFDATA) + "/lhapdf", 91.1876);
     const auto alphas = [&](double q) { return pdf.coupling().alphas(q); };
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
 
     const auto evaluator = make_evaluator(threads);
     RandomGenerator rng;
-    rng.rstart(12, 34, 56, 78);
+    rng.rstart(seed, 34, 56, 78);
     std::ostringstream log;
     const auto run = [&](Integrand f, int ndim, int ncall) {
       Vegas vegas(rng, log, *evaluator);
