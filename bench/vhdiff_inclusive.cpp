@@ -1,10 +1,12 @@
 // The differential NLO integrands of kernel/vhdiff integrated by VEGAS
 // without cuts, V stable (unit branching ratio) and the s-channel
 // propagator without width, the conventions of the inclusive ruxa-xs:
-// LO and NLO of p p -> Z H at a fixed scale MH + MZ, CT14nlo, to compare
-// with `ruxa-xs --process ZH --order NLO --scale fixed`.
+// LO and NLO of p p -> Z H, W+ H or W- H at a fixed scale MH + MV, CT14nlo,
+// PDG CKM moduli, to compare with
+// `ruxa-xs --process ZH --order NLO --scale fixed` (or W+H, W-H).
 //
-// Usage: vhdiff_inclusive [THREADS [CALLS [SQRTS [SEED]]]]  (defaults 6, 400000, 13600, 12)
+// Usage: vhdiff_inclusive [THREADS [CALLS [SQRTS [SEED [PROCESS]]]]]
+//   (defaults 6, 400000, 13600, 12, ZH)
 // The digits do not depend on THREADS (draws in stream order, sums in drawing order).
 #include <charconv>
 #include <chrono>
@@ -38,6 +40,11 @@ int main(int argc, char** argv) {
     const int calls = argc > 2 ? std::atoi(argv[2]) : 400000;
     const double sqrts = argc > 3 ? std::atof(argv[3]) : 13600.0;
     const int seed = argc > 4 ? std::atoi(argv[4]) : 12;
+    const std::string process = argc > 5 ? argv[5] : "ZH";
+    if (process != "ZH" && process != "W+H" && process != "W-H") {
+      std::cerr << "vhdiff_inclusive: process " << process << " is not ZH, W+H or W-H\n";
+      return 2;
+    }
     const xs::PdfSource pdf("CT14nlo", std::string(RUXA_DEFAULT_PDFDATA) + "/lhapdf", 91.1876);
     const auto alphas = [&](double q) { return pdf.coupling().alphas(q); };
 
@@ -45,15 +52,23 @@ int main(int argc, char** argv) {
     ew.gf = 1.1663788e-5;
     ew.mw = 80.377;
     ew.mz = 91.1876;
-    std::vector<FlavourLine> lines = z_lines(ew, kChargedLepton);
+    // |V_ud|, |V_us|, |V_ub|; |V_cd|, |V_cs|, |V_cb| squared (the PDG moduli of ruxa-xs).
+    const double v[2][3] = {{0.97373, 0.2243, 0.00382}, {0.221, 0.975, 0.0408}};
+    double vckm2[2][3];
+    for (int i = 0; i < 2; ++i) {
+      for (int j = 0; j < 3; ++j) vckm2[i][j] = v[i][j] * v[i][j];
+    }
+    const bool z = process == "ZH";
+    std::vector<FlavourLine> lines =
+        z ? z_lines(ew, kChargedLepton) : w_lines(ew, process == "W+H" ? 1 : -1, vckm2);
     for (FlavourLine& l : lines) l.c.gamma_s = 0.0;
     HadronicSetup s;
     s.sqrts = sqrts;
     s.ps.mh = ew.mh;
-    s.ps.mv = ew.mz;
-    s.ps.gamma_v = ew.gamma_z;
+    s.ps.mv = z ? ew.mz : ew.mw;
+    s.ps.gamma_v = z ? ew.gamma_z : ew.gamma_w;
     s.scale = ScaleChoice::fixed;
-    s.fixed_scale = ew.mh + ew.mz;
+    s.fixed_scale = ew.mh + s.ps.mv;
     s.unit_branching = true;
     const VhHadronic h(s, lines, pdf.densities(), alphas);
 
