@@ -1,12 +1,12 @@
 // The differential NLO integrands of kernel/vhdiff integrated by VEGAS
 // without cuts, V stable (unit branching ratio) and the s-channel
 // propagator without width, the conventions of the inclusive ruxa-xs:
-// LO and NLO of p p -> Z H, W+ H or W- H at a fixed scale MH + MV, CT14nlo,
+// LO and NLO of p p -> Z H, W+ H or W- H at the scale MH + MV or M(VH), CT14nlo,
 // PDG CKM moduli, to compare with
 // `ruxa-xs --process ZH --order NLO --scale fixed` (or W+H, W-H).
 //
-// Usage: vhdiff_inclusive [THREADS [CALLS [SQRTS [SEED [PROCESS]]]]]
-//   (defaults 6, 400000, 13600, 12, ZH)
+// Usage: vhdiff_inclusive [THREADS [CALLS [SQRTS [SEED [PROCESS [SCALE]]]]]]
+//   (defaults 6, 400000, 13600, 12, ZH, fixed; SCALE dynamic: mu = M(VH), as --scale dynamic)
 // The digits do not depend on THREADS (draws in stream order, sums in drawing order).
 #include <charconv>
 #include <chrono>
@@ -41,6 +41,11 @@ int main(int argc, char** argv) {
     const double sqrts = argc > 3 ? std::atof(argv[3]) : 13600.0;
     const int seed = argc > 4 ? std::atoi(argv[4]) : 12;
     const std::string process = argc > 5 ? argv[5] : "ZH";
+    const std::string scale = argc > 6 ? argv[6] : "fixed";
+    if (scale != "fixed" && scale != "dynamic") {
+      std::cerr << "vhdiff_inclusive: scale " << scale << " is not fixed or dynamic\n";
+      return 2;
+    }
     if (process != "ZH" && process != "W+H" && process != "W-H") {
       std::cerr << "vhdiff_inclusive: process " << process << " is not ZH, W+H or W-H\n";
       return 2;
@@ -67,7 +72,7 @@ int main(int argc, char** argv) {
     s.ps.mh = ew.mh;
     s.ps.mv = z ? ew.mz : ew.mw;
     s.ps.gamma_v = z ? ew.gamma_z : ew.gamma_w;
-    s.scale = ScaleChoice::fixed;
+    s.scale = scale == "fixed" ? ScaleChoice::fixed : ScaleChoice::dynamic;
     s.fixed_scale = ew.mh + s.ps.mv;
     s.unit_branching = true;
     const VhHadronic h(s, lines, pdf.densities(), alphas);
