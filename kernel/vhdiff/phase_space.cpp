@@ -1,0 +1,104 @@
+#include "kernel/vhdiff/phase_space.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/constants.hpp"
+
+namespace ruxa::vhdiff {
+
+double kallen_sqrt(double a, double b, double c) {
+  const double l = a * a + b * b + c * c - 2.0 * (a * b + a * c + b * c);
+  return l > 0.0 ? std::sqrt(l) : 0.0;
+}
+
+TwoBody two_body_decay(FourVector parent, double m1sq, double m2sq, double cos_theta, double phi) {
+  const double mm = m2(parent);
+  const double m = std::sqrt(mm);
+  const double p = kallen_sqrt(mm, m1sq, m2sq) / (2.0 * m);
+  const double sin_theta = std::sqrt(std::max(0.0, (1.0 - cos_theta) * (1.0 + cos_theta)));
+  const double px = p * sin_theta * std::cos(phi);
+  const double py = p * sin_theta * std::sin(phi);
+  const double pz = p * cos_theta;
+  const FourVector a{std::sqrt(p * p + m1sq), px, py, pz};
+  const FourVector b{std::sqrt(p * p + m2sq), -px, -py, -pz};
+  return {boost_from_rest(a, parent), boost_from_rest(b, parent)};
+}
+
+namespace {
+
+// Two-body measure per unit square of (cos theta, phi): |p|/(4 pi sqrt(s)).
+double two_body_weight(double s, double m1sq, double m2sq) {
+  return kallen_sqrt(s, m1sq, m2sq) / (8.0 * kPi * s);
+}
+
+}  // namespace
+
+BornEvent decay_vh(FourVector q, std::span<const double> u, const PhaseSpaceSettings& s) {
+  BornEvent ev;
+  const double q2 = m2(q);
+  const double mh2 = s.mh * s.mh;
+  const double mvg = s.mv * s.gamma_v;
+  double s34 = 0.0;
+  double w = 0.0;
+  if (s.narrow_width) {
+    s34 = s.mv * s.mv;
+    w = 0.5 * mvg;
+  } else {
+    // s34 = MV^2 + MV GammaV tan(theta): flat in theta under the Breit-Wigner peak.
+    const double smax = (std::sqrt(q2) - s.mh) * (std::sqrt(q2) - s.mh);
+    const double smin = s.m34_min * s.m34_min;
+    if (!(q2 > 0.0) || !(smax > smin)) return ev;
+    const double tmin = std::atan((smin - s.mv * s.mv) / mvg);
+    const double tmax = std::atan((smax - s.mv * s.mv) / mvg);
+    const double t = tmin + u[6] * (tmax - tmin);
+    s34 = s.mv * s.mv + mvg * std::tan(t);
+    const double d = s34 - s.mv * s.mv;
+    w = (tmax - tmin) * (d * d + mvg * mvg) / mvg / (2.0 * kPi);
+  }
+  if (!(q2 > 0.0) || std::sqrt(q2) <= std::sqrt(s34) + s.mh) return ev;
+  const TwoBody vh = two_body_decay(q, s34, mh2, 2.0 * u[0] - 1.0, 2.0 * kPi * u[1]);
+  const TwoBody ll = two_body_decay(vh.first, 0.0, 0.0, 2.0 * u[2] - 1.0, 2.0 * kPi * u[3]);
+  const TwoBody bb = two_body_decay(vh.second, s.mb * s.mb, s.mb * s.mb, 2.0 * u[4] - 1.0, 2.0 * kPi * u[5]);
+  ev.vh = VhFinal{ll.first, ll.second, vh.second};
+  ev.b = bb.first;
+  ev.bbar = bb.second;
+  ev.weight = w * two_body_weight(q2, s34, mh2) * two_body_weight(s34, 0.0, 0.0);
+  return ev;
+}
+
+BornEvent born_phase_space(FourVector p1, FourVector p2, std::span<const double> u,
+                           const PhaseSpaceSettings& s) {
+  return decay_vh(p1 + p2, u, s);
+}
+
+RealEvent real_phase_space(FourVector p1, FourVector p2, std::span<const double> u,
+                           const PhaseSpaceSettings& s) {
+  RealEvent ev;
+  const FourVector p = p1 + p2;
+  const double shat = m2(p);
+  const double mmin = (s.narrow_width ? s.mv : s.m34_min) + s.mh;
+  const double zmin = mmin * mmin / shat;
+  if (!(zmin < 1.0)) return ev;
+  const double z = 1.0 - (1.0 - zmin) * std::pow(u[0], s.soft_power);
+  const double dz = (1.0 - zmin) * s.soft_power * std::pow(u[0], s.soft_power - 1.0);
+  const double cos_theta = -std::cos(kPi * u[1]);
+  const double dcos = kPi * std::sin(kPi * u[1]);
+  const double phi = 2.0 * kPi * u[2];
+  const double sin_theta = std::sqrt(std::max(0.0, (1.0 - cos_theta) * (1.0 + cos_theta)));
+  const double e = 0.5 * std::sqrt(shat) * (1.0 - z);
+  const FourVector k_rest{e, e * sin_theta * std::cos(phi), e * sin_theta * std::sin(phi), e * cos_theta};
+  const FourVector k = boost_from_rest(k_rest, p);
+  const BornEvent b = decay_vh(p - k, u.subspan(3), s);
+  if (b.weight == 0.0) return ev;
+  ev.vh = b.vh;
+  ev.b = b.b;
+  ev.bbar = b.bbar;
+  ev.parton = k;
+  ev.z = z;
+  // d^3k/((2pi)^3 2E) = s (1-z) dz dcos dphi/(64 pi^3), dphi = 2 pi du2.
+  ev.weight = shat * (1.0 - z) / (32.0 * kPi * kPi) * dz * dcos * b.weight;
+  return ev;
+}
+
+}  // namespace ruxa::vhdiff
