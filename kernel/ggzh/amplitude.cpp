@@ -1,6 +1,7 @@
 #include "kernel/ggzh/amplitude.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "common/error.hpp"
@@ -60,12 +61,20 @@ Kinematics kinematics(const Parameters& p, double s, double cos_theta) {
 
 LoopIntegrals loop_integrals(const Parameters& p, const Kinematics& k, double m) {
   const double mz2 = p.mz * p.mz, mh2 = p.mh * p.mh, m2 = m * m;
+  // Exactly at the quark-pair threshold s = 4 m^2 QCDLoop's D0st and D0su are
+  // wrong (a spurious imaginary part of the size of the real one); one ulp
+  // away they are right. s is moved there by a few ulps: sigma_hat is
+  // continuous (a square-root cusp), so this changes it by about 1e-8.
+  double s = k.s;
+  if (std::abs(s - 4.0 * m2) <= 8.0 * std::numeric_limits<double>::epsilon() * s) {
+    s = 4.0 * m2 * (1.0 + 16.0 * std::numeric_limits<double>::epsilon());
+  }
   LoopIntegrals i;
-  i.d0st = d0(0.0, 0.0, mh2, mz2, k.s, k.t, m2);
-  i.d0su = d0(0.0, 0.0, mz2, mh2, k.s, k.u, m2);
+  i.d0st = d0(0.0, 0.0, mh2, mz2, s, k.t, m2);
+  i.d0su = d0(0.0, 0.0, mz2, mh2, s, k.u, m2);
   i.d0tu = d0(0.0, mz2, 0.0, mh2, k.t, k.u, m2);
-  i.c0s = c0(0.0, 0.0, k.s, m2);
-  i.c0szh = c0(k.s, mz2, mh2, m2);
+  i.c0s = c0(0.0, 0.0, s, m2);
+  i.c0szh = c0(s, mz2, mh2, m2);
   i.c0tz = c0(0.0, mz2, k.t, m2);
   i.c0th = c0(0.0, mh2, k.t, m2);
   i.c0uz = c0(0.0, mz2, k.u, m2);
@@ -145,15 +154,15 @@ SquaredMatrixElement squared_matrix_element_parts(const Parameters& p, const Kin
   return r;
 }
 
-double squared_matrix_element(const Parameters& p, double s, double cos_theta) {
+double squared_matrix_element(const Parameters& p, double s, double cos_theta, double frozen_pt) {
   Kinematics k = kinematics(p, s, cos_theta);
-  if (k.pt2 < kFrozenPt * kFrozenPt) {
-    if (k.p > kFrozenPt) {
-      const double c = std::sqrt((k.p - kFrozenPt) * (k.p + kFrozenPt)) / k.p;
+  if (k.pt2 < frozen_pt * frozen_pt) {
+    if (k.p > frozen_pt) {
+      const double c = std::sqrt((k.p - frozen_pt) * (k.p + frozen_pt)) / k.p;
       k = kinematics(p, s, cos_theta < 0.0 ? -c : c);
     } else {
-      // s at which p = kFrozenPt: sqrt(s) = E_Z + E_H with both energies at that momentum.
-      const double rs = std::sqrt(p.mz * p.mz + kFrozenPt * kFrozenPt) + std::sqrt(p.mh * p.mh + kFrozenPt * kFrozenPt);
+      // s at which p = frozen_pt: sqrt(s) = E_Z + E_H with both energies at that momentum.
+      const double rs = std::sqrt(p.mz * p.mz + frozen_pt * frozen_pt) + std::sqrt(p.mh * p.mh + frozen_pt * frozen_pt);
       k = kinematics(p, rs * rs, 0.0);
     }
   }

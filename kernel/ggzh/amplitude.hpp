@@ -105,10 +105,11 @@ SquaredMatrixElement squared_matrix_element_parts(const Parameters& p, const Kin
 // at its value for pT = kFrozenPt (see squared_matrix_element).
 inline constexpr double kFrozenPt = 1.0;
 
-// |M|^2 / alpha_s^2, the total. At pT < kFrozenPt it is evaluated at the same
-// s and pT = kFrozenPt (cos(theta) moved away from +-1, same sign), or, when
-// even pT = p < kFrozenPt (just above threshold), at the s where p =
-// kFrozenPt and theta = 90 degrees. Pure; allocates nothing.
-double squared_matrix_element(const Parameters& p, double s, double cos_theta);
+// |M|^2 / alpha_s^2, the total. At pT < frozen_pt (GeV) it is evaluated at the
+// same s and pT = frozen_pt (cos(theta) moved away from +-1, same sign), or,
+// when even pT = p < frozen_pt (just above threshold), at the s where p =
+// frozen_pt and theta = 90 degrees. Pure; allocates nothing after a thread's
+// first call.
+double squared_matrix_element(const Parameters& p, double s, double cos_theta, double frozen_pt = kFrozenPt);
 
 }  // namespace ruxa::ggzh

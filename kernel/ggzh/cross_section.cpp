@@ -54,14 +54,14 @@ double dsigma_dt(const Parameters& p, double s, double cos_theta) {
   return kHbarc2Pb * squared_matrix_element(p, s, cos_theta) / (16.0 * kPi * s * s);
 }
 
-double sigma_hat(const Parameters& p, double s, const GaussLegendre& rule, bool bose) {
+double sigma_hat(const Parameters& p, double s, const GaussLegendre& rule, bool bose, double frozen_pt) {
   const std::size_t n = rule.x.size();
   if (bose && n % 2 != 0) throw Error("sigma_hat: the Bose-symmetric rule needs an even number of nodes, got " +
                                       number_text(n));
   const Kinematics k = kinematics(p, s, 0.0);  // validates s
   double sum = 0.0;
   for (std::size_t i = bose ? n / 2 : 0; i < n; ++i) {
-    sum += rule.w[i] * squared_matrix_element(p, s, rule.x[i]);
+    sum += rule.w[i] * squared_matrix_element(p, s, rule.x[i], frozen_pt);
   }
   if (bose) sum *= 2.0;
   // dt = sqrt(s) p dcos(theta).
@@ -97,6 +97,9 @@ HadronicCrossSection::HadronicCrossSection(const Parameters& p, double sqrt_s_co
   validate(p);
   if (!(sqrt_s_collider > 0.0) || !std::isfinite(sqrt_s_collider)) {
     throw Error("g g -> Z H: the collider energy must be positive, got " + number_text(sqrt_s_collider) + " GeV");
+  }
+  if (!(rule.frozen_pt > 0.0)) {
+    throw Error("g g -> Z H: frozen_pt must be positive, got " + number_text(rule.frozen_pt) + " GeV");
   }
   if (rule.mass_nodes < 1) throw Error("g g -> Z H: mass_nodes must be at least 1, got " + number_text(rule.mass_nodes));
   if (rule.angle_nodes % 2 != 0) {
@@ -137,7 +140,7 @@ HadronicCrossSection::HadronicCrossSection(const Parameters& p, double sqrt_s_co
       Node n;
       n.m = m;
       n.weight = wy * jac;
-      n.sigma_as2 = sigma_hat(p, m * m, angle_, true);
+      n.sigma_as2 = sigma_hat(p, m * m, angle_, true, rule.frozen_pt);
       n.interval = static_cast<int>(iv);
       nodes_.push_back(n);
     }
@@ -170,7 +173,7 @@ double HadronicCrossSection::dsigma_dm(double m, GluonPair gluons, AlphaS alphas
   const double s_had = sqrt_s_ * sqrt_s_;
   const double as = alphas(mur.at(m));
   return (2.0 * m / s_had) * gg_luminosity(m * m / s_had, muf.at(m), gluons, lumi_) * as * as *
-         sigma_hat(p_, m * m, angle_, true);
+         sigma_hat(p_, m * m, angle_, true, rule_.frozen_pt);
 }
 
 }  // namespace ruxa::ggzh

@@ -34,7 +34,9 @@ double dsigma_dt(const Parameters& p, double s, double cos_theta);
 // `bose` (an even rule), only the nodes with cos(theta) > 0 are evaluated and
 // counted twice: |M|^2 is symmetric under t <-> u. The nodes of an n-point
 // rule keep 1 - |cos(theta)| >= about 1.4/n^2 (pT >= 0.026 p for n = 64).
-double sigma_hat(const Parameters& p, double s, const GaussLegendre& rule, bool bose = true);
+// |M|^2 is frozen below pT = frozen_pt (squared_matrix_element).
+double sigma_hat(const Parameters& p, double s, const GaussLegendre& rule, bool bose = true,
+                 double frozen_pt = kFrozenPt);
 
 // A renormalisation or factorisation scale: xi * M(ZH), or a fixed value (GeV) when fixed > 0.
 struct Scale {
@@ -60,10 +62,13 @@ struct DensityGluons {
 // M = a + (b - a)(3y^2 - 2y^3), which removes the square-root behaviour of
 // sigma_hat at both ends, an interval starting at 2 mt by M = a + (b - a) y^2.
 struct HadronicRule {
-  int mass_nodes = 32;    // Gauss-Legendre nodes per M interval
-  int angle_nodes = 64;   // in cos(theta), Bose symmetry used (half of them evaluated)
-  int lumi_nodes = 80;    // in ln x over [ln tau / 2, 0] (the x <-> tau/x symmetric half)
+  // The defaults reach about 5e-7 relative at 13 and 13.6 TeV (against 96,
+  // 128, 200 nodes); 16, 32, 48 still reach 1.5e-6.
+  int mass_nodes = 20;    // Gauss-Legendre nodes per M interval
+  int angle_nodes = 40;   // in cos(theta), Bose symmetry used (half of them evaluated)
+  int lumi_nodes = 64;    // in ln x over [ln tau / 2, 0] (the x <-> tau/x symmetric half)
   double m_max = 8000.0;  // GeV; above 4 TeV sigma contributes < 1e-8 relative at the LHC
+  double frozen_pt = kFrozenPt;  // GeV, |M|^2 frozen below this pT(Z)
 };
 
 // L_gg(tau, muF) with the rule's luminosity nodes (on [ln tau/2, 0]).
