@@ -5,9 +5,6 @@
 // singleton, which the first call sets up under a once-flag).
 #include <gtest/gtest.h>
 
-#include <tbb/global_control.h>
-#include <tbb/parallel_for.h>
-
 #include <cmath>
 #include <vector>
 
@@ -28,13 +25,15 @@ TEST(GgzhThreads, SameBitsOnEveryThread) {
   }
   std::vector<double> serial(s.size()), parallel(s.size(), -1.0);
   for (std::size_t i = 0; i < s.size(); ++i) serial[i] = squared_matrix_element(p, s[i], c[i]);
-  const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 6);
+  const long n = static_cast<long>(s.size());
   for (int round = 0; round < 3; ++round) {
-    tbb::parallel_for(std::size_t{0}, s.size(), [&](std::size_t i) {
+#pragma omp parallel for num_threads(6) schedule(dynamic, 1)
+    for (long j = 0; j < n; ++j) {
+      const auto i = static_cast<std::size_t>(j);
       // Interleave other integrals on the same thread, so that each object's cache is exercised.
       (void)c0(0.0, 0.0, s[(i + 7) % s.size()], p.mt * p.mt);
       parallel[i] = squared_matrix_element(p, s[i], c[i]);
-    });
+    }
     for (std::size_t i = 0; i < s.size(); ++i) ASSERT_EQ(parallel[i], serial[i]) << "point " << i << " round " << round;
   }
 }
