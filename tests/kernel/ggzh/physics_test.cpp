@@ -157,6 +157,23 @@ TEST(GgzhPhysics, FreezingBelowOneGevIsNegligible) {
   EXPECT_NEAR(a / b, 1.0, 1e-8);
 }
 
+// The gluon pair read through the kernel's density interface: gluons of both
+// hadrons at the one factorisation scale, nothing of the quarks.
+TEST(GgzhPhysics, GluonPairFromADensitySource) {
+  struct Toy final : DensityAccess {
+    void struc(double x, double q, PartonArray& f) const override {
+      f.fill(7.0);  // quarks: must not enter
+      f[parton_slot(0)] = x * std::log(q);
+    }
+  } toy;
+  const DensityGluons g{toy};
+  EXPECT_DOUBLE_EQ(g(0.1, 0.02, 300.0), 0.1 * 0.02 * std::log(300.0) * std::log(300.0));
+  // The luminosity of x f = x ln q: L(tau) = ln^2 q * (1/tau) int_tau^1 dx/x * tau = -ln(tau) ln^2 q.
+  const GaussLegendre rule(16);
+  const double tau = 1e-3;
+  EXPECT_NEAR(gg_luminosity(tau, 300.0, g, rule), -std::log(tau) * std::pow(std::log(300.0), 2), 1e-12);
+}
+
 TEST(GgzhPhysics, InvalidInputsAreErrors) {
   const Parameters p;
   EXPECT_THROW(kinematics(p, 200.0 * 200.0, 0.0), Error);
