@@ -134,8 +134,9 @@ struct MsqRow {
   double rs, c, total, box_t, box_b, tri_tb, tol;
 };
 
-// Tolerance per point: the sheet's agreement with the independent matrix
-// element there (2e-14 ... 2e-9), at least 1e-11 for the rounding of t and u.
+// The sheet's values are reproduced to 1e-12 (its own second implementation
+// reached 2.4e-12); the tolerance 1e-11 is far inside the agreement with the
+// independent matrix element the sheet states per point (2e-14 ... 2e-9).
 constexpr MsqRow kMsq[] = {
     {250, 0, 1.13225512984344552e-04, 4.12250830003486976e-06, 3.06211230416979922e-07, 1.68060828653483112e-04, 1e-11},
     {300, 0.3, 5.63408825827502895e-04, 3.69793114880352479e-05, 3.48299806270384828e-07, 9.12770959581573412e-04,
@@ -143,11 +144,11 @@ constexpr MsqRow kMsq[] = {
     {500, 0.3, 3.54703244061016672e-03, 3.36969901178088083e-03, 5.24434088361338853e-07, 1.34729811796056552e-02,
      1e-11},
     {1000, 0.999, 4.25060740654433292e-03, 2.06060602664459337e-02, 1.44211402510408942e-06, 4.28712691048438385e-02,
-     9e-11},
+     1e-11},
     {2000, 0.7, 1.13984436673161263e-03, 9.55866578112081755e-02, 1.34179456168472288e-06, 1.06656073295701051e-01,
-     2e-10},
+     1e-11},
     {3000, 0.2, 1.80046929331802435e-04, 1.65255026534348481e-01, 1.70343497054253485e-06, 1.69738485403485517e-01,
-     2e-9},
+     1e-11},
 };
 
 TEST(GgzhAmplitude, SquaredMatrixElementAndPieces) {
