@@ -12,7 +12,10 @@ export CC="${CC:-clang-14}" CXX="${CXX:-clang++-14}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g" \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DRUXA_BUILD_TESTS=ON -DRUXA_LHAPDF=OFF
-cmake --build "$build" -j "$jobs" --target ruxa e2e_test integration_test
+targets=(ruxa e2e_test integration_test)
+# The g g -> Z H channel keeps one set of QCDLoop objects per thread: its threads test too.
+if grep -q "^RUXA_GGZH:BOOL=ON" "$build/CMakeCache.txt"; then targets+=(kernel_ggzh_threads_test); fi
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # Archer, LLVM's OpenMP tool for ThreadSanitizer, makes the runtime's own
 # synchronisation (task dependences, barriers) visible to the sanitizer.
 archer="$(ls /usr/lib/llvm-14/lib/libarcher.so 2>/dev/null || true)"
