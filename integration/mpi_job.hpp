@@ -21,7 +21,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ruxa {
@@ -67,6 +69,34 @@ inline constexpr int done = 33;     // worker -> rank 0: normal end
 inline constexpr int finish = 34;   // rank 0 -> worker: the job ends normally
 }  // namespace mpi_tag
 
+// The inputs a rank read, each as a name that is the same on every rank
+// (never a path, which may differ between nodes), its size and a hash of its
+// bytes: the card or run file, the command line, the density files. Ranks
+// started in another folder, or on a node with other copies of the data,
+// differ here before any work is shared.
+class InputPrints {
+ public:
+  struct Item {
+    std::string what;
+    std::int64_t size = -1;  // -1: missing or not a regular file
+    std::uint64_t hash = 0;
+  };
+  // A text (a command line, an environment variable), hashed as its bytes.
+  void add_text(std::string what, std::string_view text);
+  // A file's size and bytes; a file that is missing or not a regular file
+  // is recorded as such.
+  void add_file(std::string what, const std::filesystem::path& file);
+  // Every regular file of a folder (not its subfolders), by name in order.
+  void add_folder(std::string what, const std::filesystem::path& folder);
+  const std::vector<Item>& items() const { return items_; }
+
+ private:
+  std::vector<Item> items_;
+};
+
+// 64-bit hash of bytes (not cryptographic: it tells copies apart).
+std::uint64_t hash_bytes(std::string_view bytes, std::uint64_t seed = 0);
+
 class MpiJob {
  public:
   // The job of MPI_COMM_WORLD; failures cross with the given pair.
@@ -108,6 +138,12 @@ class MpiJob {
   // The normal end: every worker sends its word to rank 0, which answers
   // all; a worker that failed on its own ends the job with its failure.
   void finish();
+
+  // Collective, before any work is shared: rank 0 compares every rank's
+  // inputs with its own; when one differs, every rank settles the job with
+  // a failure of `kind` naming the first such rank, the input and both
+  // sizes and hashes (the number of other ranks that differ too).
+  void check_same_inputs(const InputPrints& mine, std::int32_t kind);
 
  private:
   DescribeFailure describe_;

@@ -17,6 +17,9 @@
 
 #include "common/error.hpp"
 #include "integration/mpi_job.hpp"
+#include "run/mpi_main.hpp"
+#include "xs/config.hpp"
+#include "xs/pdf_source.hpp"
 
 namespace ruxa::xs {
 namespace {
@@ -247,6 +250,50 @@ class NullBuffer final : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// What the run of these arguments reads: the command line, RUXA_SEED, the
+// run file, a classic card and the density data it names, or the LHAPDF sets
+// (every file of each set's folder) or CTEQ6 tables of --pdf and
+// --alphas-uncertainty. Arguments that do not parse add only the command
+// line: every rank then meets the same error and rank 0 reports it.
+InputPrints inputs_of(int argc, char** argv) {
+  InputPrints prints;
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    line += argv[i];
+    line += '\0';
+  }
+  prints.add_text("the command line", line);
+  const char* seed = std::getenv("RUXA_SEED");
+  prints.add_text("the environment variable RUXA_SEED", seed != nullptr ? "set to " + std::string(seed) : "unset");
+  try {
+    const ParsedArgs args = parse_args(argc, argv);
+    if (args.action != ParsedArgs::Action::run) return prints;
+    const RunConfig& c = args.config;
+    if (!c.run_file.empty()) prints.add_file("the run file " + c.run_file, c.run_file);
+    if (!c.card.empty()) {
+      const std::filesystem::path card(c.card);
+      add_card_inputs(prints, card, card.parent_path().empty() ? std::filesystem::path(".") : card.parent_path());
+      return prints;
+    }
+    for (const std::string* spec : {&c.pdf, &c.alphas_down, &c.alphas_up}) {
+      if (spec->empty()) continue;
+      try {
+        const PdfSource pdf(*spec, c.pdf_path, c.ew.mz);
+        const std::filesystem::path file(pdf.info().file);
+        if (pdf.info().kind == "LHAPDF") {
+          prints.add_folder("the LHAPDF set " + pdf.info().name, file.parent_path());
+        } else {
+          prints.add_file("the CTEQ6 table " + file.filename().string(), file);
+        }
+      } catch (const std::exception&) {
+        // Reported by the run itself.
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  return prints;
+}
+
 }  // namespace
 
 int run_mpi_program(int argc, char** argv, ProgramBody body) {
@@ -254,6 +301,14 @@ int run_mpi_program(int argc, char** argv, ProgramBody body) {
   MpiSession session(argc, argv);
   MpiJob job(describe, rethrow);
   if (job.size() == 1) return body(argc, argv, nullptr, true);
+
+  // Every rank must read what rank 0 reads, before any point is shared.
+  try {
+    job.check_same_inputs(inputs_of(argc, argv), 3);
+  } catch (const std::exception& e) {
+    if (job.root()) std::cerr << "ruxa-xs: error: " << e.what() << "\n";
+    return 3;
+  }
 
   Fault fault;
   try {
