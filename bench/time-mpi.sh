@@ -13,9 +13,9 @@
 # Usage: bench/time-mpi.sh [--long] [--no-xs] [--no-classic] [--no-ranks] [--hybrid]
 #          [MPI build folder, or a folder holding the two programs (default build-mpi)] [rank counts (default "1 2 4 8")]
 # Environment: REPEAT (runs per count), CPUS (the cores to run on, e.g. 3-10:
-# pick cores that look idle on a shared machine; default: all), MPIRUN_OPTIONS
-# (default --bind-to core), e.g. MPIRUN_OPTIONS="--bind-to core --mca pml ob1"
-# for the shortest start-up on one machine. Before each figure the busy share
+# pick cores that look idle on a shared machine; default: all; rank r of t
+# threads is bound with taskset to the r-th t of them), MPIRUN_OPTIONS (extra
+# mpirun options, e.g. "--mca pml ob1"). Before each figure the busy share
 # of the chosen cores over the last second is printed: figures taken while
 # other work ran on them are not speed-ups of this program.
 set -euo pipefail
@@ -39,24 +39,39 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${1:-$root/build-mpi}")"
 counts="${2:-1 2 4 8}"
 repeat="${REPEAT:-3}"
-options="${MPIRUN_OPTIONS:---bind-to core}"
+options="${MPIRUN_OPTIONS:-}"
 pdfdata="$root/../shared/pdfdata"
 if [[ -f "$build/CMakeCache.txt" ]]; then cmake --build "$build" --target ruxa ruxa-xs >/dev/null; fi
-cpus="${CPUS:-}"
-if [[ -n "$cpus" ]]; then options="--cpu-set $cpus $options"; fi
+cpus="${CPUS:-0-$(($(nproc) - 1))}"
+# The chosen cores one by one: rank r of t threads runs on cores[r*t .. r*t+t-1].
+cores=""
+for part in ${cpus//,/ }; do
+  if [[ "$part" == *-* ]]; then cores+=" $(seq -s ' ' "${part%-*}" "${part#*-}")"; else cores+=" $part"; fi
+done
+export RUXA_BENCH_CORES="$cores"
 work="$(mktemp -d "${TMPDIR:-/tmp}/ruxa-time-mpi-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+cat >"$work/bind.sh" <<'EOF2'
+#!/usr/bin/env bash
+# bind.sh <threads> <command...>: this rank on its own cores of RUXA_BENCH_CORES.
+t="$1"
+shift
+r="${OMPI_COMM_WORLD_RANK:-0}"
+read -ra c <<<"$RUXA_BENCH_CORES"
+mine="${c[*]:$((r * t)):$t}"
+[[ -n "$mine" ]] || { echo "bind.sh: no cores left for rank $r" >&2; exit 1; }
+exec taskset -c "${mine// /,}" "$@"
+EOF2
+chmod +x "$work/bind.sh"
 first="$(echo $counts | cut -d' ' -f1)"
 # shellcheck disable=SC2086
-mpi() { local np="$1"; shift; mpirun --allow-run-as-root --oversubscribe $options -np "$np" "$@"; }
+mpi() { local np="$1"; shift; mpirun --allow-run-as-root --bind-to none $options -np "$np" "$work/bind.sh" 1 "$@"; }
 # hybrid_mpi <ranks> <threads> <command...>: ranks of that many cores each.
 # shellcheck disable=SC2086
 hybrid_mpi() {
   local np="$1" t="$2"
   shift 2
-  local set=""
-  [[ -n "$cpus" ]] && set="--cpu-set $cpus"
-  mpirun --allow-run-as-root $set --map-by "slot:PE=$t" --bind-to core -np "$np" "$@"
+  mpirun --allow-run-as-root --bind-to none $options -np "$np" "$work/bind.sh" "$t" "$@"
 }
 # The busy share (%) of the chosen cores (all when CPUS is unset) over one second.
 busy() {
@@ -86,10 +101,10 @@ busy = [100.0 * (1 - (b[c][1] - a[c][1]) / max(1, b[c][0] - a[c][0])) for c in w
 print(" ".join("%d" % x for x in busy), "(mean %.0f %%)" % (sum(busy) / len(busy)))
 PY
 )
-  echo "  busy % of the cores ${cpus:-0-$(($(nproc) - 1))} before: $list"
+  echo "  busy % of the cores $cpus before: $list"
 }
 now() { date +%s.%N; }
-echo "load: $(uptime | sed 's/.*load average/load average/'); mpirun $options; $repeat runs per count"
+echo "load: $(uptime | sed 's/.*load average/load average/'); cores $cpus, each rank bound to its own; mpirun $options; $repeat runs per count"
 
 # measure [--no-speed-up] <label> <output file> <command...>: runs the command (with NP set)
 # REPEAT times for every count, checks the output against the first count's, prints the figures.

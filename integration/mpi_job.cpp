@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <map>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "common/error.hpp"
 
@@ -134,6 +136,25 @@ std::string difference(const std::vector<InputPrints::Item>& zero, const std::ve
 }
 
 }  // namespace
+
+void probe_patiently(int source, int tag, void* status) {
+  using clock = std::chrono::steady_clock;
+  auto* st = static_cast<MPI_Status*>(status);
+  int flag = 0;
+  const auto start = clock::now();
+  for (;;) {
+    check(MPI_Iprobe(source, tag, MPI_COMM_WORLD, &flag, st), "MPI_Iprobe");
+    if (flag != 0) return;
+    if (clock::now() - start > std::chrono::milliseconds(1)) break;
+  }
+  auto pause = std::chrono::microseconds(100);
+  for (;;) {
+    std::this_thread::sleep_for(pause);
+    check(MPI_Iprobe(source, tag, MPI_COMM_WORLD, &flag, st), "MPI_Iprobe");
+    if (flag != 0) return;
+    pause = std::min(pause * 2, std::chrono::microseconds(2000));
+  }
+}
 
 std::uint64_t hash_bytes(std::string_view bytes, std::uint64_t seed) {
   Hasher h(seed);
@@ -288,7 +309,7 @@ FailureText MpiJob::from_rank(int r, FailureText f) const {
 
 MpiJob::Message MpiJob::await_root() {
   MPI_Status st;
-  check(MPI_Probe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &st), "MPI_Probe");
+  probe_patiently(0, MPI_ANY_TAG, &st);
   int count = 0;
   check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
   Message m;
@@ -309,7 +330,7 @@ void MpiJob::fail(const FailureText& f) {
   // request is answered with the failure until rank 0 ends the job.
   for (;;) {
     MPI_Status st;
-    check(MPI_Probe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &st), "MPI_Probe");
+    probe_patiently(0, MPI_ANY_TAG, &st);
     int count = 0;
     check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
     std::vector<char> bytes(static_cast<std::size_t>(count));
@@ -348,7 +369,7 @@ void MpiJob::finish() {
   FailureText first;
   for (int w = 1; w < size_; ++w) {
     MPI_Status st;
-    check(MPI_Probe(w, MPI_ANY_TAG, MPI_COMM_WORLD, &st), "MPI_Probe");
+    probe_patiently(w, MPI_ANY_TAG, &st);
     int count = 0;
     check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
     std::vector<char> bytes(static_cast<std::size_t>(count));

@@ -56,6 +56,14 @@ class MpiSession {
   MpiSession& operator=(const MpiSession&) = delete;
 };
 
+// MPI_Probe that does not keep a core busy through a long wait: it polls
+// (MPI_Iprobe) for up to a millisecond, so that the short waits inside and
+// at the end of a VEGAS iteration keep their latency, then sleeps between
+// polls, from 0.1 ms doubling to 2 ms. A rank waiting for rank 0 to end a
+// point (ruxa-xs) or a serial stretch then leaves its core to the ranks and
+// threads still at work, and to whatever else shares the machine.
+void probe_patiently(int source, int tag, void* status);
+
 // Message tags of the protocol.
 namespace mpi_tag {
 inline constexpr int chunk = 11;    // rank 0 -> worker: points to evaluate
