@@ -6,6 +6,8 @@
 # - start-up: the classic program on a card of one point and 20 VEGAS points,
 #   i.e. the cost of mpirun, MPI_Init and MPI_Finalize that every run pays;
 # - classic: the long scan bench/long-scan.in (six masses, NCALL 60000, ITMX 5);
+#   besides the speed-up, the speed-up of the time after the start-up (each
+#   count's time less its start-up time), what a longer run approaches;
 #   with --long also the same scan with NCALL 600000;
 # - ruxa-xs: 16 masses, W+H, W-H and ZH at NNLO with 7 scale pairs (32 points).
 # - threads: with --hybrid, each program on one rank of 8 threads against 2 ranks
@@ -104,6 +106,8 @@ PY
   echo "  busy % of the cores $cpus before: $list"
 }
 now() { date +%s.%N; }
+declare -A startup=()
+STARTUP_LABEL=""
 echo "load: $(uptime | sed 's/.*load average/load average/'); cores $cpus, each rank bound to its own; mpirun $options; $repeat runs per count"
 
 # measure [--no-speed-up] <label> <output file> <command...>: runs the command (with NP set)
@@ -127,6 +131,9 @@ measure() {
       if [[ -z "$worst" ]] || (($(echo "$t > $worst" | bc -l))); then worst=$t; fi
     done
     [[ -z "$base" ]] && base=$best
+    # The start-up of this count (measured first for the classic program).
+    local up="${startup[$n]:-}"
+    [[ -n "$STARTUP_LABEL" ]] && startup[$n]=$best
     local same=identical
     cmp -s "$work/$output.${FIRST:-$first}" "$work/$output.$n" || same=DIFFERENT
     local s
@@ -136,6 +143,11 @@ measure() {
       printf "  speed against the first %5.2f" "$s"
     elif [[ $speed_up -eq 1 ]]; then
       printf "  speed-up %5.2f  (%4.2f N)" "$s" "$(echo "$s / $n" | bc -l)"
+      if [[ -n "$up" && -n "${startup[${FIRST:-$first}]:-}" ]]; then
+        local w
+        w=$(echo "($base - ${startup[${FIRST:-$first}]}) / ($best - $up)" | bc -l)
+        printf "  after start-up %5.2f (%4.2f N)" "$w" "$(echo "$w / $n" | bc -l)"
+      fi
     fi
     printf "  output %s\n" "$same"
     [[ "$same" == identical ]] || exit 1
@@ -161,7 +173,7 @@ classic() {
 if [[ $classic -eq 1 && $ranks -eq 1 ]]; then
   sed -e 's/^NMASS .*/NMASS     1/' -e 's/^NCALL .*/NCALL     20/' -e 's/^ITMX .*/ITMX      1/' \
     "$root/bench/long-scan.in" >"$work/start-up"
-  measure --no-speed-up "start-up: one point, 20 VEGAS points" start-up classic "$work/start-up"
+  STARTUP_LABEL=1 measure --no-speed-up "start-up: one point, 20 VEGAS points" start-up classic "$work/start-up"
   measure "classic: bench/long-scan.in" long-scan.in classic "$root/bench/long-scan.in"
   if [[ $long -eq 1 ]]; then
     sed 's/^NCALL .*/NCALL     600000/' "$root/bench/long-scan.in" >"$work/long-scan-600000"

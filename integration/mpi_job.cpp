@@ -258,7 +258,29 @@ void rethrow_failure(const FailureText& f) {
   }
 }
 
+namespace {
+
+// A job of one machine: OpenMPI's shared-memory transport (pml ob1 with the
+// btl self,vader) starts about 0.25 s sooner than UCX, which probes network
+// devices that such a job does not use (measured: mpirun -np 1 on a card of
+// 20 VEGAS points, 0.45 s against 0.71 s). Chosen only when mpirun says that
+// every rank runs on this node (its OMPI_COMM_WORLD_LOCAL_SIZE equals
+// OMPI_COMM_WORLD_SIZE: the same on every rank, so all ranks choose alike)
+// and the user has chosen neither (OMPI_MCA_pml, OMPI_MCA_btl, or mpirun
+// --mca, which sets them).
+void prefer_shared_memory() {
+  const char* size = std::getenv("OMPI_COMM_WORLD_SIZE");
+  const char* local = std::getenv("OMPI_COMM_WORLD_LOCAL_SIZE");
+  if (size == nullptr || local == nullptr || std::strcmp(size, local) != 0) return;
+  if (std::getenv("OMPI_MCA_pml") != nullptr || std::getenv("OMPI_MCA_btl") != nullptr) return;
+  ::setenv("OMPI_MCA_pml", "ob1", 0);
+  ::setenv("OMPI_MCA_btl", "self,vader", 0);
+}
+
+}  // namespace
+
 MpiSession::MpiSession(int& argc, char**& argv) {
+  prefer_shared_memory();
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   // Errors are returned, not fatal: they become exceptions (check()).

@@ -48,6 +48,8 @@ using RethrowFailure = void (*)(const FailureText&);
 bool launched_by_mpi();
 
 // MPI_Init_thread (threads funnelled through the main thread) and MPI_Finalize.
+// A job that mpirun started on one machine uses OpenMPI's shared-memory
+// transport unless the user chose one (see prefer_shared_memory).
 class MpiSession {
  public:
   MpiSession(int& argc, char**& argv);
