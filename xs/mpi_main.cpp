@@ -265,10 +265,13 @@ class NullBuffer final : public std::streambuf {
 };
 
 // What the run of these arguments reads: the command line, RUXA_SEED, the
-// run file, a classic card and the density data it names, or the LHAPDF sets
-// (every file of each set's folder) or CTEQ6 tables of --pdf and
-// --alphas-uncertainty. Arguments that do not parse add only the command
-// line: every rank then meets the same error and rank 0 reports it.
+// run file, a classic card and the density data it names, or the densities
+// of --pdf and --alphas-uncertainty: a CTEQ6 table, or of an LHAPDF set the
+// member used and the set's .info file, and every file of the set's folder
+// for --pdf-uncertainty, which reads every member (CT14nlo's 57 members,
+// 82 MB, take 30 ms to hash from the page cache; from a cold network file
+// system, the time to read them). Arguments that do not parse add only the
+// command line: every rank then meets the same error and rank 0 reports it.
 InputPrints inputs_of(int argc, char** argv) {
   InputPrints prints;
   std::string line;
@@ -294,8 +297,14 @@ InputPrints inputs_of(int argc, char** argv) {
       try {
         const PdfSource pdf(*spec, c.pdf_path, c.ew.mz);
         const std::filesystem::path file(pdf.info().file);
-        if (pdf.info().kind == "LHAPDF") {
+        if (pdf.info().kind == "LHAPDF" && c.pdf_uncertainty && spec == &c.pdf) {
           prints.add_folder("the LHAPDF set " + pdf.info().name, file.parent_path());
+        } else if (pdf.info().kind == "LHAPDF") {
+          // One member is read: it and the set's settings.
+          const std::string set = "the LHAPDF set " + pdf.info().name + ", file ";
+          const std::string info = pdf.info().name + ".info";
+          prints.add_file(set + info, file.parent_path() / info);
+          prints.add_file(set + file.filename().string(), file);
         } else {
           prints.add_file("the CTEQ6 table " + file.filename().string(), file);
         }
