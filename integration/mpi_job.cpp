@@ -7,6 +7,7 @@
 #include <chrono>
 #include <charconv>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -277,9 +278,26 @@ void prefer_shared_memory() {
   ::setenv("OMPI_MCA_btl", "self,vader", 0);
 }
 
+// The threads of a rank's OpenMP team sleep when a parallel region ends
+// (OMP_WAIT_POLICY=passive) instead of spinning for milliseconds: the rank's
+// main thread, which draws, sends and receives between two regions, then has
+// the rank's cores to itself. On cores shared with other work the spinning
+// team starved it (2 ranks x 3 threads on a busy machine: 59 to 178 s
+// spinning, 2.9 s passive, for a scan one rank of 6 threads ran in 9 s).
+// The OpenMP runtime reads the policy when the program is loaded, so the
+// process starts itself again with it, before MPI_Init; a policy the user
+// set (or GOMP_SPINCOUNT) is kept.
+void prefer_passive_threads(char** argv) {
+  if (std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
+  if (::setenv("OMP_WAIT_POLICY", "passive", 1) != 0) return;
+  ::execv("/proc/self/exe", argv);
+  // exec failed: run on with the runtime's own policy.
+}
+
 }  // namespace
 
 MpiSession::MpiSession(int& argc, char**& argv) {
+  prefer_passive_threads(argv);
   prefer_shared_memory();
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);

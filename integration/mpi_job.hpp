@@ -49,7 +49,10 @@ bool launched_by_mpi();
 
 // MPI_Init_thread (threads funnelled through the main thread) and MPI_Finalize.
 // A job that mpirun started on one machine uses OpenMPI's shared-memory
-// transport unless the user chose one (see prefer_shared_memory).
+// transport unless the user chose one (see prefer_shared_memory), and the
+// OpenMP threads of every rank sleep between parallel regions unless the
+// user set OMP_WAIT_POLICY or GOMP_SPINCOUNT: the process starts itself
+// again with OMP_WAIT_POLICY=passive before MPI_Init (prefer_passive_threads).
 class MpiSession {
  public:
   MpiSession(int& argc, char**& argv);
