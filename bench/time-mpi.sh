@@ -6,20 +6,33 @@
 # - start-up: the classic program on a card of one point and 20 VEGAS points,
 #   i.e. the cost of mpirun, MPI_Init and MPI_Finalize that every run pays;
 # - classic: the long scan bench/long-scan.in (six masses, NCALL 60000, ITMX 5);
+#   besides the speed-up, the speed-up of the time after the start-up (each
+#   count's time less its start-up time), what a longer run approaches;
 #   with --long also the same scan with NCALL 600000;
 # - ruxa-xs: 16 masses, W+H, W-H and ZH at NNLO with 7 scale pairs (32 points).
-# Usage: bench/time-mpi.sh [--long] [--no-xs] [--no-classic] [MPI build folder (default build-mpi)] [rank counts (default "1 2 4 8")]
-# Environment: REPEAT (runs per count), MPIRUN_OPTIONS (default --bind-to core),
-# e.g. MPIRUN_OPTIONS="--bind-to core --mca pml ob1" for the shortest start-up on one machine.
+# - threads: with --hybrid, each program on one rank of 8 threads against 2 ranks
+#   of 4 threads (each rank bound to its 4 cores).
+# Usage: bench/time-mpi.sh [--long] [--no-xs] [--no-classic] [--no-ranks] [--hybrid]
+#          [MPI build folder, or a folder holding the two programs (default build-mpi)] [rank counts (default "1 2 4 8")]
+# Environment: REPEAT (runs per count), CPUS (the cores to run on, e.g. 3-10:
+# pick cores that look idle on a shared machine; default: all; rank r of t
+# threads is bound with taskset to the r-th t of them), MPIRUN_OPTIONS (extra
+# mpirun options, e.g. "--mca pml ob1"). Before each figure the busy share
+# of the chosen cores over the last second is printed: figures taken while
+# other work ran on them are not speed-ups of this program.
 set -euo pipefail
 long=0
 xs=1
 classic=1
+ranks=1
+hybrid=0
 while [[ "${1:-}" == --* ]]; do
   case "$1" in
     --long) long=1 ;;
     --no-xs) xs=0 ;;
     --no-classic) classic=0 ;;
+    --no-ranks) ranks=0 ;;
+    --hybrid) hybrid=1 ;;
     *) echo "time-mpi.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -28,16 +41,74 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${1:-$root/build-mpi}")"
 counts="${2:-1 2 4 8}"
 repeat="${REPEAT:-3}"
-options="${MPIRUN_OPTIONS:---bind-to core}"
+options="${MPIRUN_OPTIONS:-}"
 pdfdata="$root/../shared/pdfdata"
-cmake --build "$build" --target ruxa ruxa-xs >/dev/null
+if [[ -f "$build/CMakeCache.txt" ]]; then cmake --build "$build" --target ruxa ruxa-xs >/dev/null; fi
+cpus="${CPUS:-0-$(($(nproc) - 1))}"
+# The chosen cores one by one: rank r of t threads runs on cores[r*t .. r*t+t-1].
+cores=""
+for part in ${cpus//,/ }; do
+  if [[ "$part" == *-* ]]; then cores+=" $(seq -s ' ' "${part%-*}" "${part#*-}")"; else cores+=" $part"; fi
+done
+export RUXA_BENCH_CORES="$cores"
 work="$(mktemp -d "${TMPDIR:-/tmp}/ruxa-time-mpi-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+cat >"$work/bind.sh" <<'EOF2'
+#!/usr/bin/env bash
+# bind.sh <threads> <command...>: this rank on its own cores of RUXA_BENCH_CORES.
+t="$1"
+shift
+r="${OMPI_COMM_WORLD_RANK:-0}"
+read -ra c <<<"$RUXA_BENCH_CORES"
+mine="${c[*]:$((r * t)):$t}"
+[[ -n "$mine" ]] || { echo "bind.sh: no cores left for rank $r" >&2; exit 1; }
+exec taskset -c "${mine// /,}" "$@"
+EOF2
+chmod +x "$work/bind.sh"
 first="$(echo $counts | cut -d' ' -f1)"
 # shellcheck disable=SC2086
-mpi() { local np="$1"; shift; mpirun --allow-run-as-root --oversubscribe $options -np "$np" "$@"; }
+mpi() { local np="$1"; shift; mpirun --allow-run-as-root --bind-to none $options -np "$np" "$work/bind.sh" 1 "$@"; }
+# hybrid_mpi <ranks> <threads> <command...>: ranks of that many cores each.
+# shellcheck disable=SC2086
+hybrid_mpi() {
+  local np="$1" t="$2"
+  shift 2
+  mpirun --allow-run-as-root --bind-to none $options -np "$np" "$work/bind.sh" "$t" "$@"
+}
+# The busy share (%) of the chosen cores (all when CPUS is unset) over one second.
+busy() {
+  local list
+  list=$(python3 - "$cpus" <<'PY'
+import sys, time
+spec = sys.argv[1]
+def cores(spec):
+    out = []
+    for part in spec.split(","):
+        if not part:
+            continue
+        a, _, b = part.partition("-")
+        out += range(int(a), int(b or a) + 1)
+    return out
+def sample():
+    t = {}
+    for line in open("/proc/stat"):
+        f = line.split()
+        if f[0].startswith("cpu") and f[0] != "cpu":
+            v = list(map(int, f[1:]))
+            t[int(f[0][3:])] = (sum(v), v[3] + v[4])
+    return t
+a = sample(); time.sleep(1); b = sample()
+want = cores(spec) if spec else sorted(a)
+busy = [100.0 * (1 - (b[c][1] - a[c][1]) / max(1, b[c][0] - a[c][0])) for c in want]
+print(" ".join("%d" % x for x in busy), "(mean %.0f %%)" % (sum(busy) / len(busy)))
+PY
+)
+  echo "  busy % of the cores $cpus before: $list"
+}
 now() { date +%s.%N; }
-echo "load: $(uptime | sed 's/.*load average/load average/'); mpirun $options; $repeat runs per count"
+declare -A startup=()
+STARTUP_LABEL=""
+echo "load: $(uptime | sed 's/.*load average/load average/'); cores $cpus, each rank bound to its own; mpirun $options; $repeat runs per count"
 
 # measure [--no-speed-up] <label> <output file> <command...>: runs the command (with NP set)
 # REPEAT times for every count, checks the output against the first count's, prints the figures.
@@ -48,7 +119,8 @@ measure() {
   shift 2
   echo "$label"
   local base=""
-  for n in $counts; do
+  for n in ${COUNTS:-$counts}; do
+    busy
     local best="" worst=""
     for _ in $(seq "$repeat"); do
       local start t
@@ -59,12 +131,24 @@ measure() {
       if [[ -z "$worst" ]] || (($(echo "$t > $worst" | bc -l))); then worst=$t; fi
     done
     [[ -z "$base" ]] && base=$best
+    # The start-up of this count (measured first for the classic program).
+    local up="${startup[$n]:-}"
+    [[ -n "$STARTUP_LABEL" ]] && startup[$n]=$best
     local same=identical
-    cmp -s "$work/$output.$first" "$work/$output.$n" || same=DIFFERENT
+    cmp -s "$work/$output.${FIRST:-$first}" "$work/$output.$n" || same=DIFFERENT
     local s
     s=$(echo "$base / $best" | bc -l)
     printf "ranks %-3s %7.2f s  (spread %4.2f s)" "$n" "$best" "$(echo "$worst - $best" | bc -l)"
-    [[ $speed_up -eq 1 ]] && printf "  speed-up %5.2f  (%4.2f N)" "$s" "$(echo "$s / $n" | bc -l)"
+    if [[ $speed_up -eq 1 && "$n" == *x* ]]; then
+      printf "  speed against the first %5.2f" "$s"
+    elif [[ $speed_up -eq 1 ]]; then
+      printf "  speed-up %5.2f  (%4.2f N)" "$s" "$(echo "$s / $n" | bc -l)"
+      if [[ -n "$up" && -n "${startup[${FIRST:-$first}]:-}" ]]; then
+        local w
+        w=$(echo "($base - ${startup[${FIRST:-$first}]}) / ($best - $up)" | bc -l)
+        printf "  after start-up %5.2f (%4.2f N)" "$w" "$(echo "$w / $n" | bc -l)"
+      fi
+    fi
     printf "  output %s\n" "$same"
     [[ "$same" == identical ]] || exit 1
   done
@@ -77,14 +161,19 @@ classic() {
   mkdir -p "$dir"
   cp "$1" "$dir/ruxa.in"
   for t in "$pdfdata"/cteq6/*.tbl; do ln -s "$t" "$dir/"; done
-  (cd "$dir" && RUXA_THREADS=1 mpi "$NP" "$build/ruxa" </dev/null >/dev/null 2>&1)
+  if [[ -n "${HYBRID:-}" ]]; then
+    # HYBRID=<ranks>x<threads>; NP names the output only
+    (cd "$dir" && RUXA_THREADS=${HYBRID#*x} hybrid_mpi "${HYBRID%x*}" "${HYBRID#*x}" "$build/ruxa" </dev/null >/dev/null 2>&1)
+  else
+    (cd "$dir" && RUXA_THREADS=1 mpi "$NP" "$build/ruxa" </dev/null >/dev/null 2>&1)
+  fi
   cp "$dir/ruxa.out" "$work/$(basename "$1").$NP"
 }
 
-if [[ $classic -eq 1 ]]; then
+if [[ $classic -eq 1 && $ranks -eq 1 ]]; then
   sed -e 's/^NMASS .*/NMASS     1/' -e 's/^NCALL .*/NCALL     20/' -e 's/^ITMX .*/ITMX      1/' \
     "$root/bench/long-scan.in" >"$work/start-up"
-  measure --no-speed-up "start-up: one point, 20 VEGAS points" start-up classic "$work/start-up"
+  STARTUP_LABEL=1 measure --no-speed-up "start-up: one point, 20 VEGAS points" start-up classic "$work/start-up"
   measure "classic: bench/long-scan.in" long-scan.in classic "$root/bench/long-scan.in"
   if [[ $long -eq 1 ]]; then
     sed 's/^NCALL .*/NCALL     600000/' "$root/bench/long-scan.in" >"$work/long-scan-600000"
@@ -92,11 +181,27 @@ if [[ $classic -eq 1 ]]; then
   fi
 fi
 
-if [[ $xs -eq 1 ]]; then
-  export LHAPDF_DATA_PATH="$pdfdata/lhapdf"
-  xs_scan() {
-    mpi "$NP" "$build/ruxa-xs" --mh 110:185:16 --process W+H,W-H,ZH --order NNLO --scales 7 --threads 1 --quiet \
+export LHAPDF_DATA_PATH="$pdfdata/lhapdf"
+xs_args=(--mh 110:185:16 --process W+H,W-H,ZH --order NNLO --scales 7 --quiet)
+xs_scan() {
+  if [[ -n "${HYBRID:-}" ]]; then
+    hybrid_mpi "${HYBRID%x*}" "${HYBRID#*x}" "$build/ruxa-xs" "${xs_args[@]}" --threads "${HYBRID#*x}" \
       --csv "$work/xs.$NP" >/dev/null
-  }
-  measure "ruxa-xs: --mh 110:185:16 --process W+H,W-H,ZH --order NNLO --scales 7 (32 points)" xs xs_scan
+  else
+    mpi "$NP" "$build/ruxa-xs" "${xs_args[@]}" --threads 1 --csv "$work/xs.$NP" >/dev/null
+  fi
+}
+if [[ $xs -eq 1 && $ranks -eq 1 ]]; then
+  measure "ruxa-xs: ${xs_args[*]} (32 points)" xs xs_scan
+fi
+
+# hybrid <label> <output> <command>: one rank of 8 threads, then 2 ranks of 4.
+hybrid() {
+  local label="$1" output="$2" cmd="$3"
+  run_hybrid() { case "$NP" in 1x8) HYBRID=1x8 "$@" ;; 2x4) HYBRID=2x4 "$@" ;; esac; }
+  COUNTS="1x8 2x4" FIRST=1x8 measure "$label: 1 rank x 8 threads, then 2 ranks x 4 threads" "$output" run_hybrid "$cmd" "${@:4}"
+}
+if [[ $hybrid -eq 1 ]]; then
+  [[ $classic -eq 1 ]] && hybrid "classic: bench/long-scan.in" long-scan.in classic "$root/bench/long-scan.in"
+  [[ $xs -eq 1 ]] && hybrid "ruxa-xs" xs xs_scan
 fi

@@ -253,7 +253,7 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
     MPI_Status st;
     int flag = 1;
     if (wait) {
-      check(MPI_Probe(MPI_ANY_SOURCE, mpi_tag::values, MPI_COMM_WORLD, &st), "MPI_Probe");
+      probe_patiently(MPI_ANY_SOURCE, mpi_tag::values, &st);
     } else {
       check(MPI_Iprobe(MPI_ANY_SOURCE, mpi_tag::values, MPI_COMM_WORLD, &flag, &st), "MPI_Iprobe");
     }

@@ -21,7 +21,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ruxa {
@@ -46,6 +48,11 @@ using RethrowFailure = void (*)(const FailureText&);
 bool launched_by_mpi();
 
 // MPI_Init_thread (threads funnelled through the main thread) and MPI_Finalize.
+// A job that mpirun started on one machine uses OpenMPI's shared-memory
+// transport unless the user chose one (see prefer_shared_memory), and the
+// OpenMP threads of every rank sleep between parallel regions unless the
+// user set OMP_WAIT_POLICY or GOMP_SPINCOUNT: the process starts itself
+// again with OMP_WAIT_POLICY=passive before MPI_Init (prefer_passive_threads).
 class MpiSession {
  public:
   MpiSession(int& argc, char**& argv);
@@ -53,6 +60,14 @@ class MpiSession {
   MpiSession(const MpiSession&) = delete;
   MpiSession& operator=(const MpiSession&) = delete;
 };
+
+// MPI_Probe that does not keep a core busy through a long wait: it polls
+// (MPI_Iprobe) for up to a millisecond, so that the short waits inside and
+// at the end of a VEGAS iteration keep their latency, then sleeps between
+// polls, from 0.1 ms doubling to 2 ms. A rank waiting for rank 0 to end a
+// point (ruxa-xs) or a serial stretch then leaves its core to the ranks and
+// threads still at work, and to whatever else shares the machine.
+void probe_patiently(int source, int tag, void* status);
 
 // Message tags of the protocol.
 namespace mpi_tag {
@@ -66,6 +81,34 @@ inline constexpr int stop = 32;     // rank 0 -> worker: the job ends with this 
 inline constexpr int done = 33;     // worker -> rank 0: normal end
 inline constexpr int finish = 34;   // rank 0 -> worker: the job ends normally
 }  // namespace mpi_tag
+
+// The inputs a rank read, each as a name that is the same on every rank
+// (never a path, which may differ between nodes), its size and a hash of its
+// bytes: the card or run file, the command line, the density files. Ranks
+// started in another folder, or on a node with other copies of the data,
+// differ here before any work is shared.
+class InputPrints {
+ public:
+  struct Item {
+    std::string what;
+    std::int64_t size = -1;  // -1: missing or not a regular file
+    std::uint64_t hash = 0;
+  };
+  // A text (a command line, an environment variable), hashed as its bytes.
+  void add_text(std::string what, std::string_view text);
+  // A file's size and bytes; a file that is missing or not a regular file
+  // is recorded as such.
+  void add_file(std::string what, const std::filesystem::path& file);
+  // Every regular file of a folder (not its subfolders), by name in order.
+  void add_folder(std::string what, const std::filesystem::path& folder);
+  const std::vector<Item>& items() const { return items_; }
+
+ private:
+  std::vector<Item> items_;
+};
+
+// 64-bit hash of bytes (not cryptographic: it tells copies apart).
+std::uint64_t hash_bytes(std::string_view bytes, std::uint64_t seed = 0);
 
 class MpiJob {
  public:
@@ -108,6 +151,12 @@ class MpiJob {
   // The normal end: every worker sends its word to rank 0, which answers
   // all; a worker that failed on its own ends the job with its failure.
   void finish();
+
+  // Collective, before any work is shared: rank 0 compares every rank's
+  // inputs with its own; when one differs, every rank settles the job with
+  // a failure of `kind` naming the first such rank, the input and both
+  // sizes and hashes (the number of other ranks that differ too).
+  void check_same_inputs(const InputPrints& mine, std::int32_t kind);
 
  private:
   DescribeFailure describe_;

@@ -14,9 +14,13 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/text.hpp"
 #include "integration/mpi_evaluator.hpp"
 #include "integration/mpi_job.hpp"
+#include "pdf/cteq6/cteq6.hpp"
+#include "pdf/lhapdf/set_files.hpp"
 #include "run/app.hpp"
+#include "run/card.hpp"
 #include "run/exit_status.hpp"
 #include "run/environment.hpp"
 #include "run/signal_cleanup.hpp"
@@ -92,6 +96,24 @@ int status_of(const std::exception_ptr& e) {
 
 bool run_under_mpi() { return launched_by_mpi(); }
 
+void add_card_inputs(InputPrints& prints, const std::filesystem::path& card, const std::filesystem::path& tables) {
+  prints.add_file("the card " + card.filename().string(), card);
+  try {
+    NullBuffer null_buffer;
+    std::ostream warnings(&null_buffer);
+    const Card c = read_card_file(card, warnings);
+    if (c.ngroup == 1) {
+      if (const auto name = Cteq6::table_file_name(c.nset)) prints.add_file("the CTEQ6 table " + *name, tables / *name);
+    } else if (c.ngroup == 0) {
+      const lhagrid::SetFiles set = lhagrid::open_set(std::string(trim_trailing_blanks(c.pdfname)),
+                                                      lhagrid::data_path(trim_trailing_blanks(c.pdfpath)));
+      prints.add_folder("the LHAPDF set " + set.name, set.folder);
+    }
+  } catch (const std::exception&) {
+    // The run meets the same fault on every rank and reports it.
+  }
+}
+
 int run_mpi_program(int argc, char** argv) {
   MpiSession session(argc, argv);
   MpiJob job;
@@ -100,6 +122,12 @@ int run_mpi_program(int argc, char** argv) {
   std::istringstream no_input;
   std::exception_ptr failure;
   try {
+    // First of all, and on every rank: the same inputs as rank 0.
+    InputPrints inputs;
+    add_card_inputs(inputs, "ruxa.in", ".");
+    const char* seed = std::getenv("RUXA_SEED");
+    inputs.add_text("the environment variable RUXA_SEED", seed != nullptr ? "set to " + std::string(seed) : "unset");
+    job.check_same_inputs(inputs, job.describe(std::make_exception_ptr(IoError(""))).kind);
     RunSettings settings = settings_from_environment();
     settings.progress = job.root() && ::isatty(2) == 1;
     // When one rank fails on its own (killed, say), the MPI runtime ends the

@@ -23,7 +23,9 @@ if [[ "${1:-}" == "--all" ]]; then
   shift
 fi
 build="${1:-build-mpi}"
+# At most six jobs: the machine may be shared.
 jobs="$(nproc 2>/dev/null || echo 2)"
+((jobs > 6)) && jobs=6
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DRUXA_BUILD_TESTS=ON -DRUXA_MPI=ON
 if [[ $all -eq 1 ]]; then
   cmake --build "$build" -j "$jobs"

@@ -17,6 +17,9 @@
 
 #include "common/error.hpp"
 #include "integration/mpi_job.hpp"
+#include "run/mpi_main.hpp"
+#include "xs/config.hpp"
+#include "xs/pdf_source.hpp"
 
 namespace ruxa::xs {
 namespace {
@@ -142,9 +145,16 @@ std::int64_t get_result(Reader& rd, std::vector<PointResult>& results) {
   return i;
 }
 
-// Points dealt out by their cost, the same on every rank: the costliest
-// first, each to the rank with the least cost so far (the lowest rank among
-// equals); results gathered on rank 0 and sent to all.
+// Points dealt out by their cost, the same on every rank (no messages): the
+// costliest first, each to the rank with the least cost so far; among ranks
+// of equal cost, to the one dealt a point last (the lowest rank at the
+// start), so that a run of points of equal weight is dealt to and fro
+// (0 1 2 3 3 2 1 0 ...). The weights (run()) are the cost model: per point
+// the processes of its group. The true cost of the points of a scan drifts
+// smoothly along it (at NNLO with 7 pairs ZH at 110 GeV takes 1.9 times as
+// long as at 185 GeV, W+H,W-H 1.06 times, measured on one core), and the
+// to-and-fro deal gives each rank cheap and dear ends of such a drift alike.
+// Results are gathered on rank 0 and sent to all.
 class MpiShare final : public PointShare {
  public:
   MpiShare(MpiJob& job, Fault fault) : job_(job), fault_(fault) {}
@@ -153,12 +163,19 @@ class MpiShare final : public PointShare {
     std::vector<std::size_t> order(weights.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
-    std::vector<double> load(static_cast<std::size_t>(job_.size()), 0.0);
+    const auto ranks = static_cast<std::size_t>(job_.size());
+    std::vector<double> load(ranks, 0.0);
+    std::vector<std::ptrdiff_t> last(ranks, -1);  // when each rank was last dealt a point
     owner_.assign(weights.size(), 0);
+    std::ptrdiff_t dealt = 0;
     for (std::size_t i : order) {
-      const auto r = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+      std::size_t r = 0;
+      for (std::size_t q = 1; q < ranks; ++q) {
+        if (load[q] < load[r] || (load[q] == load[r] && last[q] > last[r])) r = q;
+      }
       owner_[i] = static_cast<int>(r);
       load[r] += weights[i];
+      last[r] = dealt++;
     }
   }
 
@@ -205,7 +222,7 @@ class MpiShare final : public PointShare {
     FailureText failure = text;
     for (int w = 1; w < job_.size(); ++w) {
       MPI_Status st;
-      MPI_Probe(w, MPI_ANY_TAG, MPI_COMM_WORLD, &st);
+      probe_patiently(w, MPI_ANY_TAG, &st);
       int count = 0;
       MPI_Get_count(&st, MPI_BYTE, &count);
       std::vector<char> bytes(static_cast<std::size_t>(count));
@@ -247,6 +264,59 @@ class NullBuffer final : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// What the run of these arguments reads: the command line, RUXA_SEED, the
+// run file, a classic card and the density data it names, or the densities
+// of --pdf and --alphas-uncertainty: a CTEQ6 table, or of an LHAPDF set the
+// member used and the set's .info file, and every file of the set's folder
+// for --pdf-uncertainty, which reads every member (CT14nlo's 57 members,
+// 82 MB, take 30 ms to hash from the page cache; from a cold network file
+// system, the time to read them). Arguments that do not parse add only the
+// command line: every rank then meets the same error and rank 0 reports it.
+InputPrints inputs_of(int argc, char** argv) {
+  InputPrints prints;
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    line += argv[i];
+    line += '\0';
+  }
+  prints.add_text("the command line", line);
+  const char* seed = std::getenv("RUXA_SEED");
+  prints.add_text("the environment variable RUXA_SEED", seed != nullptr ? "set to " + std::string(seed) : "unset");
+  try {
+    const ParsedArgs args = parse_args(argc, argv);
+    if (args.action != ParsedArgs::Action::run) return prints;
+    const RunConfig& c = args.config;
+    if (!c.run_file.empty()) prints.add_file("the run file " + c.run_file, c.run_file);
+    if (!c.card.empty()) {
+      const std::filesystem::path card(c.card);
+      add_card_inputs(prints, card, card.parent_path().empty() ? std::filesystem::path(".") : card.parent_path());
+      return prints;
+    }
+    for (const std::string* spec : {&c.pdf, &c.alphas_down, &c.alphas_up}) {
+      if (spec->empty()) continue;
+      try {
+        const PdfSource pdf(*spec, c.pdf_path, c.ew.mz);
+        const std::filesystem::path file(pdf.info().file);
+        if (pdf.info().kind == "LHAPDF" && c.pdf_uncertainty && spec == &c.pdf) {
+          prints.add_folder("the LHAPDF set " + pdf.info().name, file.parent_path());
+        } else if (pdf.info().kind == "LHAPDF") {
+          // One member is read: it and the set's settings.
+          const std::string set = "the LHAPDF set " + pdf.info().name + ", file ";
+          const std::string info = pdf.info().name + ".info";
+          prints.add_file(set + info, file.parent_path() / info);
+          prints.add_file(set + file.filename().string(), file);
+        } else {
+          prints.add_file("the CTEQ6 table " + file.filename().string(), file);
+        }
+      } catch (const std::exception&) {
+        // Reported by the run itself.
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  return prints;
+}
+
 }  // namespace
 
 int run_mpi_program(int argc, char** argv, ProgramBody body) {
@@ -254,6 +324,14 @@ int run_mpi_program(int argc, char** argv, ProgramBody body) {
   MpiSession session(argc, argv);
   MpiJob job(describe, rethrow);
   if (job.size() == 1) return body(argc, argv, nullptr, true);
+
+  // Every rank must read what rank 0 reads, before any point is shared.
+  try {
+    job.check_same_inputs(inputs_of(argc, argv), 3);
+  } catch (const std::exception& e) {
+    if (job.root()) std::cerr << "ruxa-xs: error: " << e.what() << "\n";
+    return 3;
+  }
 
   Fault fault;
   try {
