@@ -19,6 +19,7 @@
 #include "integration/mpi_job.hpp"
 #include "run/mpi_main.hpp"
 #include "xs/config.hpp"
+#include "xs/exit_status.hpp"
 #include "xs/pdf_source.hpp"
 
 namespace ruxa::xs {
@@ -27,28 +28,21 @@ namespace {
 // A failure crosses between the ranks as the exit status it leads to and
 // its message; it is thrown again as an error of that status.
 FailureText describe(std::exception_ptr e) {
+  const int status = exit_status(e);
   try {
     std::rethrow_exception(e);
-  } catch (const UsageError& x) {
-    return {2, x.what()};
-  } catch (const PdfError& x) {
-    return {3, x.what()};
-  } catch (const IoError& x) {
-    return {3, x.what()};
-  } catch (const IntegrationError& x) {
-    return {4, x.what()};
   } catch (const std::exception& x) {
-    return {1, x.what()};
+    return {status, x.what()};
   } catch (...) {
-    return {1, "an exception that is not a std::exception"};
+    return {status, "an exception that is not a std::exception"};
   }
 }
 
 [[noreturn]] void rethrow(const FailureText& f) {
   switch (f.kind) {
-    case 2: throw UsageError(f.message);
-    case 3: throw IoError(f.message);
-    case 4: throw IntegrationError(f.message);
+    case kStatusUsage: throw UsageError(f.message);
+    case kStatusFiles: throw IoError(f.message);
+    case kStatusIntegration: throw IntegrationError(f.message);
     default: throw std::runtime_error(f.message);
   }
 }
