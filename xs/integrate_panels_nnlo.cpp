@@ -6,22 +6,13 @@
 #include <cmath>
 
 #include "kernel/nnlo/pieces.hpp"
+#include "kernel/vh/coefficients.hpp"
+#include "kernel/vh/scales.hpp"
 #include "xs/integrate_panels.hpp"
 
 namespace ruxa::xs {
 
 namespace {
-
-// ln^k(1-z)/(1-z) sum over k = 0..3 of c[k], by Horner in ln(1-z).
-double plus_sum(const std::array<double, 4>& c, double lomz, double omz) {
-  return (c[0] + lomz * (c[1] + lomz * (c[2] + lomz * c[3]))) / omz;
-}
-
-// The end-point terms of the plus distributions over [0, z0], w = 1 - z0:
-// sum_k h_k ln^(k+1)(w)/(k+1).
-double endpoints(const std::array<double, 4>& h, double lw) {
-  return lw * (h[0] + lw * (h[1] / 2.0 + lw * (h[2] / 3.0 + lw * (h[3] / 4.0))));
-}
 
 constexpr std::size_t kNsChannel = static_cast<std::size_t>(nnlo::index(nnlo::Channel::ns));
 constexpr std::size_t kQgChannel = static_cast<std::size_t>(nnlo::index(nnlo::Channel::qg));
@@ -50,8 +41,8 @@ void PanelIntegrator::nnlo_z_integral(double shat, double z0, double b1) {
       h2[k][j] = lo * (a * a) * soft.second.plus[j];
     }
     add_at_variable(kLoKind, k, v1[k], lo);
-    add_at_variable(kNnloQq1, k, v1[k], lo * a * soft.first.delta + endpoints(h1[k], lw));
-    add_at_variable(kNnloSecond + kNsChannel, k, v1[k], lo * (a * a) * soft.second.delta + endpoints(h2[k], lw));
+    add_at_variable(kNnloQq1, k, v1[k], lo * a * soft.first.delta + vh::nnlo_plus::endpoints(h1[k].data(), lw));
+    add_at_variable(kNnloSecond + kNsChannel, k, v1[k], lo * (a * a) * soft.second.delta + vh::nnlo_plus::endpoints(h2[k].data(), lw));
   }
 
   make_z_edges(shat, z0);
@@ -71,15 +62,11 @@ void PanelIntegrator::nnlo_z_integral(double shat, double z0, double b1) {
       if (bz == 0.0 || !(omz > 0.0) || !(z < 1.0)) continue;
       const double lomz = std::log(omz);
       const nnlo::ZFunctions zf = nnlo::z_functions(z);
-      for (std::size_t rr = 0; rr < model_.xi_r_list().size(); ++rr) {
-        std::size_t k = 0;
-        while (model_.r_index(k) != rr) ++k;
-        az[rr] = model_.coupling().alphas(model_.mu_r(k, q2)) / (4.0 * kPi);
-      }
-      for (std::size_t f = 0; f < model_.xi_f_list().size(); ++f) {
-        std::size_t k = 0;
-        while (model_.f_index(k) != f) ++k;
-        const double v = knots_.variable(model_.mu_f(k, q2));
+      const vh::ScaleSet& scales = model_.scale_set();
+      for (std::size_t rr = 0; rr < scales.renormalisation_count(); ++rr)
+        az[rr] = model_.coupling().alphas(model_.mu_r(scales.r_pair(rr), q2)) / (4.0 * kPi);
+      for (std::size_t f = 0; f < scales.factorisation_count(); ++f) {
+        const double v = knots_.variable(model_.mu_f(scales.f_pair(f), q2));
         fpanel[f] = panel_of(v);
         lz[f] = panel_lagrange((v - knot_variable_[fpanel[f]]) /
                                (knot_variable_[fpanel[f] + 1] - knot_variable_[fpanel[f]]));
@@ -93,11 +80,11 @@ void PanelIntegrator::nnlo_z_integral(double shat, double z0, double b1) {
         const double a = az[model_.r_index(k)], a2 = a * a;
         const double base = jac * bz;
         const std::size_t f = model_.f_index(k);
-        const double q1 = base * a * (reg.first[kNsChannel] + plus_sum(soft.first.plus, lomz, omz));
+        const double q1 = base * a * (reg.first[kNsChannel] + vh::nnlo_plus::plus_kernel(soft.first.plus, lomz, omz));
         const double g1 = base * a * reg.first[kQgChannel];
         for (std::size_t c = 0; c < kChannelsNnlo; ++c) c2[c] = channel_active_[c] ? base * a2 * reg.second[c] : 0.0;
-        c2[kNsChannel] += base * a2 * plus_sum(soft.second.plus, lomz, omz);
-        const double s1 = plus_sum(h1[k], lomz, omz), s2 = plus_sum(h2[k], lomz, omz);
+        c2[kNsChannel] += base * a2 * vh::nnlo_plus::plus_kernel(soft.second.plus, lomz, omz);
+        const double s1 = vh::nnlo_plus::plus_kernel(h1[k], lomz, omz), s2 = vh::nnlo_plus::plus_kernel(h2[k], lomz, omz);
         sub1[k] -= sk * s1;
         sub1g[k] -= sg * s1;
         sub2[k] -= sk * s2;
