@@ -134,47 +134,54 @@ void PanelIntegrator::make_nnlo_rows() {
 // The NNLO y integrand from the densities of the basis: per pair its
 // channel luminosities, each times the coefficients of its rows (every row's
 // sum runs over the pairs in order).
+void PanelIntegrator::nnlo_row_sums(std::size_t pr) {
+  const std::size_t npair = pairs_.size(), nrow = rows_.size();
+  const NnloWeights& w = nnlo_->process_weights(pr);
+  std::array<double, kChannelsNnlo> l{};
+  std::fill(row_sum_.begin(), row_sum_.end(), 0.0);
+  double* acc = row_sum_.data();
+  for (std::size_t i = 0; i < npair; ++i) {
+    w.luminosities(density1_[pairs_[i].a], density2_[pairs_[i].b], l);
+    const double* c = row_coef_.data() + i * nrow;
+    for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
+      const double lc = l[ch];
+      for (std::size_t r = channel_row_begin_[ch]; r < channel_row_begin_[ch + 1]; ++r) acc[r] += c[r] * lc;
+    }
+  }
+}
+
+void PanelIntegrator::nnlo_slots(std::size_t k, double* c, double* e) const {
+  auto row = [&](std::size_t kind) { return row_sum_[row_index_[kind][k]]; };
+  const double lo = row(kLoKind);
+  const double q1 = row(kNnloQq1), g1 = row(kNnloQg1);
+  const double eq1 = row(kNnloQq1 + kNnloErr), eg1 = row(kNnloQg1 + kNnloErr);
+  double second = 0.0, esecond = 0.0;
+  for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
+    if (!channel_active_[ch]) continue;
+    const double v = row(kNnloSecond + ch), ev = row(kNnloSecond + ch + kNnloErr);
+    c[NnloPointModel::kSecond + ch] = v;
+    e[NnloPointModel::kSecond + ch] = ev;
+    second += v;
+    esecond += ev;
+  }
+  c[NnloPointModel::kLo] = lo;
+  c[NnloPointModel::kQq1] = q1;
+  c[NnloPointModel::kQg1] = g1;
+  c[NnloPointModel::kNlo] = lo + (q1 + g1);
+  c[NnloPointModel::kNnlo] = lo + (q1 + g1) + second;
+  e[NnloPointModel::kQq1] = eq1;
+  e[NnloPointModel::kQg1] = eg1;
+  e[NnloPointModel::kNlo] = eq1 + eg1;
+  e[NnloPointModel::kNnlo] = (eq1 + eg1) + esecond;
+}
+
 void PanelIntegrator::nnlo_rapidity_integrand(double* out) {
   const std::size_t ns = model_.spec().scales.size(), n = model_components_;
-  const std::size_t npair = pairs_.size(), nrow = rows_.size();
   for (std::size_t pr = 0; pr < model_.spec().processes.size(); ++pr) {
-    const NnloWeights& w = nnlo_->process_weights(pr);
-    std::array<double, kChannelsNnlo> l{};
-    std::fill(row_sum_.begin(), row_sum_.end(), 0.0);
-    double* acc = row_sum_.data();
-    for (std::size_t i = 0; i < npair; ++i) {
-      w.luminosities(density1_[pairs_[i].a], density2_[pairs_[i].b], l);
-      const double* c = row_coef_.data() + i * nrow;
-      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
-        const double lc = l[ch];
-        for (std::size_t r = channel_row_begin_[ch]; r < channel_row_begin_[ch + 1]; ++r) acc[r] += c[r] * lc;
-      }
-    }
-    auto row = [&](std::size_t kind, std::size_t k) { return acc[row_index_[kind][k]]; };
+    nnlo_row_sums(pr);
     for (std::size_t k = 0; k < ns; ++k) {
       double* c = out + nnlo_->index(pr, k, 0);
-      double* e = c + n;
-      const double lo = row(kLoKind, k);
-      const double q1 = row(kNnloQq1, k), g1 = row(kNnloQg1, k);
-      const double eq1 = row(kNnloQq1 + kNnloErr, k), eg1 = row(kNnloQg1 + kNnloErr, k);
-      double second = 0.0, esecond = 0.0;
-      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
-        if (!channel_active_[ch]) continue;
-        const double v = row(kNnloSecond + ch, k), ev = row(kNnloSecond + ch + kNnloErr, k);
-        c[NnloPointModel::kSecond + ch] = v;
-        e[NnloPointModel::kSecond + ch] = ev;
-        second += v;
-        esecond += ev;
-      }
-      c[NnloPointModel::kLo] = lo;
-      c[NnloPointModel::kQq1] = q1;
-      c[NnloPointModel::kQg1] = g1;
-      c[NnloPointModel::kNlo] = lo + (q1 + g1);
-      c[NnloPointModel::kNnlo] = lo + (q1 + g1) + second;
-      e[NnloPointModel::kQq1] = eq1;
-      e[NnloPointModel::kQg1] = eg1;
-      e[NnloPointModel::kNlo] = eq1 + eg1;
-      e[NnloPointModel::kNnlo] = (eq1 + eg1) + esecond;
+      nnlo_slots(k, c, c + n);
     }
   }
 }

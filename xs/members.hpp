@@ -21,6 +21,7 @@
 #include "pdf/lhapdf/member_set.hpp"
 #include "xs/coupling.hpp"
 #include "xs/integrate.hpp"
+#include "xs/nnlo_point.hpp"
 #include "xs/physics.hpp"
 #include "xs/point.hpp"
 
@@ -86,5 +87,20 @@ class MemberPointModel {
 // integrations, integrate_adaptive.cpp); value and error per component of
 // the model.
 PointResult integrate_members(const MemberPointModel& model, double precision);
+
+// Every member at NNLO: the NNLO model of the spec on the set's member 0
+// steers the knot-panel integration (so member 0 is the central NNLO
+// integration to the last bit), every member evaluated on the final points.
+// Value and error of member m's slot (NnloPointModel::Slot) of process p at
+// nnlo_member_index(model.spec(), m, p, slot). Throws Error where the spec's
+// knots do not span the point's scales (the members need the panels).
+PointResult integrate_members_nnlo(const MemberPointModel& model, double precision);
+inline std::size_t nnlo_member_index(const PointSpec& spec, std::size_t member, std::size_t process, std::size_t slot) {
+  return (member * spec.processes.size() + process) * NnloPointModel::kPerPair + slot;
+}
+// Member by member, the estimates at order o of process `process` in a
+// result of integrate_members_nnlo for `spec`.
+std::vector<vh::Estimate> nnlo_member_estimates(const PointSpec& spec, const PointResult& r, std::size_t process,
+                                                vh::Order o);
 
 }  // namespace ruxa::xs
