@@ -34,7 +34,9 @@
 // of the final y regions, with the z coefficients of that tau, which depend on
 // no density. Members share their knots, so the basis (the Q knots, or the
 // panel nodes) and the interpolation in Q are the same for all of them; one
-// density look-up per (x, Q) serves all members (MemberSet).
+// density look-up per (x, Q) serves all members (MemberSet). At NLO and at
+// NNLO alike each member's values are the operations of the central y
+// integrand on that member's densities, member index innermost.
 //
 // The parts: the Gauss-Kronrod rule and the adaptive levels are
 // integration/gauss_kronrod.hpp and integration/panel_adaptive.hpp; the node

@@ -13,6 +13,8 @@
 // and every other member rides along on the same points (scaled out of the
 // error test). Either way member 0 equals the central run to the last bit and
 // the members differ only by their densities, not by integration noise.
+// At NNLO (integrate_members_nnlo) the members ride on the NNLO knot panels
+// in the same way; the nested levels are not offered there.
 #pragma once
 
 #include <cstddef>
