@@ -1,7 +1,7 @@
-// The PDF uncertainty of one NLO W+H point (13 TeV, CT14nlo, MH 125, central
-// dynamic scale, relative precision 1e-4, one thread, on the knot panels as
-// ruxa-xs integrates): the 57 members on the central value's integration
-// points against the central value alone.
+// The PDF uncertainty of one W+H point at NLO and at NNLO (13 TeV, CT14nlo,
+// MH 125, central dynamic scale, relative precision 1e-4, one thread, on the
+// knot panels as ruxa-xs integrates): the 57 members on the central value's
+// integration points against the central value alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -52,6 +52,19 @@ void BM_AllMembers(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(integrate_members(m, 1e-4));
 }
 BENCHMARK(BM_AllMembers)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same at NNLO: the members ride on the NNLO integration.
+void BM_CentralOnlyNnlo(benchmark::State& state) {
+  const NnloPointModel m(wplus(), central().densities(), central().coupling());
+  for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, 1e-4));
+}
+BENCHMARK(BM_CentralOnlyNnlo)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_AllMembersNnlo(benchmark::State& state) {
+  const MemberPointModel m(wplus(), members(), central().coupling());
+  for (auto _ : state) benchmark::DoNotOptimize(integrate_members_nnlo(m, 1e-4));
+}
+BENCHMARK(BM_AllMembersNnlo)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One density look-up of all 57 members against one of the central member.
 void BM_DensityCentral(benchmark::State& state) {

@@ -72,8 +72,7 @@ void check_extras(RunConfig& c, const Given& given) {
     throw UsageError(at("alphas-uncertainty") + " varies the coupling with the sets, but --alphas running fixes it; use --alphas pdf");
   }
   if (c.nnlo()) {
-    for (const char* k : {"pdf-uncertainty", "alphas-uncertainty", "distribution"})
-      if (has(k)) throw UsageError(at(k) + ": computed at LO and NLO, but the order is NNLO");
+    if (has("distribution")) throw UsageError(at("distribution") + ": computed at LO and NLO, but the order is NNLO");
   }
   if (has("bins") && !c.distribution) throw UsageError(at("bins") + ": bins of a distribution, but --distribution is not given");
   if (c.distribution && c.bin_edges.empty()) c.bin_edges = bins("--bins", c.bins_text);

@@ -83,7 +83,9 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
     running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
                                                 kRunningMt);
   }
-  const Coupling& coupling = running ? static_cast<const Coupling&>(*running) : pdf.coupling();
+  std::unique_ptr<Coupling> rge;  // NNLO with a running coupling: as the main run takes it
+  if (c.alphas_running() && c.nnlo()) rge = rge_coupling(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb);
+  const Coupling& coupling = rge ? *rge : running ? static_cast<const Coupling&>(*running) : pdf.coupling();
 
   // The points, as the run groups them: per mass the W processes together, ZH apart.
   std::vector<Process> wgroup, zgroup;
@@ -115,7 +117,8 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           PointSpec s = t.spec;
           s.knots = pdf.info().knots;
           if (c.alphas_running()) s.knots.alphas_q.clear();
-          t.members = integrate_members(MemberPointModel(s, *src.members(), coupling), c.precision);
+          const MemberPointModel model(s, *src.members(), coupling);
+          t.members = c.nnlo() ? integrate_members_nnlo(model, c.precision) : integrate_members(model, c.precision);
           break;
         }
         case Kind::alphas: {
@@ -124,6 +127,7 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
             PointSpec s = t.spec;
             s.knots = set.info().knots;
             if (c.alphas_running()) s.knots.alphas_q.clear();
+            if (c.nnlo()) return integrate_adaptive(NnloPointModel(s, set.densities(), set.coupling()), c.precision);
             return integrate_adaptive(PointModel(s, set.densities(), set.coupling()), c.precision);
           };
           t.down = on_knots(*src.down());
@@ -161,15 +165,16 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
       const auto p = static_cast<std::size_t>(it - g.begin());
       switch (t.kind) {
         case Kind::pdf_members: {
-          const auto lo_members = MemberPointModel::member_estimates(t.spec, t.members, p, vh::Order::lo);
-          const auto nlo_members = MemberPointModel::member_estimates(t.spec, t.members, p, vh::Order::nlo);
-          std::vector<double> lo(lo_members.size()), nlo(nlo_members.size());
-          for (std::size_t m = 0; m < lo.size(); ++m) {
-            lo[m] = lo_members[m].value;
-            nlo[m] = nlo_members[m].value;
-          }
-          x.pdf_lo = lhagrid::uncertainty(lo, out.rule, options);
-          if (c.nlo()) x.pdf_nlo = lhagrid::uncertainty(nlo, out.rule, options);
+          auto values = [&](vh::Order o) {
+            const auto e = c.nnlo() ? nnlo_member_estimates(t.spec, t.members, p, o)
+                                    : MemberPointModel::member_estimates(t.spec, t.members, p, o);
+            std::vector<double> v(e.size());
+            for (std::size_t m = 0; m < v.size(); ++m) v[m] = e[m].value;
+            return v;
+          };
+          x.pdf_lo = lhagrid::uncertainty(values(vh::Order::lo), out.rule, options);
+          if (c.nlo()) x.pdf_nlo = lhagrid::uncertainty(values(vh::Order::nlo), out.rule, options);
+          if (c.nnlo()) x.pdf_nnlo = lhagrid::uncertainty(values(vh::Order::nnlo), out.rule, options);
           out.conf_level = x.pdf_lo->conf_level;
           out.scale = x.pdf_lo->scale;
           out.evaluations += t.members.evaluations;
@@ -177,8 +182,10 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           break;
         }
         case Kind::alphas: {
-          const vh::PairEstimates down = PointModel::decode(t.spec, t.down, p, 0);
-          const vh::PairEstimates up = PointModel::decode(t.spec, t.up, p, 0);
+          auto decode = [&](const PointResult& res) {
+            return c.nnlo() ? NnloPointModel::decode(t.spec, res, p, 0) : PointModel::decode(t.spec, res, p, 0);
+          };
+          const vh::PairEstimates down = decode(t.down), up = decode(t.up);
           AlphasShift a;
           a.lo_down = down.lo.value;
           a.lo_up = up.lo.value;
@@ -186,6 +193,11 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           a.nlo_up = c.nlo() ? up.nlo.value : NAN;
           a.lo = lhagrid::alphas_error(a.lo_down, a.lo_up);
           a.nlo = lhagrid::alphas_error(a.nlo_down, a.nlo_up);
+          if (c.nnlo()) {
+            a.nnlo_down = down.nnlo.value;
+            a.nnlo_up = up.nnlo.value;
+            a.nnlo = lhagrid::alphas_error(a.nnlo_down, a.nnlo_up);
+          }
           x.alphas = a;
           out.evaluations += t.down.evaluations + t.up.evaluations;
           out.converged = out.converged && t.down.converged && t.up.converged;
@@ -217,12 +229,15 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
     if (x.alphas) {
       x.alphas_lo = x.alphas->lo;
       x.alphas_nlo = x.alphas->nlo;
+      x.alphas_nnlo = x.alphas->nnlo;
     } else if (x.pdf_lo && out.rule.alphas_members) {
       x.alphas_lo = x.pdf_lo->alphas;
       if (x.pdf_nlo) x.alphas_nlo = x.pdf_nlo->alphas;
+      if (x.pdf_nnlo) x.alphas_nnlo = x.pdf_nnlo->alphas;
     }
     if (x.pdf_lo && std::isfinite(x.alphas_lo)) x.total_lo = lhagrid::in_quadrature(*x.pdf_lo, x.alphas_lo);
     if (x.pdf_nlo && std::isfinite(x.alphas_nlo)) x.total_nlo = lhagrid::in_quadrature(*x.pdf_nlo, x.alphas_nlo);
+    if (x.pdf_nnlo && std::isfinite(x.alphas_nnlo)) x.total_nnlo = lhagrid::in_quadrature(*x.pdf_nnlo, x.alphas_nnlo);
   }
   return out;
 }

@@ -1,8 +1,9 @@
 // What ruxa-xs computes beyond the cross sections of the scale pairs: the PDF
 // uncertainty over every member of the set, the alpha_s uncertainty from two
 // alpha_s-varied sets, and dsigma/dM(VH) in bins. All at the point's inputs;
-// the PDF and alpha_s uncertainties at the central scale pair, the
-// distribution at every scale pair.
+// the PDF and alpha_s uncertainties at the central scale pair and at every
+// order up to the run's (at NNLO the members ride on the NNLO integration),
+// the distribution at every scale pair.
 //
 // alpha_s: sigma is computed with each of the two sets (each with its own
 // coupling); the error is (sigma(SETUP) - sigma(SETDOWN)) / 2 and belongs to
@@ -50,15 +51,16 @@ class ExtraSources {
 // Per process and mass.
 struct AlphasShift {
   double lo_down = 0.0, lo_up = 0.0, nlo_down = 0.0, nlo_up = 0.0;  // sigma with SETDOWN, SETUP
-  double lo = 0.0, nlo = 0.0;  // (up - down) / 2
+  double nnlo_down = NAN, nnlo_up = NAN;                            // NNLO runs only
+  double lo = 0.0, nlo = 0.0, nnlo = NAN;                           // (up - down) / 2
 };
 
 struct ProcessExtras {
-  std::optional<lhagrid::Uncertainty> pdf_lo, pdf_nlo;
+  std::optional<lhagrid::Uncertainty> pdf_lo, pdf_nlo, pdf_nnlo;  // nnlo: NNLO runs only
   std::optional<AlphasShift> alphas;
   // alpha_s error used in the total (external sets, else the set's +as members); NaN: none
-  double alphas_lo = NAN, alphas_nlo = NAN;
-  std::optional<lhagrid::TotalError> total_lo, total_nlo;
+  double alphas_lo = NAN, alphas_nlo = NAN, alphas_nnlo = NAN;
+  std::optional<lhagrid::TotalError> total_lo, total_nlo, total_nnlo;
   // dsigma/dM per scale pair and bin, pb/GeV
   std::vector<std::vector<double>> d_lo, d_nlo, d_err_lo, d_err_nlo;
 };

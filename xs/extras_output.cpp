@@ -34,6 +34,17 @@ std::pair<double, double> bin_envelope(const std::vector<std::vector<double>>& v
   return {up, down};
 }
 
+// The PDF band, alpha_s error and total error at the run's order.
+const std::optional<lhagrid::Uncertainty>& pdf_at_order(const RunConfig& c, const ProcessExtras& e) {
+  return c.nnlo() ? e.pdf_nnlo : c.nlo() ? e.pdf_nlo : e.pdf_lo;
+}
+double alphas_at_order(const RunConfig& c, const ProcessExtras& e) {
+  return c.nnlo() ? e.alphas_nnlo : c.nlo() ? e.alphas_nlo : e.alphas_lo;
+}
+const std::optional<lhagrid::TotalError>& total_at_order(const RunConfig& c, const ProcessExtras& e) {
+  return c.nnlo() ? e.total_nnlo : c.nlo() ? e.total_nlo : e.total_lo;
+}
+
 }  // namespace
 
 std::string extras_preamble(const RunConfig& c, const RunExtras& x) {
@@ -77,12 +88,12 @@ std::string extras_cells(const RunConfig& c, const RunExtras& x, std::size_t row
   if (row >= x.rows.size()) return "";  // no extras computed
   const ProcessExtras& e = x.rows[row];
   std::string s;
-  const auto& pdf = c.nlo() ? e.pdf_nlo : e.pdf_lo;
+  const auto& pdf = pdf_at_order(c, e);
   if (x.pdf) s += rpad("+" + percent(pdf->errplus, central), 9) + rpad("-" + percent(pdf->errminus, central), 9);
   const bool as = x.alphas || (x.pdf && x.rule.alphas_members);
-  if (as) s += rpad(percent(c.nlo() ? e.alphas_nlo : e.alphas_lo, central), 8);
+  if (as) s += rpad(percent(alphas_at_order(c, e), central), 8);
   if (as && x.pdf) {
-    const auto& t = c.nlo() ? e.total_nlo : e.total_lo;
+    const auto& t = total_at_order(c, e);
     s += rpad("+" + percent(t->plus, central), 9) + rpad("-" + percent(t->minus, central), 9);
   }
   return s;
@@ -154,6 +165,7 @@ void extras_json_row(const RunConfig& c, const RunExtras& x, std::size_t row, nl
     json u = {{"error_type", x.rule.type}, {"conf_level", x.conf_level}, {"members", x.rule.members},
               {"lo", band(*e.pdf_lo)}};
     if (e.pdf_nlo) u["nlo"] = band(*e.pdf_nlo);
+    if (e.pdf_nnlo) u["nnlo"] = band(*e.pdf_nnlo);
     result["pdf_uncertainty"] = u;
   }
   if (e.alphas) {
@@ -161,13 +173,19 @@ void extras_json_row(const RunConfig& c, const RunExtras& x, std::size_t row, nl
         {"lo", {{"down", e.alphas->lo_down}, {"up", e.alphas->lo_up}, {"error", e.alphas->lo}}},
         {"nlo", c.nlo() ? json{{"down", e.alphas->nlo_down}, {"up", e.alphas->nlo_up}, {"error", e.alphas->nlo}}
                       : json(nullptr)}};
+    if (c.nnlo())
+      result["alphas_uncertainty"]["nnlo"] = {
+          {"down", e.alphas->nnlo_down}, {"up", e.alphas->nnlo_up}, {"error", e.alphas->nnlo}};
   } else if (e.pdf_lo && x.rule.alphas_members) {
     result["alphas_uncertainty"] = {{"lo", {{"error", e.alphas_lo}}},
                                     {"nlo", c.nlo() ? json{{"error", e.alphas_nlo}} : json(nullptr)}};
+    if (c.nnlo()) result["alphas_uncertainty"]["nnlo"] = {{"error", e.alphas_nnlo}};
   }
   if (e.total_lo) {
     json t = {{"lo", {{"plus", e.total_lo->plus}, {"minus", e.total_lo->minus}}}};
     t["nlo"] = e.total_nlo ? json{{"plus", e.total_nlo->plus}, {"minus", e.total_nlo->minus}} : json(nullptr);
+    if (c.nnlo())
+      t["nnlo"] = e.total_nnlo ? json{{"plus", e.total_nnlo->plus}, {"minus", e.total_nnlo->minus}} : json(nullptr);
     result["total_uncertainty"] = t;
   }
   if (!x.edges.empty()) {
@@ -215,9 +233,9 @@ std::string extras_csv_cells(const RunConfig& c, const RunExtras& x, std::size_t
   if (row >= x.rows.size()) return "";  // no extras computed
   const ProcessExtras& e = x.rows[row];
   std::string s;
-  const auto& pdf = c.nlo() ? e.pdf_nlo : e.pdf_lo;
+  const auto& pdf = pdf_at_order(c, e);
   if (x.pdf) s += k == 0 ? "," + csv_number(pdf->errplus) + "," + csv_number(pdf->errminus) : ",,";
-  if (x.alphas || (x.pdf && x.rule.alphas_members)) s += k == 0 ? "," + csv_number(c.nlo() ? e.alphas_nlo : e.alphas_lo) : ",";
+  if (x.alphas || (x.pdf && x.rule.alphas_members)) s += k == 0 ? "," + csv_number(alphas_at_order(c, e)) : ",";
   if (!x.edges.empty()) s += ",,,,,,";
   return s;
 }

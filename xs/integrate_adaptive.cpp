@@ -244,4 +244,30 @@ PointResult integrate_members(const MemberPointModel& model, double precision) {
   return r;
 }
 
+PointResult integrate_members_nnlo(const MemberPointModel& model, double precision) {
+  // The central NNLO run's inner tolerance and panels, member 0 steering.
+  const NnloPointModel central(model.spec(), model.central().densities(), model.coupling());
+  std::size_t coarse = 0;
+  const double abs_inner = inner_tolerance(central, precision, coarse);
+  PanelIntegrator panels(central, model.set());
+  if (!panels.applies())
+    throw Error("the members of " + model.set().name() +
+                " at NNLO ride on the knot panels, but the set's knots do not span the point's scales");
+  const PointResult all = panels.run(precision, std::max(abs_inner, kAbsTolerance));
+  const PointSpec& sp = model.spec();
+  const std::size_t n = model.members() * sp.processes.size() * NnloPointModel::kPerPair;
+  PointResult r;
+  r.value.resize(n);
+  r.error.resize(n);
+  for (std::size_t m = 0; m < model.members(); ++m)
+    for (std::size_t p = 0; p < sp.processes.size(); ++p)
+      for (std::size_t slot = 0; slot < NnloPointModel::kPerPair; ++slot) {
+        r.value[nnlo_member_index(sp, m, p, slot)] = all.value[panels.member_index(m, p, slot)];
+        r.error[nnlo_member_index(sp, m, p, slot)] = all.error[panels.member_index(m, p, slot)];
+      }
+  r.evaluations = all.evaluations + coarse;
+  r.converged = all.converged;
+  return r;
+}
+
 }  // namespace ruxa::xs

@@ -37,6 +37,18 @@ PanelIntegrator::PanelIntegrator(const PointModel& model, const lhagrid::MemberS
   init();
 }
 
+PanelIntegrator::PanelIntegrator(const NnloPointModel& model, const lhagrid::MemberSet& members)
+    : model_(model.base()),
+      nnlo_(&model),
+      members_(&members),
+      kinds_(kNnloKinds),
+      knots_(model.spec().knots),
+      member_slots_(NnloPointModel::kPerPair) {
+  if (model.spec().scales.size() != 1) throw Error("the members ride on one scale pair only");
+  init();
+  make_nnlo_rows();
+}
+
 bool PanelIntegrator::steer(std::size_t c) const {
   if (c >= model_components_) return false;  // the riding members
   if (nnlo_) return nnlo_->steering(c);
@@ -52,7 +64,7 @@ void PanelIntegrator::init() {
   if (members_) {
     member_count_ = members_->size();
     const std::size_t np = model_.spec().processes.size();
-    components_ += member_count_ * np * kChannels;
+    components_ += member_count_ * np * member_slots_;
     for (std::size_t p = 0; p < np; ++p) {
       const Weights& w = model_.process_weights(p);
       std::vector<std::size_t>& slots = qq_slots_[p];

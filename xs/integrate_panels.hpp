@@ -34,7 +34,9 @@
 // of the final y regions, with the z coefficients of that tau, which depend on
 // no density. Members share their knots, so the basis (the Q knots, or the
 // panel nodes) and the interpolation in Q are the same for all of them; one
-// density look-up per (x, Q) serves all members (MemberSet).
+// density look-up per (x, Q) serves all members (MemberSet). At NLO and at
+// NNLO alike each member's values are the operations of the central y
+// integrand on that member's densities, member index innermost.
 //
 // The parts: the Gauss-Kronrod rule and the adaptive levels are
 // integration/gauss_kronrod.hpp and integration/panel_adaptive.hpp; the node
@@ -81,8 +83,11 @@ class PanelIntegrator {
   // pair and its densities must be the set's member 0 (MemberSet::xfxq_central);
   // both must outlive the integrator. Throws Error for more scale pairs.
   PanelIntegrator(const PointModel& model, const lhagrid::MemberSet& members);
-  std::size_t member_index(std::size_t member, std::size_t process, Channel c) const {
-    return model_components_ + (member * model_.spec().processes.size() + process) * kChannels + c;
+  // The same on the NNLO model: member m's slot of process p (the slots of
+  // NnloPointModel, LO, NLO, NNLO and the pieces) at member_index(m, p, slot).
+  PanelIntegrator(const NnloPointModel& model, const lhagrid::MemberSet& members);
+  std::size_t member_index(std::size_t member, std::size_t process, std::size_t slot) const {
+    return model_components_ + (member * model_.spec().processes.size() + process) * member_slots_ + slot;
   }
   // True when the model's spec holds knots that span every factorisation
   // scale of the point (above the last Q knot, where the densities continue
@@ -122,6 +127,10 @@ class PanelIntegrator {
   void nlo_rapidity_integrand(double* out);
   void nnlo_z_integral(double shat, double z0, double b1);
   void nnlo_rapidity_integrand(double* out);
+  // NNLO: the row sums of process pr from the basis densities (density1_,
+  // density2_) into row_sum_, and the slots of scale pair k from them.
+  void nnlo_row_sums(std::size_t pr);
+  void nnlo_slots(std::size_t k, double* value, double* error) const;
   // The scale panel of scale variable v (the first or last beyond the knots).
   std::size_t panel_of(double v) const;
   // weight times the density at scale variable v, as coefficients of the node
@@ -139,6 +148,7 @@ class PanelIntegrator {
   // this tau's final y regions into the member components of out.
   void member_rapidity_integrand(double u, double* out);
   void member_rapidity_integral(double scale, double* out);
+  void member_nnlo_integrand(double* out);
 
   // The order of the z integral (LO: no z integral), and the kinds of
   // coefficients it fills (1, kKinds, kNnloKinds).
@@ -198,6 +208,7 @@ class PanelIntegrator {
   // [kind][member], the node values and the region sums; slots that a
   // process's quark-antiquark weights reach.
   std::size_t member_count_ = 0;
+  std::size_t member_slots_ = kChannels;  // per (member, process): kChannels, or NnloPointModel::kPerPair
   std::vector<double> member_density1_, member_density2_, member_weighted2_, member_quark_sum1_, member_quark_sum2_,
       member_lumi_qq_, member_lumi_gq_, member_dot_, member_node_values_, member_rule_sum_, member_rule_error_,
       member_gauss_, member_total_, member_total_error_;

@@ -8,6 +8,7 @@
 
 #include "common/simd.hpp"
 #include "pdf/lhapdf/member_set.hpp"
+#include "kernel/nnlo/coefficients.hpp"
 #include "xs/integrate_panels.hpp"
 
 namespace ruxa::xs {
@@ -15,6 +16,7 @@ namespace ruxa::xs {
 namespace {
 
 constexpr std::size_t kSlots = std::tuple_size_v<PartonArray>;
+constexpr std::size_t kNnloScratch = 12;  // accumulators of nnlo_luminosities
 
 // The member loops, compiled also for AVX2 without fused operations
 // (-ffp-contract=off), so that every lane rounds as the scalar central code.
@@ -53,33 +55,181 @@ RUXA_AVX2_CLONE void pair_dot(double* __restrict acc, const double* __restrict c
   }
 }
 
+// NnloWeights::luminosities of one basis pair for every member, l[ch nm + m]
+// (f1, f2: slot s of member m at s nm + m), lane by lane the same operations
+// in the same order; t: scratch of kNnloScratch nm.
+RUXA_AVX2_CLONE void nnlo_luminosities(const vh::NnloWeights& w, const double* __restrict f1,
+                                       const double* __restrict f2, double* __restrict l, double* __restrict t,
+                                       std::size_t nm) {
+  using Ch = nnlo::Channel;
+  auto out = [&](Ch c) { return l + static_cast<std::size_t>(nnlo::index(c)) * nm; };
+  auto a_at = [&](std::size_t s) { return f1 + s * nm; };
+  auto b_at = [&](std::size_t s) { return f2 + s * nm; };
+  auto slot = [](int k) { return static_cast<std::size_t>(parton_slot(k)); };
+  constexpr std::size_t g = parton_slot(0);
+  const double* __restrict ag = a_at(g);
+  const double* __restrict bg = b_at(g);
+  {
+    double* __restrict o = out(Ch::ns);
+    for (std::size_t m = 0; m < nm; ++m) o[m] = 0.0;
+    for (std::size_t k = 0; k < w.base.nqq; ++k) {
+      const double wk = w.base.qq[k].w;
+      const double* __restrict a = a_at(static_cast<std::size_t>(w.base.qq[k].a));
+      const double* __restrict b = b_at(static_cast<std::size_t>(w.base.qq[k].b));
+      for (std::size_t m = 0; m < nm; ++m) o[m] += wk * (a[m] * b[m]);
+    }
+  }
+  {
+    double* __restrict o = out(Ch::qg);
+    for (std::size_t m = 0; m < nm; ++m) o[m] = 0.0;
+    for (std::size_t k = 0; k < w.base.ngq; ++k) {
+      const double wk = w.base.gq[k].w;
+      const std::size_t q = static_cast<std::size_t>(w.base.gq[k].a);
+      const double* __restrict a = a_at(q);
+      const double* __restrict b = b_at(q);
+      for (std::size_t m = 0; m < nm; ++m) o[m] += wk * (a[m] * bg[m] + ag[m] * b[m]);
+    }
+  }
+  {
+    double* __restrict o = out(Ch::gg);
+    for (std::size_t m = 0; m < nm; ++m) o[m] = w.G * (ag[m] * bg[m]);
+  }
+  double* __restrict nff = t;
+  double* __restrict bc = t + nm;
+  double* __restrict ax = t + 2 * nm;
+  double* __restrict sum1 = t + 3 * nm;
+  double* __restrict sum2 = t + 4 * nm;
+  double* __restrict c1 = t + 5 * nm;
+  double* __restrict c2 = t + 6 * nm;
+  double* __restrict cf = t + 7 * nm;
+  double* __restrict v1 = t + 8 * nm;
+  double* __restrict v2 = t + 9 * nm;
+  double* __restrict a1 = t + 10 * nm;
+  double* __restrict a2 = t + 11 * nm;
+  for (std::size_t m = 0; m < kNnloScratch * nm; ++m) t[m] = 0.0;
+  for (int q = 1; q <= 5; ++q) {
+    const auto iq = static_cast<std::size_t>(q);
+    const double kq = w.kappa[iq], aq = w.a[iq];
+    const double* __restrict aqp = a_at(slot(q));
+    const double* __restrict aqm = a_at(slot(-q));
+    const double* __restrict bqp = b_at(slot(q));
+    const double* __restrict bqm = b_at(slot(-q));
+    for (std::size_t m = 0; m < nm; ++m) {
+      const double pair = aqp[m] * bqm[m] + aqm[m] * bqp[m];
+      nff[m] += pair;
+      bc[m] += kq * pair;
+      ax[m] += aq * pair;
+    }
+  }
+  {
+    double* __restrict onff = out(Ch::nff);
+    double* __restrict obc = out(Ch::bc);
+    double* __restrict oax = out(Ch::ax1);
+    for (std::size_t m = 0; m < nm; ++m) {
+      onff[m] = w.G * nff[m];
+      obc[m] = bc[m];
+      oax[m] = w.z ? w.sa * ax[m] : 0.0;
+    }
+  }
+  for (int k = -5; k <= 5; ++k) {
+    if (k == 0) continue;
+    const std::size_t s = slot(k);
+    const double cs = w.c[s];
+    const double* __restrict a = a_at(s);
+    const double* __restrict b = b_at(s);
+    for (std::size_t m = 0; m < nm; ++m) {
+      sum1[m] += a[m];
+      sum2[m] += b[m];
+      c1[m] += cs * a[m];
+      c2[m] += cs * b[m];
+      cf[m] += cs * (a[m] * b[m]);
+    }
+  }
+  {
+    double* __restrict occ = out(Ch::cc);
+    double* __restrict ocf = out(Ch::cf);
+    for (std::size_t m = 0; m < nm; ++m) {
+      occ[m] = c1[m] * sum2[m] + sum1[m] * c2[m];
+      ocf[m] = cf[m];
+    }
+  }
+  double* __restrict ocdv = out(Ch::cdv);
+  double* __restrict ocda = out(Ch::cda);
+  if (w.z) {
+    for (int q = 1; q <= 5; ++q) {
+      const auto iq = static_cast<std::size_t>(q);
+      const double vq = w.v[iq], aq = w.a[iq];
+      const double* __restrict aqp = a_at(slot(q));
+      const double* __restrict aqm = a_at(slot(-q));
+      const double* __restrict bqp = b_at(slot(q));
+      const double* __restrict bqm = b_at(slot(-q));
+      for (std::size_t m = 0; m < nm; ++m) {
+        v1[m] += vq * (aqp[m] - aqm[m]);
+        v2[m] += vq * (bqp[m] - bqm[m]);
+        a1[m] += aq * (aqp[m] + aqm[m]);
+        a2[m] += aq * (bqp[m] + bqm[m]);
+      }
+    }
+    for (std::size_t m = 0; m < nm; ++m) {
+      ocdv[m] = -(v1[m] * v2[m]);
+      ocda[m] = a1[m] * a2[m];
+    }
+  } else {
+    for (std::size_t m = 0; m < nm; ++m) ocdv[m] = ocda[m] = 0.0;
+  }
+  {
+    double* __restrict o = out(Ch::ce);
+    for (std::size_t m = 0; m < nm; ++m) o[m] = 0.0;
+    for (std::size_t k = 0; k < w.base.nqq; ++k) {
+      const auto i = static_cast<std::size_t>(w.base.qq[k].a);
+      const auto j = static_cast<std::size_t>(w.base.qq[k].b);
+      const std::size_t ib = kSlots - 1 - i, jb = kSlots - 1 - j;
+      const double hw = w.base.qq[k].w / 2.0;
+      const double* __restrict ai = a_at(i);
+      const double* __restrict aj = a_at(j);
+      const double* __restrict aib = a_at(ib);
+      const double* __restrict ajb = a_at(jb);
+      const double* __restrict bi = b_at(i);
+      const double* __restrict bj = b_at(j);
+      const double* __restrict bib = b_at(ib);
+      const double* __restrict bjb = b_at(jb);
+      for (std::size_t m = 0; m < nm; ++m)
+        o[m] += hw * ((ai[m] * bjb[m] + ajb[m] * bi[m]) + (aj[m] * bib[m] + aib[m] * bj[m]));
+    }
+  }
+}
+
 }  // namespace
 
 void PanelIntegrator::member_rapidity_integrand(double u, double* out) {
   const PointSpec& sp = model_.spec();
   const std::size_t nm = member_count_, np = sp.processes.size(), nb = basis_size_, npair = pairs_.size();
-  const std::size_t block = np * kChannels, n = nm * block;
+  const std::size_t block = np * member_slots_, n = nm * block;
   const double y = -u * tau_point_.ltau;
   const double x1 = std::exp(-y), x2 = std::exp(tau_point_.ltau + y);
   const std::size_t stride = kSlots * nm;  // one basis function of one hadron
   member_density1_.resize(nb * stride);
   member_density2_.resize(nb * stride);
+  for (std::size_t g = 0; g < nb; ++g) {
+    members_->xfxq_by_parton(x1, basis_scale_[g], std::span<double>(member_density1_.data() + g * stride, stride));
+    members_->xfxq_by_parton(x2, basis_scale_[g], std::span<double>(member_density2_.data() + g * stride, stride));
+  }
+  std::fill(out, out + 2 * n, 0.0);
+  if (order_ == Order::nnlo) {
+    member_nnlo_integrand(out);
+    return;
+  }
   member_weighted2_.resize(nb * stride);
   member_quark_sum1_.resize(nb * nm);
   member_quark_sum2_.resize(nb * nm);
   member_lumi_qq_.resize(npair * nm);
   member_lumi_gq_.resize(npair * nm);
   member_dot_.resize(kKinds * nm);
-  for (std::size_t g = 0; g < nb; ++g) {
-    members_->xfxq_by_parton(x1, basis_scale_[g], std::span<double>(member_density1_.data() + g * stride, stride));
-    members_->xfxq_by_parton(x2, basis_scale_[g], std::span<double>(member_density2_.data() + g * stride, stride));
-  }
   // Hadron 2's slot j: the antiproton holds parton -j, stored at slot 12 - j.
   auto f2 = [&](std::size_t g, std::size_t slot) {
     return member_density2_.data() + g * stride + (sp.ppbar ? kSlots - 1 - slot : slot) * nm;
   };
   auto f1 = [&](std::size_t g, std::size_t slot) { return member_density1_.data() + g * stride + slot * nm; };
-  std::fill(out, out + 2 * n, 0.0);
   constexpr std::size_t gluon = parton_slot(0);
   const std::size_t kinds = active_kinds_;
   for (std::size_t pr = 0; pr < np; ++pr) {
@@ -137,6 +287,44 @@ void PanelIntegrator::member_rapidity_integrand(double u, double* out) {
       e[kQq] = eq;
       e[kGq] = eg;
       e[kNlo] = eq + eg;
+    }
+  }
+}
+
+// NNLO: the operations of the central y integrand (NnloWeights::luminosities
+// per pair, the row sums over the pairs in order, nnlo_slots), member index
+// innermost; hadron 2 already conjugated for an antiproton.
+void PanelIntegrator::member_nnlo_integrand(double* out) {
+  const PointSpec& sp = model_.spec();
+  const std::size_t nm = member_count_, np = sp.processes.size(), nb = basis_size_, npair = pairs_.size();
+  const std::size_t nrow = rows_.size(), block = np * member_slots_, n = nm * block, stride = kSlots * nm;
+  if (sp.ppbar) {
+    // The antiproton's slot s holds the proton's parton -s.
+    for (std::size_t g = 0; g < nb; ++g) {
+      double* d = member_density2_.data() + g * stride;
+      for (std::size_t a = 0; a < kSlots / 2; ++a) std::swap_ranges(d + a * nm, d + (a + 1) * nm, d + (kSlots - 1 - a) * nm);
+    }
+  }
+  member_lumi_qq_.resize(kChannelsNnlo * nm);
+  member_lumi_gq_.resize(kNnloScratch * nm);
+  member_dot_.resize(nrow * nm);
+  double* l = member_lumi_qq_.data();
+  double* acc = member_dot_.data();
+  for (std::size_t pr = 0; pr < np; ++pr) {
+    const NnloWeights& w = nnlo_->process_weights(pr);
+    std::fill(member_dot_.begin(), member_dot_.end(), 0.0);
+    for (std::size_t i = 0; i < npair; ++i) {
+      nnlo_luminosities(w, member_density1_.data() + pairs_[i].a * stride, member_density2_.data() + pairs_[i].b * stride,
+                        l, member_lumi_gq_.data(), nm);
+      const double* c = row_coef_.data() + i * nrow;
+      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch)
+        for (std::size_t r = channel_row_begin_[ch]; r < channel_row_begin_[ch + 1]; ++r)
+          add_scaled(acc + r * nm, c[r], l + ch * nm, nm);
+    }
+    for (std::size_t m = 0; m < nm; ++m) {
+      for (std::size_t r = 0; r < nrow; ++r) row_sum_[r] = acc[r * nm + m];
+      double* v = out + m * block + pr * member_slots_;
+      nnlo_slots(0, v, v + n);
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "kernel/vh/coefficients.hpp"
+#include "kernel/vh/scales.hpp"
 #include "kernel/vh/z_panels.hpp"
 #include "xs/integrate_panels.hpp"
 
@@ -20,6 +22,7 @@ void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
   const std::size_t ns = sp.scales.size();
   const double jac = tau_point_.jac;
   std::array<double, kMaxScales> a1{}, lf1{}, base1{};
+  std::array<vh::SoftCoefficients, kMaxScales> soft1{};
   for (std::size_t k = 0; k < ns; ++k) {
     add_at_variable(kLoKind, k, knots_.variable(model_.mu_f_lo(k, shat)), jac * b1);
     if (!sp.nlo) continue;
@@ -30,8 +33,8 @@ void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
     // Soft and virtual terms and the end points of the plus distributions:
     // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
     const double lw = tau_point_.lw;
-    add_at_variable(kQqKind, k, knots_.variable(muf),
-        base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0)));
+    soft1[k] = vh::nlo::qq_soft(lf1[k]);
+    add_at_variable(kQqKind, k, knots_.variable(muf), base1[k] * vh::nlo::endpoint_weight(soft1[k], lw));
   }
   if (!sp.nlo) return;
 
@@ -50,17 +53,13 @@ void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
       const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
       if (bz == 0.0 || !(omz > 0.0)) continue;
       std::array<double, kMaxScales> az{};
-      for (std::size_t rr = 0; rr < model_.xi_r_list().size(); ++rr) {
-        std::size_t k = 0;
-        while (model_.r_index(k) != rr) ++k;
-        az[rr] = model_.coupling().alphas(model_.mu_r(k, q2)) / kPi;
-      }
+      const vh::ScaleSet& scales = model_.scale_set();
+      for (std::size_t rr = 0; rr < scales.renormalisation_count(); ++rr)
+        az[rr] = model_.coupling().alphas(model_.mu_r(scales.r_pair(rr), q2)) / kPi;
       // Per distinct factorisation factor: the scale variable, its panel and
       // the Lagrange weights of the panel's nodes.
-      for (std::size_t f = 0; f < model_.xi_f_list().size(); ++f) {
-        std::size_t k = 0;
-        while (model_.f_index(k) != f) ++k;
-        const double muf = model_.mu_f(k, q2);
+      for (std::size_t f = 0; f < scales.factorisation_count(); ++f) {
+        const double muf = model_.mu_f(scales.f_pair(f), q2);
         lfz[f] = std::log(muf * muf / shat);
         const double v = knots_.variable(muf);
         fpanel[f] = panel_of(v);
@@ -75,10 +74,11 @@ void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
         const double lf = lfz[f];
         const double base = jac * bz * az[model_.r_index(k)];
         // quark-antiquark: a + b ln(1 - z) on the densities at z and at z = 1
-        const LogSplit h = qq_hard_split(z, lf);
-        const double qa = base * (h.a + qq_plus0(lf) / omz), qb = base * (h.b + qq_plus1() / omz);
-        const double ga = -base1[k] * qq_plus0(lf1[k]) / omz, gb = -base1[k] * qq_plus1() / omz;
-        const LogSplit g = gq_kernel_split(z, omz, lf);
+        const vh::nlo::LogSplit h = vh::nlo::qq_regular_split(z, lf);
+        const vh::SoftCoefficients soft = vh::nlo::qq_soft(lf);
+        const double qa = base * (h.a + soft.plus[0] / omz), qb = base * (h.b + soft.plus[1] / omz);
+        const double ga = -base1[k] * soft1[k].plus[0] / omz, gb = -base1[k] * soft1[k].plus[1] / omz;
+        const vh::nlo::LogSplit g = vh::nlo::gq_regular_split(z, omz, lf);
         const double xa = base * g.a, xb = base * g.b;
         const double cq = sk * (qa + qb * lnc) + lk * qb, cqg = sg * (qa + qb * lnc) + lg * qb;
         const double cx = sk * (xa + xb * lnc) + lk * xb, cxg = sg * (xa + xb * lnc) + lg * xb;

@@ -6,22 +6,13 @@
 #include <cmath>
 
 #include "kernel/nnlo/pieces.hpp"
+#include "kernel/vh/coefficients.hpp"
+#include "kernel/vh/scales.hpp"
 #include "xs/integrate_panels.hpp"
 
 namespace ruxa::xs {
 
 namespace {
-
-// ln^k(1-z)/(1-z) sum over k = 0..3 of c[k], by Horner in ln(1-z).
-double plus_sum(const std::array<double, 4>& c, double lomz, double omz) {
-  return (c[0] + lomz * (c[1] + lomz * (c[2] + lomz * c[3]))) / omz;
-}
-
-// The end-point terms of the plus distributions over [0, z0], w = 1 - z0:
-// sum_k h_k ln^(k+1)(w)/(k+1).
-double endpoints(const std::array<double, 4>& h, double lw) {
-  return lw * (h[0] + lw * (h[1] / 2.0 + lw * (h[2] / 3.0 + lw * (h[3] / 4.0))));
-}
 
 constexpr std::size_t kNsChannel = static_cast<std::size_t>(nnlo::index(nnlo::Channel::ns));
 constexpr std::size_t kQgChannel = static_cast<std::size_t>(nnlo::index(nnlo::Channel::qg));
@@ -50,8 +41,8 @@ void PanelIntegrator::nnlo_z_integral(double shat, double z0, double b1) {
       h2[k][j] = lo * (a * a) * soft.second.plus[j];
     }
     add_at_variable(kLoKind, k, v1[k], lo);
-    add_at_variable(kNnloQq1, k, v1[k], lo * a * soft.first.delta + endpoints(h1[k], lw));
-    add_at_variable(kNnloSecond + kNsChannel, k, v1[k], lo * (a * a) * soft.second.delta + endpoints(h2[k], lw));
+    add_at_variable(kNnloQq1, k, v1[k], lo * a * soft.first.delta + vh::nnlo_plus::endpoints(h1[k].data(), lw));
+    add_at_variable(kNnloSecond + kNsChannel, k, v1[k], lo * (a * a) * soft.second.delta + vh::nnlo_plus::endpoints(h2[k].data(), lw));
   }
 
   make_z_edges(shat, z0);
@@ -71,15 +62,11 @@ void PanelIntegrator::nnlo_z_integral(double shat, double z0, double b1) {
       if (bz == 0.0 || !(omz > 0.0) || !(z < 1.0)) continue;
       const double lomz = std::log(omz);
       const nnlo::ZFunctions zf = nnlo::z_functions(z);
-      for (std::size_t rr = 0; rr < model_.xi_r_list().size(); ++rr) {
-        std::size_t k = 0;
-        while (model_.r_index(k) != rr) ++k;
-        az[rr] = model_.coupling().alphas(model_.mu_r(k, q2)) / (4.0 * kPi);
-      }
-      for (std::size_t f = 0; f < model_.xi_f_list().size(); ++f) {
-        std::size_t k = 0;
-        while (model_.f_index(k) != f) ++k;
-        const double v = knots_.variable(model_.mu_f(k, q2));
+      const vh::ScaleSet& scales = model_.scale_set();
+      for (std::size_t rr = 0; rr < scales.renormalisation_count(); ++rr)
+        az[rr] = model_.coupling().alphas(model_.mu_r(scales.r_pair(rr), q2)) / (4.0 * kPi);
+      for (std::size_t f = 0; f < scales.factorisation_count(); ++f) {
+        const double v = knots_.variable(model_.mu_f(scales.f_pair(f), q2));
         fpanel[f] = panel_of(v);
         lz[f] = panel_lagrange((v - knot_variable_[fpanel[f]]) /
                                (knot_variable_[fpanel[f] + 1] - knot_variable_[fpanel[f]]));
@@ -93,11 +80,11 @@ void PanelIntegrator::nnlo_z_integral(double shat, double z0, double b1) {
         const double a = az[model_.r_index(k)], a2 = a * a;
         const double base = jac * bz;
         const std::size_t f = model_.f_index(k);
-        const double q1 = base * a * (reg.first[kNsChannel] + plus_sum(soft.first.plus, lomz, omz));
+        const double q1 = base * a * (reg.first[kNsChannel] + vh::nnlo_plus::plus_kernel(soft.first.plus, lomz, omz));
         const double g1 = base * a * reg.first[kQgChannel];
         for (std::size_t c = 0; c < kChannelsNnlo; ++c) c2[c] = channel_active_[c] ? base * a2 * reg.second[c] : 0.0;
-        c2[kNsChannel] += base * a2 * plus_sum(soft.second.plus, lomz, omz);
-        const double s1 = plus_sum(h1[k], lomz, omz), s2 = plus_sum(h2[k], lomz, omz);
+        c2[kNsChannel] += base * a2 * vh::nnlo_plus::plus_kernel(soft.second.plus, lomz, omz);
+        const double s1 = vh::nnlo_plus::plus_kernel(h1[k], lomz, omz), s2 = vh::nnlo_plus::plus_kernel(h2[k], lomz, omz);
         sub1[k] -= sk * s1;
         sub1g[k] -= sg * s1;
         sub2[k] -= sk * s2;
@@ -147,47 +134,54 @@ void PanelIntegrator::make_nnlo_rows() {
 // The NNLO y integrand from the densities of the basis: per pair its
 // channel luminosities, each times the coefficients of its rows (every row's
 // sum runs over the pairs in order).
+void PanelIntegrator::nnlo_row_sums(std::size_t pr) {
+  const std::size_t npair = pairs_.size(), nrow = rows_.size();
+  const NnloWeights& w = nnlo_->process_weights(pr);
+  std::array<double, kChannelsNnlo> l{};
+  std::fill(row_sum_.begin(), row_sum_.end(), 0.0);
+  double* acc = row_sum_.data();
+  for (std::size_t i = 0; i < npair; ++i) {
+    w.luminosities(density1_[pairs_[i].a], density2_[pairs_[i].b], l);
+    const double* c = row_coef_.data() + i * nrow;
+    for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
+      const double lc = l[ch];
+      for (std::size_t r = channel_row_begin_[ch]; r < channel_row_begin_[ch + 1]; ++r) acc[r] += c[r] * lc;
+    }
+  }
+}
+
+void PanelIntegrator::nnlo_slots(std::size_t k, double* c, double* e) const {
+  auto row = [&](std::size_t kind) { return row_sum_[row_index_[kind][k]]; };
+  const double lo = row(kLoKind);
+  const double q1 = row(kNnloQq1), g1 = row(kNnloQg1);
+  const double eq1 = row(kNnloQq1 + kNnloErr), eg1 = row(kNnloQg1 + kNnloErr);
+  double second = 0.0, esecond = 0.0;
+  for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
+    if (!channel_active_[ch]) continue;
+    const double v = row(kNnloSecond + ch), ev = row(kNnloSecond + ch + kNnloErr);
+    c[NnloPointModel::kSecond + ch] = v;
+    e[NnloPointModel::kSecond + ch] = ev;
+    second += v;
+    esecond += ev;
+  }
+  c[NnloPointModel::kLo] = lo;
+  c[NnloPointModel::kQq1] = q1;
+  c[NnloPointModel::kQg1] = g1;
+  c[NnloPointModel::kNlo] = lo + (q1 + g1);
+  c[NnloPointModel::kNnlo] = lo + (q1 + g1) + second;
+  e[NnloPointModel::kQq1] = eq1;
+  e[NnloPointModel::kQg1] = eg1;
+  e[NnloPointModel::kNlo] = eq1 + eg1;
+  e[NnloPointModel::kNnlo] = (eq1 + eg1) + esecond;
+}
+
 void PanelIntegrator::nnlo_rapidity_integrand(double* out) {
   const std::size_t ns = model_.spec().scales.size(), n = model_components_;
-  const std::size_t npair = pairs_.size(), nrow = rows_.size();
   for (std::size_t pr = 0; pr < model_.spec().processes.size(); ++pr) {
-    const NnloWeights& w = nnlo_->process_weights(pr);
-    std::array<double, kChannelsNnlo> l{};
-    std::fill(row_sum_.begin(), row_sum_.end(), 0.0);
-    double* acc = row_sum_.data();
-    for (std::size_t i = 0; i < npair; ++i) {
-      w.luminosities(density1_[pairs_[i].a], density2_[pairs_[i].b], l);
-      const double* c = row_coef_.data() + i * nrow;
-      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
-        const double lc = l[ch];
-        for (std::size_t r = channel_row_begin_[ch]; r < channel_row_begin_[ch + 1]; ++r) acc[r] += c[r] * lc;
-      }
-    }
-    auto row = [&](std::size_t kind, std::size_t k) { return acc[row_index_[kind][k]]; };
+    nnlo_row_sums(pr);
     for (std::size_t k = 0; k < ns; ++k) {
       double* c = out + nnlo_->index(pr, k, 0);
-      double* e = c + n;
-      const double lo = row(kLoKind, k);
-      const double q1 = row(kNnloQq1, k), g1 = row(kNnloQg1, k);
-      const double eq1 = row(kNnloQq1 + kNnloErr, k), eg1 = row(kNnloQg1 + kNnloErr, k);
-      double second = 0.0, esecond = 0.0;
-      for (std::size_t ch = 0; ch < kChannelsNnlo; ++ch) {
-        if (!channel_active_[ch]) continue;
-        const double v = row(kNnloSecond + ch, k), ev = row(kNnloSecond + ch + kNnloErr, k);
-        c[NnloPointModel::kSecond + ch] = v;
-        e[NnloPointModel::kSecond + ch] = ev;
-        second += v;
-        esecond += ev;
-      }
-      c[NnloPointModel::kLo] = lo;
-      c[NnloPointModel::kQq1] = q1;
-      c[NnloPointModel::kQg1] = g1;
-      c[NnloPointModel::kNlo] = lo + (q1 + g1);
-      c[NnloPointModel::kNnlo] = lo + (q1 + g1) + second;
-      e[NnloPointModel::kQq1] = eq1;
-      e[NnloPointModel::kQg1] = eg1;
-      e[NnloPointModel::kNlo] = eq1 + eg1;
-      e[NnloPointModel::kNnlo] = (eq1 + eg1) + esecond;
+      nnlo_slots(k, c, c + n);
     }
   }
 }

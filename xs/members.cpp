@@ -177,4 +177,18 @@ std::vector<vh::Estimate> MemberPointModel::member_estimates(const PointSpec& sp
   return e;
 }
 
+std::vector<vh::Estimate> nnlo_member_estimates(const PointSpec& spec, const PointResult& r, std::size_t process,
+                                                vh::Order o) {
+  const std::size_t nm = r.value.size() / (spec.processes.size() * NnloPointModel::kPerPair);
+  const std::size_t slot = o == vh::Order::lo    ? NnloPointModel::kLo
+                           : o == vh::Order::nlo ? NnloPointModel::kNlo
+                                                 : NnloPointModel::kNnlo;
+  std::vector<vh::Estimate> e(nm);
+  for (std::size_t m = 0; m < nm; ++m) {
+    const std::size_t i = nnlo_member_index(spec, m, process, slot);
+    e[m] = {r.value[i], r.error[i]};
+  }
+  return e;
+}
+
 }  // namespace ruxa::xs

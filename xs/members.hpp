@@ -13,6 +13,8 @@
 // and every other member rides along on the same points (scaled out of the
 // error test). Either way member 0 equals the central run to the last bit and
 // the members differ only by their densities, not by integration noise.
+// At NNLO (integrate_members_nnlo) the members ride on the NNLO knot panels
+// in the same way; the nested levels are not offered there.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,7 @@
 #include "pdf/lhapdf/member_set.hpp"
 #include "xs/coupling.hpp"
 #include "xs/integrate.hpp"
+#include "xs/nnlo_point.hpp"
 #include "xs/physics.hpp"
 #include "xs/point.hpp"
 
@@ -86,5 +89,20 @@ class MemberPointModel {
 // integrations, integrate_adaptive.cpp); value and error per component of
 // the model.
 PointResult integrate_members(const MemberPointModel& model, double precision);
+
+// Every member at NNLO: the NNLO model of the spec on the set's member 0
+// steers the knot-panel integration (so member 0 is the central NNLO
+// integration to the last bit), every member evaluated on the final points.
+// Value and error of member m's slot (NnloPointModel::Slot) of process p at
+// nnlo_member_index(model.spec(), m, p, slot). Throws Error where the spec's
+// knots do not span the point's scales (the members need the panels).
+PointResult integrate_members_nnlo(const MemberPointModel& model, double precision);
+inline std::size_t nnlo_member_index(const PointSpec& spec, std::size_t member, std::size_t process, std::size_t slot) {
+  return (member * spec.processes.size() + process) * NnloPointModel::kPerPair + slot;
+}
+// Member by member, the estimates at order o of process `process` in a
+// result of integrate_members_nnlo for `spec`.
+std::vector<vh::Estimate> nnlo_member_estimates(const PointSpec& spec, const PointResult& r, std::size_t process,
+                                                vh::Order o);
 
 }  // namespace ruxa::xs

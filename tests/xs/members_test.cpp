@@ -200,5 +200,65 @@ TEST_F(XsMembers, OnTheKnotPanelsMemberValuesAreBitIdenticalToTheirOwnRuns) {
   }
 }
 
+// At NNLO the members ride on the NNLO knot-panel integration: member 0 of
+// the whole set is the central NNLO run to the last bit, member 17 steering
+// alone is its own NNLO run to the last bit, and member 17 among 57 equals
+// member 17 among 2 (its value depends on its own densities and member 0's
+// points only). Both colliders, W and Z (whose channels differ), every slot.
+TEST_F(XsMembers, AtNnloMemberValuesAreBitIdenticalToTheirOwnNnloRuns) {
+  struct Case {
+    std::vector<Process> procs;
+    ScaleChoice choice;
+    bool ppbar;
+  };
+  const std::vector<Case> cases{{{Process::wplus, Process::wminus}, ScaleChoice::dynamic, false},
+                                {{Process::z}, ScaleChoice::fixed, true}};
+  const Coupling& as = central_->coupling();
+  auto grid_of = [&](int member) {
+    LhapdfReader r;
+    r.setpdfpath(folder_);
+    r.initpdfsetbyname("CT14nlo");
+    r.initpdf(member);
+    return *r.grid();
+  };
+  const auto info = lhagrid::parse_settings("ErrorType: hessian\n", "test");
+  const lhagrid::MemberSet alone17 = lhagrid::MemberSet::from_grids({grid_of(17)}, "CT14nlo", info);
+  const lhagrid::MemberSet pair = lhagrid::MemberSet::from_grids({grid_of(0), grid_of(17)}, "CT14nlo", info);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(process_name(c.procs.front())) + (c.ppbar ? " ppbar" : " pp"));
+    PointSpec s = point_of(c.procs, c.choice, c.ppbar);
+    s.knots = central_->info().knots;
+    const PointResult ra = integrate_members_nnlo(MemberPointModel(s, *set_, as), 1e-3);
+    EXPECT_TRUE(ra.converged);
+    const MemberAlone m0(folder_, 0), m17(folder_, 17);
+    const NnloPointModel n0(s, m0, as), n17(s, m17, as);
+    const PointResult c0 = integrate_adaptive(n0, 1e-3);
+    const PointResult c17 = integrate_adaptive(n17, 1e-3);
+    const PointResult r17 = integrate_members_nnlo(MemberPointModel(s, alone17, as), 1e-3);
+    const PointResult r2 = integrate_members_nnlo(MemberPointModel(s, pair, as), 1e-3);
+    for (std::size_t p = 0; p < c.procs.size(); ++p) {
+      for (std::size_t slot = 0; slot < NnloPointModel::kPerPair; ++slot) {
+        SCOPED_TRACE("process " + std::to_string(p) + ", slot " + std::to_string(slot));
+        const std::size_t j = n0.index(p, 0, slot);
+        const std::size_t i0 = nnlo_member_index(s, 0, p, slot), i17 = nnlo_member_index(s, 17, p, slot);
+        EXPECT_TRUE(same_bits(ra.value[i0], c0.value[j])) << ra.value[i0] << " " << c0.value[j];
+        EXPECT_TRUE(same_bits(ra.error[i0], c0.error[j]));
+        EXPECT_TRUE(same_bits(r17.value[nnlo_member_index(s, 0, p, slot)], c17.value[j]));
+        EXPECT_TRUE(same_bits(r17.error[nnlo_member_index(s, 0, p, slot)], c17.error[j]));
+        EXPECT_TRUE(same_bits(ra.value[i17], r2.value[nnlo_member_index(s, 1, p, slot)]));
+        EXPECT_TRUE(same_bits(ra.error[i17], r2.error[nnlo_member_index(s, 1, p, slot)]));
+      }
+      // On member 0's points member 17 agrees with its own run within the errors.
+      const std::size_t nnlo = NnloPointModel::kNnlo;
+      EXPECT_NEAR(ra.value[nnlo_member_index(s, 17, p, nnlo)], c17.value[n0.index(p, 0, nnlo)],
+                  ra.error[nnlo_member_index(s, 17, p, nnlo)] + c17.error[n0.index(p, 0, nnlo)]);
+      // The decoded estimates are those slots.
+      const auto e = nnlo_member_estimates(s, ra, p, vh::Order::nnlo);
+      ASSERT_EQ(e.size(), set_->size());
+      EXPECT_TRUE(same_bits(e[17].value, ra.value[nnlo_member_index(s, 17, p, nnlo)]));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ruxa::xs

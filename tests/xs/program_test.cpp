@@ -449,6 +449,30 @@ TEST(XsProgram, AlphasUncertaintyFromTwoVariedSetsInQuadrature) {
   const ProgramRun t = xs(dir, std::string("--process ZH --pdf-path sets --alphas-uncertainty AsDown,AsUp ") + kFast, data);
   EXPECT_NE(t.out.find("span 0.0024"), std::string::npos) << t.out;
 
+  // At NNLO: the members ride on the NNLO integration (member 0 is the NNLO
+  // central value to the last digit), the alpha_s error is half the span of
+  // the two sets' NNLO values, and both add up in quadrature; the lower orders keep their entries.
+  auto json_of = [&](const std::string& args) {
+    const ProgramRun r = xs(dir, "--order NNLO --process ZH --pdf-path sets --json - " + args + " " + kFast, data);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return nlohmann::json::parse(r.out)["results"][0];
+  };
+  const auto nnlo_central = json_of("");
+  const auto nnlo_down = json_of("--pdf AsDown"), nnlo_up = json_of("--pdf AsUp");
+  const auto nnlo_both = json_of("--pdf-uncertainty --alphas-uncertainty AsDown,AsUp");
+  const auto& pdf_u = nnlo_both["pdf_uncertainty"];
+  for (const char* order : {"lo", "nlo", "nnlo"}) EXPECT_TRUE(pdf_u.contains(order)) << order;
+  EXPECT_EQ(pdf_u["nnlo"]["central"].get<double>(), nnlo_central["sigma_nnlo"].get<double>());
+  EXPECT_EQ(pdf_u["nlo"]["central"].get<double>(), nnlo_central["sigma_nlo"].get<double>());
+  EXPECT_GT(pdf_u["nnlo"]["plus"].get<double>(), 0.005 * nnlo_central["sigma_nnlo"].get<double>());
+  const auto& as_u = nnlo_both["alphas_uncertainty"]["nnlo"];
+  EXPECT_EQ(as_u["down"].get<double>(), nnlo_down["sigma_nnlo"].get<double>());
+  EXPECT_EQ(as_u["up"].get<double>(), nnlo_up["sigma_nnlo"].get<double>());
+  EXPECT_DOUBLE_EQ(as_u["error"].get<double>(),
+                   (nnlo_up["sigma_nnlo"].get<double>() - nnlo_down["sigma_nnlo"].get<double>()) / 2.0);
+  const double pp = pdf_u["nnlo"]["plus"].get<double>(), ae = as_u["error"].get<double>();
+  EXPECT_NEAR(nnlo_both["total_uncertainty"]["nnlo"]["plus"].get<double>(), std::sqrt(pp * pp + ae * ae), 1e-12);
+
   // Pairs that give no alpha_s uncertainty, refused before any point, naming both sets.
   const struct {
     const char* pair;
