@@ -1,18 +1,16 @@
 #include "xs/extras.hpp"
 
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <mutex>
 
 #include "common/error.hpp"
 #include "common/number_text.hpp"
 #include "xs/integrate.hpp"
 #include "xs/members.hpp"
+#include "xs/point_plan.hpp"
 #include "xs/run.hpp"
 #include "xs/set_checks.hpp"
 
@@ -21,22 +19,6 @@ namespace ruxa::xs {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The point of the processes `group` at mass m, as the run integrates it.
-PointSpec point_spec(const RunConfig& c, double m, const std::vector<Process>& group) {
-  PointSpec s;
-  s.sqrts = c.sqrts;
-  s.ppbar = c.ppbar;
-  s.mh = m;
-  s.processes = group;
-  s.mv = boson_mass(group.front(), c.ew);
-  s.ew = c.ew;
-  s.ckm = c.ckm;
-  s.choice = c.scale;
-  s.scales = scale_pairs(c);
-  s.nlo = c.nlo();
-  return s;
-}
 
 PointSpec central_pair(PointSpec s) {
   s.scales.resize(1);
@@ -78,18 +60,10 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
     out.alphas_mz_down = src.down()->coupling().alphas(c.ew.mz);
     out.alphas_mz_up = src.up()->coupling().alphas(c.ew.mz);
   }
-  std::unique_ptr<RunningCoupling> running;
-  if (c.alphas_running()) {
-    running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
-                                                kRunningMt);
-  }
-  std::unique_ptr<Coupling> rge;  // NNLO with a running coupling: as the main run takes it
-  if (c.alphas_running() && c.nnlo()) rge = rge_coupling(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb);
-  const Coupling& coupling = rge ? *rge : running ? static_cast<const Coupling&>(*running) : pdf.coupling();
+  const RunCoupling run_coupling(c, pdf);
+  const Coupling& coupling = run_coupling.get();
 
   // The points, as the run groups them: per mass the W processes together, ZH apart.
-  std::vector<Process> wgroup, zgroup;
-  for (Process p : c.processes) (p == Process::z ? zgroup : wgroup).push_back(p);
   enum class Kind { pdf_members, alphas, distribution };
   struct Task {
     Kind kind;
@@ -98,19 +72,15 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
     DistributionResult dist;
   };
   std::vector<Task> tasks;
-  for (double m : c.masses) {
-    for (const auto* g : {&wgroup, &zgroup}) {
-      if (g->empty()) continue;
-      const PointSpec s = point_spec(c, m, *g);
-      if (out.pdf) tasks.push_back({Kind::pdf_members, central_pair(s), {}, {}, {}, {}});
-      if (out.alphas) tasks.push_back({Kind::alphas, central_pair(s), {}, {}, {}, {}});
-      if (!out.edges.empty()) tasks.push_back({Kind::distribution, s, {}, {}, {}, {}});
-    }
+  for (const PlannedPoint& p : plan_points(c)) {
+    const PointSpec s = point_spec(c, p);
+    if (out.pdf) tasks.push_back({Kind::pdf_members, central_pair(s), {}, {}, {}, {}});
+    if (out.alphas) tasks.push_back({Kind::alphas, central_pair(s), {}, {}, {}, {}});
+    if (!out.edges.empty()) tasks.push_back({Kind::distribution, s, {}, {}, {}, {}});
   }
-  std::mutex report;
-  std::exception_ptr failure;
-  auto work = [&](Task& t) {
-    try {
+  auto work = [&](std::size_t i) {
+    Task& t = tasks[i];
+    {
       switch (t.kind) {
         case Kind::pdf_members: {
           // On the knot panels of the set (its members share the central member's knots).
@@ -138,18 +108,11 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           t.dist = integrate_distribution(DistributionModel(t.spec, pdf.densities(), coupling, out.edges), c.precision);
           break;
       }
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(report);
-      if (!failure) failure = std::current_exception();
     }
   };
-  tbb::task_arena arena(r.threads);
-  arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks.size(), 1), [&](const tbb::blocked_range<std::size_t>& b) {
-      for (std::size_t i = b.begin(); i != b.end(); ++i) work(tasks[i]);
-    });
-  });
-  if (failure) std::rethrow_exception(failure);
+  std::vector<std::exception_ptr> failures;
+  run_tasks(tasks.size(), r.threads, work, failures);
+  rethrow_first(failures);
 
   lhagrid::UncertaintyOptions options;
   options.native_level = c.pdf_native_level;

@@ -2,19 +2,17 @@
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <mutex>
+#include <functional>
 
 #include "common/error.hpp"
 #include "common/number_text.hpp"
 #include "xs/integrate.hpp"
+#include "xs/point_plan.hpp"
 
 namespace ruxa::xs {
 
@@ -27,51 +25,22 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   const auto start = std::chrono::steady_clock::now();
   RunResults out;
   out.threads = usable_threads(c);
-  std::unique_ptr<RunningCoupling> running;
-  std::unique_ptr<Coupling> rge;
-  if (c.alphas_running() && c.nnlo()) {
-    rge = rge_coupling(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb);
-  } else if (c.alphas_running()) {
-    running = std::make_unique<RunningCoupling>(c.alphas_mz, c.alphas_loops, c.ew.mz, kRunningMc, kRunningMb,
-                                                kRunningMt);
-    out.lambda5 = running->lambda5();
-  }
-  const Coupling& coupling = rge ? *rge : running ? static_cast<const Coupling&>(*running) : pdf.coupling();
+  const RunCoupling run_coupling(c, pdf);
+  const Coupling& coupling = run_coupling.get();
+  out.lambda5 = run_coupling.lambda5();
   out.alphas_mz = coupling.alphas(c.ew.mz);
 
   // The points: per mass, the W processes together (one boson mass), ZH apart.
-  std::vector<Process> wgroup, zgroup;
-  for (Process p : c.processes) (p == Process::z ? zgroup : wgroup).push_back(p);
+  const ProcessGroups groups = process_groups(c);
+  const std::vector<PlannedPoint> plan = plan_points(c);
   struct Task {
     PointSpec spec;
     PointResult result;
   };
   std::vector<Task> tasks;
+  for (const PlannedPoint& p : plan) tasks.push_back({point_spec(c, p, &pdf.info().knots), {}});
   const auto pairs = scale_pairs(c);
-  for (double m : c.masses) {
-    for (const auto* g : {&wgroup, &zgroup}) {
-      if (g->empty()) continue;
-      Task t;
-      t.spec.sqrts = c.sqrts;
-      t.spec.ppbar = c.ppbar;
-      t.spec.mh = m;
-      t.spec.processes = *g;
-      t.spec.mv = boson_mass(g->front(), c.ew);
-      t.spec.ew = c.ew;
-      t.spec.ckm = c.ckm;
-      t.spec.choice = c.scale;
-      t.spec.scales = pairs;
-      t.spec.nlo = c.nlo();
-      t.spec.knots = pdf.info().knots;
-      if (c.alphas_running()) t.spec.knots.alphas_q.clear();  // the running coupling is smooth
-      tasks.push_back(std::move(t));
-    }
-  }
 
-  std::atomic<std::size_t> done{0};
-  std::mutex report;
-  std::exception_ptr failure;
-  std::vector<std::exception_ptr> failures(share != nullptr ? tasks.size() : 0);
   if (share != nullptr) {
     // The cost of a point: VEGAS integrates each process of its group on its
     // own; the adaptive integrators take the group's processes together on
@@ -85,47 +54,38 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
     share->plan(weights);
   }
   auto work = [&](std::size_t i) {
-    if (share != nullptr && !share->mine(i, tasks.size())) return;
-    try {
-      if (c.nnlo()) {
-        tasks[i].result = integrate_adaptive(NnloPointModel(tasks[i].spec, pdf.densities(), coupling), c.precision);
-      } else {
-        const PointModel model(tasks[i].spec, pdf.densities(), coupling);
-        VegasSettings vs{c.calls, c.iterations, c.seed};
-        tasks[i].result = c.vegas() ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(report);
-      if (share != nullptr) failures[i] = std::current_exception();
-      if (!failure) failure = std::current_exception();
-    }
-    const std::size_t n = ++done;
-    if (progress) {
-      const std::lock_guard<std::mutex> lock(report);
-      progress(n, tasks.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (c.nnlo()) {
+      tasks[i].result = integrate_adaptive(NnloPointModel(tasks[i].spec, pdf.densities(), coupling), c.precision);
+    } else {
+      const PointModel model(tasks[i].spec, pdf.densities(), coupling);
+      VegasSettings vs{c.calls, c.iterations, c.seed};
+      tasks[i].result = c.vegas() ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
     }
   };
-  tbb::task_arena arena(out.threads);
-  arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks.size(), 1),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                        for (std::size_t i = r.begin(); i != r.end(); ++i) work(i);
-                      });
-  });
+  std::function<bool(std::size_t)> mine;
+  if (share != nullptr) mine = [&](std::size_t i) { return share->mine(i, tasks.size()); };
+  std::function<void(std::size_t)> after;
+  if (progress) {
+    after = [&](std::size_t n) {
+      progress(n, tasks.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+  }
+  std::vector<std::exception_ptr> failures;
+  run_tasks(tasks.size(), out.threads, work, failures, mine, after);
   if (share != nullptr) {
     std::vector<PointResult> results(tasks.size());
     for (std::size_t i = 0; i < tasks.size(); ++i) results[i] = std::move(tasks[i].result);
     share->exchange(results, failures);
     for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i].result = std::move(results[i]);
-  } else if (failure) {
-    std::rethrow_exception(failure);
+  } else {
+    rethrow_first(failures);
   }
 
   // Rows by mass, processes in the order asked for.
   std::size_t ti = 0;
   for (double m : c.masses) {
-    const Task* w = wgroup.empty() ? nullptr : &tasks[ti++];
-    const Task* z = zgroup.empty() ? nullptr : &tasks[ti++];
+    const Task* w = groups.w.empty() ? nullptr : &tasks[ti++];
+    const Task* z = groups.z.empty() ? nullptr : &tasks[ti++];
     for (Process p : c.processes) {
       const Task& t = p == Process::z ? *z : *w;
       const auto& g = t.spec.processes;
