@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/vh/point_result.hpp"
 #include "xs/nnlo_point.hpp"
 #include "xs/point.hpp"
 
 namespace ruxa::xs {
 
-struct PointResult {
-  std::vector<double> value;  // per component of the model, pb
-  std::vector<double> error;  // estimated integration error, pb
-  std::size_t evaluations = 0;  // inner integrand evaluations
-  bool converged = true;       // every level reached its tolerance
-};
+using vh::PointResult;
 
 // Nested adaptive integration: s outside, u in the middle, t inside. The LO
 // and NLO components of every process and scale pair are held to the

@@ -1,4 +1,4 @@
-#include "xs/members.hpp"
+#include "kernel/vh/member_model.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "common/error.hpp"
 
-namespace ruxa::xs {
+namespace ruxa::vh {
 
 namespace {
 
@@ -94,7 +94,7 @@ void MemberPointModel::shared(double s, double u, Shared& sh) const {
   const double b = born(o.shat, spec_.mv, spec_.mh, spec_.ew.gf);
   std::fill(sh.constant.begin(), sh.constant.end(), 0.0);
   if (b == 0.0 || !(o.w > 0.0)) {
-    std::fill(sh.sub.begin(), sh.sub.end(), vh::nlo::Subtraction{});
+    std::fill(sh.sub.begin(), sh.sub.end(), nlo::Subtraction{});
     return;
   }
   Work& w = work(nm_);
@@ -114,7 +114,7 @@ void MemberPointModel::shared(double s, double u, Shared& sh) const {
   for (std::size_t p = 0; p < nproc_; ++p)
     luminosities(weights_[p], w, nm_, spec_.ppbar, false, w.lq.data() + p * nm_, nullptr);
   const double a1 = spec_.nlo ? alphas_.alphas(central_.mu_r(0, o.shat)) / kPi : 0.0;
-  const vh::SoftCoefficients soft = vh::nlo::qq_soft(lf1);
+  const SoftCoefficients soft = nlo::qq_soft(lf1);
   for (std::size_t m = 0; m < nm_; ++m) {
     for (std::size_t p = 0; p < nproc_; ++p) {
       const double lum1 = w.lq[p * nm_ + m];
@@ -124,9 +124,9 @@ void MemberPointModel::shared(double s, double u, Shared& sh) const {
       sh.constant[index(m, p, kNlo)] = lo;
       if (!spec_.nlo) continue;
       const double base = o.jac * b * a1 * lum1;
-      const vh::nlo::Subtraction g = vh::nlo::subtraction(base, soft);
+      const nlo::Subtraction g = nlo::subtraction(base, soft);
       sh.sub[m * nproc_ + p] = g;
-      const double qq = vh::nlo::at_one(base, soft, g, o.lw);
+      const double qq = nlo::at_one(base, soft, g, o.lw);
       sh.constant[index(m, p, kQq)] = qq;
       sh.constant[index(m, p, kNlo)] += qq;
     }
@@ -147,16 +147,16 @@ void MemberPointModel::inner(const Shared& sh, double t, double* out) const {
   const double lf = std::log(muf * muf / o.shat);
   const double az = alphas_.alphas(central_.mu_r(0, q2)) / kPi;
   const double base = o.jac * b * az;
-  const double hard = vh::nlo::qq_regular(z, omz, lf);
-  const vh::SoftCoefficients soft = vh::nlo::qq_soft(lf);
-  const double kg = vh::nlo::gq_regular(z, omz, lf);
+  const double hard = nlo::qq_regular(z, omz, lf);
+  const SoftCoefficients soft = nlo::qq_soft(lf);
+  const double kg = nlo::gq_regular(z, omz, lf);
   Work& w = work(nm_);
   for (std::size_t p = 0; p < nproc_; ++p)
     luminosities(weights_[p], w, nm_, spec_.ppbar, true, w.lq.data() + p * nm_, w.lg.data() + p * nm_);
   for (std::size_t m = 0; m < nm_; ++m) {
     for (std::size_t p = 0; p < nproc_; ++p) {
       const double bq = base * w.lq[p * nm_ + m];
-      const double qq = vh::nlo::qq_at_z(bq, hard, soft, sh.sub[m * nproc_ + p], omz, lomz);
+      const double qq = nlo::qq_at_z(bq, hard, soft, sh.sub[m * nproc_ + p], omz, lomz);
       const double gq = base * w.lg[p * nm_ + m] * kg;
       out[index(m, p, kQq)] += dz * qq;
       out[index(m, p, kGq)] += dz * gq;
@@ -165,11 +165,11 @@ void MemberPointModel::inner(const Shared& sh, double t, double* out) const {
   }
 }
 
-std::vector<vh::Estimate> MemberPointModel::member_estimates(const PointSpec& spec, const PointResult& r,
-                                                            std::size_t process, vh::Order o) {
+std::vector<Estimate> MemberPointModel::member_estimates(const PointSpec& spec, const PointResult& r,
+                                                            std::size_t process, Order o) {
   const std::size_t np = spec.processes.size();
   const std::size_t nm = r.value.size() / (np * kChannels);
-  std::vector<vh::Estimate> e(nm);
+  std::vector<Estimate> e(nm);
   for (std::size_t m = 0; m < nm; ++m) {
     const std::size_t i = (m * np + process) * kChannels + slot(o);
     e[m] = {r.value[i], r.error[i]};
@@ -177,13 +177,13 @@ std::vector<vh::Estimate> MemberPointModel::member_estimates(const PointSpec& sp
   return e;
 }
 
-std::vector<vh::Estimate> nnlo_member_estimates(const PointSpec& spec, const PointResult& r, std::size_t process,
-                                                vh::Order o) {
+std::vector<Estimate> nnlo_member_estimates(const PointSpec& spec, const PointResult& r, std::size_t process,
+                                                Order o) {
   const std::size_t nm = r.value.size() / (spec.processes.size() * NnloPointModel::kPerPair);
-  const std::size_t slot = o == vh::Order::lo    ? NnloPointModel::kLo
-                           : o == vh::Order::nlo ? NnloPointModel::kNlo
+  const std::size_t slot = o == Order::lo    ? NnloPointModel::kLo
+                           : o == Order::nlo ? NnloPointModel::kNlo
                                                  : NnloPointModel::kNnlo;
-  std::vector<vh::Estimate> e(nm);
+  std::vector<Estimate> e(nm);
   for (std::size_t m = 0; m < nm; ++m) {
     const std::size_t i = nnlo_member_index(spec, m, process, slot);
     e[m] = {r.value[i], r.error[i]};
@@ -191,4 +191,4 @@ std::vector<vh::Estimate> nnlo_member_estimates(const PointSpec& spec, const Poi
   return e;
 }
 
-}  // namespace ruxa::xs
+}  // namespace ruxa::vh

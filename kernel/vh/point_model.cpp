@@ -1,12 +1,12 @@
-#include "xs/point.hpp"
+#include "kernel/vh/point_model.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/error.hpp"
-#include "xs/integrate.hpp"
+#include "kernel/vh/point_result.hpp"
 
-namespace ruxa::xs {
+namespace ruxa::vh {
 
 PointModel::PointModel(const PointSpec& spec, const DensityAccess& pdf, const Coupling& alphas)
     : spec_(spec), pdf_(pdf), alphas_(alphas) {
@@ -21,7 +21,7 @@ PointModel::PointModel(const PointSpec& spec, const DensityAccess& pdf, const Co
   tau0_ = m * m / S_;
   L_ = -std::log(tau0_);
   for (std::size_t p = 0; p < nproc_; ++p) weights_[p] = weights(spec.processes[p], spec.ckm, spec.ew.sw2);
-  scales_ = vh::ScaleSet(spec.scales);
+  scales_ = ScaleSet(spec.scales);
 }
 
 double PointModel::mu0(double q2) const {
@@ -100,11 +100,11 @@ void PointModel::shared(double s, double u, Shared& sh) const {
       c[index(p, k, kNlo)] = lo;
       if (!spec_.nlo) continue;
       const double base = o.jac * b * a1[scales_.r_index(k)] * lum1[p * kMaxScales + f];
-      const vh::SoftCoefficients soft = vh::nlo::qq_soft(lf1[f]);
-      const vh::nlo::Subtraction g = vh::nlo::subtraction(base, soft);
+      const SoftCoefficients soft = nlo::qq_soft(lf1[f]);
+      const nlo::Subtraction g = nlo::subtraction(base, soft);
       sh.sub[p * kMaxScales + k] = g;
       // Soft and virtual terms and the end points of the plus distributions.
-      const double qq = vh::nlo::at_one(base, soft, g, o.lw);
+      const double qq = nlo::at_one(base, soft, g, o.lw);
       c[index(p, k, kQq)] = qq;
       c[index(p, k, kNlo)] += qq;
     }
@@ -146,13 +146,13 @@ bool PointModel::real(const Outer& o, double t, Real& r) const {
 }
 
 PointModel::RealTerms PointModel::real_terms(const Outer& o, const Real& r, std::size_t p, std::size_t k,
-                                             vh::nlo::Subtraction g) const {
+                                             nlo::Subtraction g) const {
   const std::size_t f = scales_.f_index(k);
   const double z = r.zp.z, omz = r.zp.omz, lf = r.lf[f];
   const double base = o.jac * r.zp.born * r.a[scales_.r_index(k)];
   const double bq = base * r.lqq[p * kMaxScales + f];
-  const double qq = vh::nlo::qq_at_z(bq, vh::nlo::qq_regular(z, omz, lf), vh::nlo::qq_soft(lf), g, omz, r.lomz);
-  const double gq = base * r.lgq[p * kMaxScales + f] * vh::nlo::gq_regular(z, omz, lf);
+  const double qq = nlo::qq_at_z(bq, nlo::qq_regular(z, omz, lf), nlo::qq_soft(lf), g, omz, r.lomz);
+  const double gq = base * r.lgq[p * kMaxScales + f] * nlo::gq_regular(z, omz, lf);
   return {qq, gq};
 }
 
@@ -173,22 +173,22 @@ void PointModel::inner(const Shared& sh, double t, double* out) const {
   }
 }
 
-vh::PairEstimates PointModel::decode(const PointSpec& spec, const PointResult& r, std::size_t process,
+PairEstimates PointModel::decode(const PointSpec& spec, const PointResult& r, std::size_t process,
                                      std::size_t scale) {
   const std::size_t ns = spec.scales.size();
   auto at = [&](Channel c) {
     const std::size_t i = index(ns, process, scale, c);
-    return vh::Estimate{r.value[i], r.error[i]};
+    return Estimate{r.value[i], r.error[i]};
   };
-  vh::PairEstimates e;
+  PairEstimates e;
   e.lo = at(kLo);
   if (!spec.nlo) return e;
   e.nlo = at(kNlo);
-  for (const vh::Term& term : terms()) {
+  for (const Term& term : terms()) {
     if (term.alphas_power != 1) continue;
     (term.luminosity == nnlo::Channel::ns ? e.qq : e.gq) = at(static_cast<Channel>(term.component));
   }
   return e;
 }
 
-}  // namespace ruxa::xs
+}  // namespace ruxa::vh

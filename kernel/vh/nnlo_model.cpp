@@ -1,20 +1,20 @@
-#include "xs/nnlo_point.hpp"
+#include "kernel/vh/nnlo_model.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/error.hpp"
 #include "kernel/nnlo/pieces.hpp"
-#include "xs/integrate.hpp"
+#include "kernel/vh/point_result.hpp"
 
-namespace ruxa::xs {
+namespace ruxa::vh {
 
 namespace {
 
 using Ch = nnlo::Channel;
 
-using vh::nnlo_plus::endpoints;
-using vh::nnlo_plus::subtracted;
+using nnlo_plus::endpoints;
+using nnlo_plus::subtracted;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ NnloPointModel::NnloPointModel(const PointSpec& spec, const DensityAccess& pdf, 
 }
 
 void NnloPointModel::at_q(double x1, double x2, double q2, AtQ& q) const {
-  const vh::ScaleSet& scales = nlo_.scale_set();
+  const ScaleSet& scales = nlo_.scale_set();
   PartonArray f1{}, f2{};
   for (std::size_t f = 0; f < scales.factorisation_count(); ++f) {
     const std::size_t k = scales.f_pair(f);
@@ -132,22 +132,22 @@ void NnloPointModel::inner(const Shared& sh, double t, double* out) const {
   }
 }
 
-vh::PairEstimates NnloPointModel::decode(const PointSpec& spec, const PointResult& r, std::size_t process,
+PairEstimates NnloPointModel::decode(const PointSpec& spec, const PointResult& r, std::size_t process,
                                          std::size_t scale) {
   const std::size_t ns = spec.scales.size();
   auto at = [&](std::size_t slot) {
     const std::size_t i = index(ns, process, scale, slot);
-    return vh::Estimate{r.value[i], r.error[i]};
+    return Estimate{r.value[i], r.error[i]};
   };
-  vh::PairEstimates e;
+  PairEstimates e;
   e.lo = at(kLo);
   e.nlo = at(kNlo);
   e.nnlo = at(kNnlo);
-  for (const vh::Term& term : terms()) {
+  for (const Term& term : terms()) {
     if (term.alphas_power == 1) (term.luminosity == Ch::ns ? e.qq : e.gq) = at(term.component);
     if (term.alphas_power == 2) e.second[static_cast<std::size_t>(nnlo::index(term.luminosity))] = at(term.component);
   }
   return e;
 }
 
-}  // namespace ruxa::xs
+}  // namespace ruxa::vh
