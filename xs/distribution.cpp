@@ -269,6 +269,9 @@ std::optional<DistributionResult> integrate_distribution_panels(const Distributi
   // precision of the smallest LO cross section.
   const double smallest = smallest_lo(model);
   const double abs_inner = std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
+  // A bin need not be resolved below a tenth of the precision of the
+  // smallest cross section spread over the bins (as on the nested levels).
+  if (std::isfinite(smallest) && smallest > 0.0) panels.set_bin_floor(abs_inner / static_cast<double>(model.bins()));
   const PointResult all = panels.run(precision, std::max(abs_inner, kAbsTolerance));
   DistributionResult r;
   r.edges = model.edges();

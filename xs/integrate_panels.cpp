@@ -332,7 +332,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
     });
     evaluations_ += ss.size();
   };
-  if (!panel_adaptive(gauss_kronrod15(), rule, breaks, none, 2 * n, n, 0.5 * precision, kAbsTolerance,
+  if (!panel_adaptive(gauss_kronrod15(), rule, breaks, none, 2 * n, n, 0.5 * precision, std::max(kAbsTolerance, bin_floor_),
                       kMaxRegionsOuter, outer, [this](std::size_t c) { return steer(c); }))
     converged_ = false;
   for (const auto& w : copies) {

@@ -90,6 +90,8 @@ class PanelIntegrator {
   // pair k at bin_index(p, k, b, order), order 0 LO and 1 NLO. The model
   // must outlive the integrator.
   PanelIntegrator(const PointModel& model, std::vector<double> edges);
+  // The absolute tolerance of a bin integral on the tau level (pb; default none).
+  void set_bin_floor(double pb) { bin_floor_ = pb; }
   std::size_t bin_index(std::size_t process, std::size_t scale, std::size_t bin, std::size_t order) const {
     return model_components_ + ((process * model_.spec().scales.size() + scale) * bin_count_ + bin) * 2 + order;
   }
@@ -162,6 +164,7 @@ class PanelIntegrator {
   long bin_of(double m) const;
   std::vector<double> bin_edges_;  // GeV; empty without a distribution
   std::size_t bin_count_ = 0;
+  double bin_floor_ = 0.0;
   // Per tau: the bins from threshold to sqrt(shat), their node-pair
   // coefficients [bin - first][kind][scale][panel][4 x 4], the node-pair
   // luminosities after the y integral and their y-rule errors.
