@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <tbb/global_control.h>
 
+#include "xs/distribution.hpp"
 #include "xs/integrate.hpp"
 #include "xs/pdf_source.hpp"
 
@@ -76,6 +78,17 @@ void BM_NnloSevenPointEnvelope(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(integrate_adaptive(m, precision));
 }
 BENCHMARK(BM_NnloSevenPointEnvelope)->Arg(1000)->Arg(10000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// dsigma/dM(VH) of the same W+H point: 56 bins of 50 GeV from 200 to 3000 GeV
+// at relative precision 1e-4 on one thread (compare BM_NloWplusPoint/10000).
+void BM_MvhDistribution56(benchmark::State& state) {
+  std::vector<double> edges;
+  for (int i = 0; i <= 56; ++i) edges.push_back(200.0 + 50.0 * i);
+  const DistributionModel m(wplus(1), pdf().densities(), pdf().coupling(), edges);
+  const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+  for (auto _ : state) benchmark::DoNotOptimize(integrate_distribution(m, 1e-4));
+}
+BENCHMARK(BM_MvhDistribution56)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "common/error.hpp"
 #include "common/number_text.hpp"
 #include "xs/integrate.hpp"
+#include "xs/integrate_panels.hpp"
 
 namespace ruxa::xs {
 
@@ -240,20 +241,61 @@ int outer_f(unsigned, const double* x, void* data, unsigned fdim, double* fval) 
   }
 }
 
-}  // namespace
 
-DistributionResult integrate_distribution(const DistributionModel& model, double precision) {
-  // The absolute floor from a coarse LO estimate of the smallest total cross section.
+// A coarse LO estimate of the smallest total cross section of the point.
+double smallest_lo(const DistributionModel& model) {
   PointSpec lo_spec = model.spec();
   lo_spec.nlo = false;
   double smallest = std::numeric_limits<double>::infinity();
-  {
-    const PointModel lo_model(lo_spec, model.pdf(), model.coupling());
-    const PointResult coarse = integrate_adaptive(lo_model, 1e-2);
-    for (std::size_t p = 0; p < lo_spec.processes.size(); ++p)
-      for (std::size_t k = 0; k < lo_spec.scales.size(); ++k)
-        smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(p, k, kLo)]));
-  }
+  const PointModel lo_model(lo_spec, model.pdf(), model.coupling());
+  const PointResult coarse = integrate_adaptive(lo_model, 1e-2);
+  for (std::size_t p = 0; p < lo_spec.processes.size(); ++p)
+    for (std::size_t k = 0; k < lo_spec.scales.size(); ++k)
+      smallest = std::min(smallest, std::fabs(coarse.value[lo_model.index(p, k, kLo)]));
+  return smallest;
+}
+
+}  // namespace
+
+DistributionResult integrate_distribution(const DistributionModel& model, double precision) {
+  if (std::optional<DistributionResult> r = integrate_distribution_panels(model, precision)) return *std::move(r);
+  return integrate_distribution_levels(model, precision);
+}
+
+std::optional<DistributionResult> integrate_distribution_panels(const DistributionModel& model, double precision) {
+  PanelIntegrator panels(model.central(), model.edges());
+  if (!panels.applies()) return std::nullopt;
+  // The inner (y) tolerance of the point integration: a tenth of the
+  // precision of the smallest LO cross section.
+  const double smallest = smallest_lo(model);
+  const double abs_inner = std::isfinite(smallest) ? 0.1 * precision * smallest : kAbsTolerance;
+  // A bin need not be resolved below a tenth of the precision of the
+  // smallest cross section spread over the bins (as on the nested levels).
+  if (std::isfinite(smallest) && smallest > 0.0) panels.set_bin_floor(abs_inner / static_cast<double>(model.bins()));
+  const PointResult all = panels.run(precision, std::max(abs_inner, kAbsTolerance));
+  DistributionResult r;
+  r.edges = model.edges();
+  r.value.resize(model.components());
+  r.error.resize(model.components());
+  const std::size_t nb = model.bins();
+  for (std::size_t p = 0; p < model.spec().processes.size(); ++p)
+    for (std::size_t k = 0; k < model.spec().scales.size(); ++k)
+      for (std::size_t b = 0; b < nb; ++b) {
+        const double width = r.edges[b + 1] - r.edges[b];
+        for (auto o : {DistributionModel::kBinLo, DistributionModel::kBinNlo}) {
+          const std::size_t i = panels.bin_index(p, k, b, o);
+          r.value[model.index(p, k, b, o)] = all.value[i] / width;
+          r.error[model.index(p, k, b, o)] = all.error[i] / width;
+        }
+      }
+  r.evaluations = all.evaluations;
+  r.converged = all.converged;
+  return r;
+}
+
+DistributionResult integrate_distribution_levels(const DistributionModel& model, double precision) {
+  // The absolute floor from a coarse LO estimate of the smallest total cross section.
+  const double smallest = smallest_lo(model);
   Context c{};
   c.model = &model;
   c.n = model.components();

@@ -1,6 +1,8 @@
 // dsigma/dM(VH): the cross section of one point (the processes and scale
 // pairs of a PointSpec) in bins of the invariant mass of the Higgs-vector
-// boson pair, at LO and NLO, by nested adaptive Gauss-Kronrod integration.
+// boson pair, at LO and NLO: on the knot panels of the point integration
+// (xs/integrate_panels_distribution.cpp) or by nested adaptive Gauss-Kronrod
+// integration (below).
 //
 // In the variables of PointModel (s for tau, u for the rapidity, t for z),
 // M(VH)^2 = z tau S: the Born term and the terms at z = 1 (soft and virtual
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "pdf/density_access.hpp"
@@ -51,6 +54,7 @@ class DistributionModel {
   static std::vector<vh::Estimate> bins(const PointSpec& spec, const DistributionResult& r, std::size_t process,
                                         std::size_t scale, vh::Order o);
   const PointSpec& spec() const { return spec_; }
+  const PointModel& central() const { return central_; }
   const DensityAccess& pdf() const { return pdf_; }
   const Coupling& coupling() const { return alphas_; }
   const std::vector<double>& edges() const { return edges_; }
@@ -90,8 +94,18 @@ class DistributionModel {
   double L_ = 0.0;  // -ln tau0
 };
 
-// Integrates every bin to the relative `precision` (with an absolute floor
-// of precision / 10 of the point's LO cross section spread over the bins).
+// Integrates every bin to the relative `precision`: on the knot panels
+// where they apply (integrate_distribution_panels), else on the nested levels.
 DistributionResult integrate_distribution(const DistributionModel& model, double precision);
+
+// The bins as splits of the knot-panel integration of the point
+// (PanelIntegrator), all bins in one pass, the tau nodes on every thread:
+// nothing where the spec holds no knots or they do not span its scales.
+std::optional<DistributionResult> integrate_distribution_panels(const DistributionModel& model, double precision);
+
+// The nested adaptive levels (cubature) with the s and t ranges cut at the
+// bin edges, for any densities (absolute floor: precision / 10 of the point's
+// LO cross section spread over the bins).
+DistributionResult integrate_distribution_levels(const DistributionModel& model, double precision);
 
 }  // namespace ruxa::xs

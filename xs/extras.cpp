@@ -104,9 +104,14 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           t.up = on_knots(*src.up());
           break;
         }
-        case Kind::distribution:
-          t.dist = integrate_distribution(DistributionModel(t.spec, pdf.densities(), coupling, out.edges), c.precision);
+        case Kind::distribution: {
+          // On the knot panels of the set, as the main run integrates it.
+          PointSpec s = t.spec;
+          s.knots = pdf.info().knots;
+          if (c.alphas_running()) s.knots.alphas_q.clear();
+          t.dist = integrate_distribution(DistributionModel(s, pdf.densities(), coupling, out.edges), c.precision);
           break;
+        }
       }
     }
   };

@@ -50,7 +50,7 @@ PanelIntegrator::PanelIntegrator(const NnloPointModel& model, const lhagrid::Mem
 }
 
 bool PanelIntegrator::steer(std::size_t c) const {
-  if (c >= model_components_) return false;  // the riding members
+  if (c >= model_components_) return !bin_edges_.empty();  // the bins steer, the riding members never
   if (nnlo_) return nnlo_->steering(c);
   const std::size_t ch = c % kChannels;
   return ch == kLo || ch == kNlo;
@@ -156,7 +156,9 @@ bool PanelIntegrator::prepare_tau(double s) {
   for (std::size_t kind = 0; kind < kinds_; ++kind)
     for (std::size_t k = 0; k < ns; ++k)
       std::fill_n(node_pair_coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, panel_count_ * 16, 0.0);
-  if (order_ == Order::nnlo)
+  if (!bin_edges_.empty())
+    distribution_z_integral(shat, z0, b1);
+  else if (order_ == Order::nnlo)
     nnlo_z_integral(shat, z0, b1);
   else
     nlo_z_integral(shat, z0, b1);
@@ -253,6 +255,10 @@ void PanelIntegrator::rapidity_integrand(double u, double* out) {
 }
 
 void PanelIntegrator::tau_integrand(double s, double* out) {
+  if (!bin_edges_.empty()) {
+    distribution_tau_integrand(s, out);
+    return;
+  }
   const std::size_t n = components_, nc = model_components_;
   std::fill(out, out + 2 * n, 0.0);
   if (!prepare_tau(s)) return;
@@ -318,6 +324,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
       for (double xi : model_.xi_r_list())
         for (double q : knots_.alphas_q) crossing(q, xi);
   }
+  if (!bin_edges_.empty()) distribution_breaks(breaks);
   std::sort(breaks.begin(), breaks.end());
   breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
   const std::vector<double> none;
@@ -337,7 +344,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
     });
     evaluations_ += ss.size();
   };
-  if (!panel_adaptive(gauss_kronrod15(), rule, breaks, none, 2 * n, n, 0.5 * precision, kAbsTolerance,
+  if (!panel_adaptive(gauss_kronrod15(), rule, breaks, none, 2 * n, n, 0.5 * precision, std::max(kAbsTolerance, bin_floor_),
                       kMaxRegionsOuter, outer, [this](std::size_t c) { return steer(c); }))
     converged_ = false;
   for (const auto& w : copies) {

@@ -89,6 +89,17 @@ class PanelIntegrator {
   std::size_t member_index(std::size_t member, std::size_t process, std::size_t slot) const {
     return model_components_ + (member * model_.spec().processes.size() + process) * member_slots_ + slot;
   }
+  // dsigma/dM(VH) in bins between the rising `edges` (GeV), LO and NLO (see
+  // integrate_panels_distribution.cpp): the results hold the model's
+  // components first, then the integral over bin b of process p and scale
+  // pair k at bin_index(p, k, b, order), order 0 LO and 1 NLO. The model
+  // must outlive the integrator.
+  PanelIntegrator(const PointModel& model, std::vector<double> edges);
+  // The absolute tolerance of a bin integral on the tau level (pb; default none).
+  void set_bin_floor(double pb) { bin_floor_ = pb; }
+  std::size_t bin_index(std::size_t process, std::size_t scale, std::size_t bin, std::size_t order) const {
+    return model_components_ + ((process * model_.spec().scales.size() + scale) * bin_count_ + bin) * 2 + order;
+  }
   // True when the model's spec holds knots that span every factorisation
   // scale of the point (above the last Q knot, where the densities continue
   // as the cubic of the last panel, the probes must confirm it).
@@ -149,6 +160,29 @@ class PanelIntegrator {
   void member_rapidity_integrand(double u, double* out);
   void member_rapidity_integral(double scale, double* out);
   void member_nnlo_integrand(double* out);
+
+  // The distribution: the tau breaks where sqrt(shat) crosses a bin edge,
+  // the z integral with its panels split where sqrt(z shat) does, and the
+  // tau integrand whose y level carries the pair luminosities along.
+  void distribution_breaks(std::vector<double>& breaks);
+  void distribution_z_integral(double shat, double z0, double b1);
+  void distribution_rapidity_integrand(double u, double gauss_share, double* out);
+  void distribution_tau_integrand(double v, double* out);
+  void distribution_tau_at(double s, double* out);
+  void add_in_bin(std::size_t bin, std::size_t kind, std::size_t k, std::size_t p, const std::array<double, 4>& l,
+                  double weight);
+  long bin_of(double m) const;
+  std::vector<double> bin_edges_;  // GeV; empty without a distribution
+  std::size_t bin_count_ = 0;
+  double bin_floor_ = 0.0;
+  // Per tau: the bins from threshold to sqrt(shat), their node-pair
+  // coefficients [bin - first][kind][scale][panel][4 x 4], the node-pair
+  // luminosities after the y integral and their y-rule errors.
+  std::size_t first_bin_ = 0, active_bins_ = 0;
+  std::vector<double> bin_breaks_;  // the s where sqrt(shat) crosses a bin edge, with 0 and 1
+  std::vector<double> bin_coef_, node_lumi_, node_lumi_error_, knot_lumi_, knot_lumi_error_, z_lumi_diff_;
+  std::vector<long> z_panel_bin_;
+  PanelLevel distribution_level_;
 
   // The order of the z integral (LO: no z integral), and the kinds of
   // coefficients it fills (1, kKinds, kNnloKinds).

@@ -1,0 +1,446 @@
+// dsigma/dM(VH) on the knot panels (see integrate_panels.hpp for the levels).
+//
+// M(VH)^2 = z tau S. The Born term and the terms at z = 1 (soft and virtual
+// pieces, the end points and the subtractions of the plus distributions) sit
+// at M = sqrt(shat), a function of tau alone: the tau level gets a break
+// wherever sqrt(shat) crosses a bin edge. The real emission at z < 1 sits at
+// M = sqrt(z shat): the z panels of each tau get an edge wherever that
+// crosses a bin edge, so every z panel lies in one bin. The z integral of a
+// tau then gives, besides the point's own coefficients (their sum over bins),
+// the node-pair coefficients of every bin it reaches; the subtractions go to
+// the bin of z = 1 with the terms they subtract from (so the 1/(1 - z) cancels
+// in the last panel as in the total).
+//
+// The coefficients do not depend on y, so a bin needs only the y integrals of
+// the pair luminosities: the y level carries them along (it is steered by the
+// point's components, as for the total) and each bin is the dot product of
+// its coefficients with them. A bin's y error is bounded by the sum of
+// |coefficient| times the y errors of the luminosities; its z-rule error is the
+// z-rule error coefficients on the integrated luminosities. The tau level is
+// steered by the bins as well. Summed over bins that cover every mass, the
+// bins are the point's own components of the same integration.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "common/error.hpp"
+#include "kernel/vh/z_panels.hpp"
+#include "xs/integrate_panels.hpp"
+
+namespace ruxa::xs {
+
+namespace {
+constexpr std::size_t kBinKinds = 5;  // LO, QQ, GQ, QQ error, GQ error (PanelIntegrator's NLO kinds)
+}
+
+PanelIntegrator::PanelIntegrator(const PointModel& model, std::vector<double> edges)
+    : model_(model), knots_(model.spec().knots) {
+  bin_edges_ = std::move(edges);
+  if (bin_edges_.size() < 2) throw Error("a distribution needs at least one bin");
+  for (std::size_t i = 1; i < bin_edges_.size(); ++i)
+    if (!(bin_edges_[i] > bin_edges_[i - 1])) throw Error("the bin edges of a distribution must rise");
+  bin_count_ = bin_edges_.size() - 1;
+  init();
+  components_ = model_components_ + model_.spec().processes.size() * model_.spec().scales.size() * bin_count_ * 2;
+}
+
+long PanelIntegrator::bin_of(double m) const {
+  if (!(m >= bin_edges_.front()) || !(m < bin_edges_.back())) return -1;
+  const auto it = std::upper_bound(bin_edges_.begin(), bin_edges_.end(), m);
+  return static_cast<long>(it - bin_edges_.begin()) - 1;
+}
+
+namespace {
+
+// The map of a tau panel between bin-edge crossings, s = a + h g(t): as
+// sqrt(shat) nears a bin edge, the real emission into the bin below and the
+// subtraction in the bin above grow like ln|s - s_edge| (integrable, and
+// cancelling in their sum); with (s - s_edge) ~ t^3 at both ends the rule
+// sees t^2 ln t.
+double smooth_step(double t) { return t * t * t * (10.0 + t * (-15.0 + 6.0 * t)); }
+double smooth_step_slope(double t) { return 30.0 * t * t * (1.0 - t) * (1.0 - t); }
+
+}  // namespace
+
+// The tau level of the distribution integrates over v in [0, 1]: v = s at the
+// crossings of the bin edges (bin_breaks_), s = a + h smooth_step((v - a) / h)
+// between them. The knot crossings already in `breaks` (values of s) become
+// values of v.
+void PanelIntegrator::distribution_breaks(std::vector<double>& breaks) {
+  const double S = model_.hadron_s(), t0 = model_.tau0(), L = -std::log(t0);
+  bin_breaks_.assign({0.0, 1.0});
+  for (double e : bin_edges_) {
+    const double tau = e * e / S;
+    if (tau > t0 && tau < 1.0) bin_breaks_.push_back(std::sqrt(std::log(tau / t0) / L));
+  }
+  std::sort(bin_breaks_.begin(), bin_breaks_.end());
+  bin_breaks_.erase(std::unique(bin_breaks_.begin(), bin_breaks_.end()), bin_breaks_.end());
+  for (double& b : breaks) {
+    auto it = std::upper_bound(bin_breaks_.begin(), bin_breaks_.end(), b);
+    if (it == bin_breaks_.begin() || it == bin_breaks_.end()) continue;
+    const double a = *(it - 1), h = *it - a, target = (b - a) / h;
+    double lo = 0.0, hi = 1.0;  // smooth_step rises on [0, 1]
+    for (int i = 0; i < 100; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (smooth_step(mid) < target ? lo : hi) = mid;
+    }
+    b = a + h * 0.5 * (lo + hi);
+  }
+  breaks.insert(breaks.end(), bin_breaks_.begin(), bin_breaks_.end());
+}
+
+inline void PanelIntegrator::add_in_bin(std::size_t bin, std::size_t kind, std::size_t k, std::size_t p,
+                                        const std::array<double, 4>& l, double weight) {
+  const std::size_t ns = model_.spec().scales.size();
+  double* c = bin_coef_.data() + ((((bin - first_bin_) * kBinKinds + kind) * ns + k) * kMaxPanels + (p - first_panel_)) * 16;
+  for (std::size_t j = 0; j < 4; ++j) {
+    const double lj = weight * l[j];
+    for (std::size_t i = 0; i < 4; ++i) c[4 * j + i] += lj * l[i];
+  }
+}
+
+// The NLO z integral of PanelIntegrator::nlo_z_integral, on z panels split at
+// the bin edges, into the point's coefficients and those of the bins.
+void PanelIntegrator::distribution_z_integral(double shat, double z0, double b1) {
+  const PointSpec& sp = model_.spec();
+  const std::size_t ns = sp.scales.size();
+  const double jac = tau_point_.jac;
+  // The bins from threshold to sqrt(shat).
+  const double top = std::sqrt(shat), bottom = sp.mh + sp.mv;
+  first_bin_ = 0;
+  active_bins_ = 0;
+  for (std::size_t b = 0; b < bin_count_; ++b) {
+    if (!(bin_edges_[b + 1] > bottom) || !(bin_edges_[b] < top)) continue;
+    if (active_bins_ == 0) first_bin_ = b;
+    active_bins_ = b - first_bin_ + 1;
+  }
+  const std::size_t bin_stride = kBinKinds * ns * kMaxPanels * 16;
+  if (bin_coef_.size() < active_bins_ * bin_stride) bin_coef_.resize(active_bins_ * bin_stride);
+  for (std::size_t b = 0; b < active_bins_; ++b)
+    for (std::size_t kind = 0; kind < kBinKinds; ++kind)
+      for (std::size_t k = 0; k < ns; ++k)
+        std::fill_n(bin_coef_.data() + b * bin_stride + (kind * ns + k) * kMaxPanels * 16, panel_count_ * 16, 0.0);
+  const long soft = bin_of(top);
+  auto at_soft = [&](std::size_t kind, std::size_t k, double v, double weight) {
+    if (soft < 0 || weight == 0.0) return;
+    const std::size_t p = panel_of(v);
+    add_in_bin(static_cast<std::size_t>(soft), kind, k, p,
+               panel_lagrange((v - knot_variable_[p]) / (knot_variable_[p + 1] - knot_variable_[p])), weight);
+  };
+
+  std::array<double, kMaxScales> a1{}, lf1{}, base1{};
+  for (std::size_t k = 0; k < ns; ++k) {
+    const double v_lo = knots_.variable(model_.mu_f_lo(k, shat));
+    add_at_variable(kLoKind, k, v_lo, jac * b1);
+    at_soft(kLoKind, k, v_lo, jac * b1);
+    if (!sp.nlo) continue;
+    a1[k] = model_.coupling().alphas(model_.mu_r(k, shat)) / kPi;
+    const double muf = model_.mu_f(k, shat);
+    lf1[k] = std::log(muf * muf / shat);
+    base1[k] = jac * b1 * a1[k];
+    const double lw = tau_point_.lw;
+    const double sv = base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0));
+    add_at_variable(kQqKind, k, knots_.variable(muf), sv);
+    at_soft(kQqKind, k, knots_.variable(muf), sv);
+  }
+  if (!sp.nlo) return;
+
+  make_z_edges(shat, z0);
+  // Edges where sqrt(z shat) crosses a bin edge (none closer than rounding to one there).
+  for (double e : bin_edges_) {
+    if (!(e > bottom && e < top)) continue;
+    const double z = e * e / shat;
+    if (!(z > z0 && z < 1.0)) continue;
+    const auto it = std::lower_bound(z_edges_.begin(), z_edges_.end(), z,
+                                     [](const vh::ZEdge& a, double v) { return a.z < v; });
+    if (it != z_edges_.end() && std::fabs(it->z - z) <= 1e-12 * z) continue;
+    if (it != z_edges_.begin() && std::fabs((it - 1)->z - z) <= 1e-12 * z) continue;
+    z_edges_.insert(it, vh::ZEdge{z, (shat - e * e) / shat});
+  }
+  // An edge inside the last panel leaves a panel that ends short of z = 1
+  // where the subtracted terms grow like 1 / (1 - z): halved geometrically in
+  // 1 - z as the layout does elsewhere.
+  for (std::size_t i = 0; i + 2 < z_edges_.size();) {
+    const vh::ZEdge a = z_edges_[i], b = z_edges_[i + 1];
+    if (b.omz > 0.0 && a.omz > vh::ZPanelLayout::kMaxRatio * b.omz) {
+      const double om = std::sqrt(a.omz * b.omz);
+      z_edges_.insert(z_edges_.begin() + static_cast<std::ptrdiff_t>(i) + 1, vh::ZEdge{1.0 - om, om});
+      continue;
+    }
+    ++i;
+  }
+  z_panel_bin_.resize(z_edges_.size() - 1);
+  for (std::size_t pz = 0; pz + 1 < z_edges_.size(); ++pz)
+    z_panel_bin_[pz] = bin_of(std::sqrt(0.5 * (z_edges_[pz].z + z_edges_[pz + 1].z) * shat));
+
+  const GaussKronrod15& r = gauss_kronrod15();
+  const std::size_t last = z_edges_.size() - 2;
+  std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
+  std::array<std::size_t, kMaxScales> fpanel{};
+  std::array<std::array<double, 4>, kMaxScales> lz{};
+  for (std::size_t pz = 0; pz + 1 < z_edges_.size(); ++pz) {
+    const vh::ZPanel panel{z_edges_[pz], z_edges_[pz + 1], z0, pz == 0, pz == last};
+    const long bin = z_panel_bin_[pz];
+    for (std::size_t i = 0; i < 15; ++i) {
+      const vh::ZNode node = panel.nlo_node(r.t[i]);
+      const double z = node.z, omz = node.omz, dz = node.dz, lnc = node.log_c, mlog = node.log_power;
+      const double q2 = z * shat;
+      const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
+      if (bz == 0.0 || !(omz > 0.0)) continue;
+      std::array<double, kMaxScales> az{};
+      for (std::size_t rr = 0; rr < model_.xi_r_list().size(); ++rr) {
+        std::size_t k = 0;
+        while (model_.r_index(k) != rr) ++k;
+        az[rr] = model_.coupling().alphas(model_.mu_r(k, q2)) / kPi;
+      }
+      for (std::size_t f = 0; f < model_.xi_f_list().size(); ++f) {
+        std::size_t k = 0;
+        while (model_.f_index(k) != f) ++k;
+        const double muf = model_.mu_f(k, q2);
+        lfz[f] = std::log(muf * muf / shat);
+        const double v = knots_.variable(muf);
+        fpanel[f] = panel_of(v);
+        lz[f] = panel_lagrange((v - knot_variable_[fpanel[f]]) /
+                               (knot_variable_[fpanel[f] + 1] - knot_variable_[fpanel[f]]));
+      }
+      const double sk = r.kronrod[i] * dz, sg = r.gauss[i] * dz;
+      const double lk = mlog * r.log_kronrod[i] * dz, lg = mlog * r.log_gauss[i] * dz;
+      for (std::size_t k = 0; k < ns; ++k) {
+        const std::size_t f = model_.f_index(k);
+        const double lf = lfz[f];
+        const double base = jac * bz * az[model_.r_index(k)];
+        const LogSplit h = qq_hard_split(z, lf);
+        const double qa = base * (h.a + qq_plus0(lf) / omz), qb = base * (h.b + qq_plus1() / omz);
+        const double ga = -base1[k] * qq_plus0(lf1[k]) / omz, gb = -base1[k] * qq_plus1() / omz;
+        const LogSplit g = gq_kernel_split(z, omz, lf);
+        const double xa = base * g.a, xb = base * g.b;
+        const double cq = sk * (qa + qb * lnc) + lk * qb, cqg = sg * (qa + qb * lnc) + lg * qb;
+        const double cx = sk * (xa + xb * lnc) + lk * xb, cxg = sg * (xa + xb * lnc) + lg * xb;
+        sub[k] += sk * (ga + gb * lnc) + lk * gb;
+        sub_g[k] += sg * (ga + gb * lnc) + lg * gb;
+        add_in_panel(kQqKind, k, fpanel[f], lz[f], cq);
+        add_in_panel(kGqKind, k, fpanel[f], lz[f], cx);
+        add_in_panel(kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
+        add_in_panel(kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
+        if (bin < 0) continue;
+        const auto b = static_cast<std::size_t>(bin);
+        add_in_bin(b, kQqKind, k, fpanel[f], lz[f], cq);
+        add_in_bin(b, kGqKind, k, fpanel[f], lz[f], cx);
+        add_in_bin(b, kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
+        add_in_bin(b, kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
+      }
+    }
+  }
+  // The subtractions sit on the densities at z = 1, in the bin of sqrt(shat).
+  for (std::size_t k = 0; k < ns; ++k) {
+    const double v1 = knots_.variable(model_.mu_f(k, shat));
+    add_at_variable(kQqKind, k, v1, sub[k]);
+    add_at_variable(kQqErrKind, k, v1, sub[k] - sub_g[k]);
+    at_soft(kQqKind, k, v1, sub[k]);
+    at_soft(kQqErrKind, k, v1, sub[k] - sub_g[k]);
+  }
+}
+
+// The y integrand: the point's components and their z-rule errors as in the
+// NLO mode, then per process the quark-antiquark and the gluon-quark
+// luminosity of every basis pair.
+void PanelIntegrator::distribution_rapidity_integrand(double u, double gauss_share, double* out) {
+  const PointSpec& sp = model_.spec();
+  const std::size_t nc = model_components_, npair = pairs_.size(), nl = 2 * sp.processes.size() * npair;
+  rapidity_integrand(u, out);
+  constexpr std::size_t gluon = parton_slot(0);
+  double* lumi = out + 2 * nc;
+  for (std::size_t pr = 0; pr < sp.processes.size(); ++pr) {
+    const Weights& w = model_.process_weights(pr);
+    for (std::size_t g = 0; g < basis_size_; ++g) {
+      PartonArray& p2 = weighted2_[g];
+      p2.fill(0.0);
+      for (std::size_t k = 0; k < w.nqq; ++k)
+        p2[static_cast<std::size_t>(w.qq[k].a)] += w.qq[k].w * density2_[g][static_cast<std::size_t>(w.qq[k].b)];
+      double s1 = 0.0, s2 = 0.0;
+      for (std::size_t k = 0; k < w.ngq; ++k) {
+        const auto qs = static_cast<std::size_t>(w.gq[k].a);
+        s1 += w.gq[k].w * density1_[g][qs];
+        s2 += w.gq[k].w * density2_[g][qs];
+      }
+      quark_sum1_[g] = s1;
+      quark_sum2_[g] = s2;
+    }
+    double* qq = lumi + pr * 2 * npair;
+    double* gq = qq + npair;
+    for (std::size_t i = 0; i < npair; ++i) {
+      const PartonArray& a = density1_[pairs_[i].a];
+      const PartonArray& p2 = weighted2_[pairs_[i].b];
+      double sum = 0.0;
+      for (std::size_t f = 0; f < a.size(); ++f) sum += a[f] * p2[f];
+      qq[i] = sum;
+      gq[i] = quark_sum1_[pairs_[i].a] * density2_[pairs_[i].b][gluon] + a[gluon] * quark_sum2_[pairs_[i].b];
+    }
+  }
+  for (std::size_t i = 0; i < nl; ++i) lumi[nl + i] = gauss_share * lumi[i];
+}
+
+void PanelIntegrator::distribution_tau_integrand(double v, double* out) {
+  const std::size_t n = components_;
+  // s and ds/dv of the tau variable v (see distribution_breaks).
+  auto it = std::upper_bound(bin_breaks_.begin(), bin_breaks_.end(), v);
+  if (it == bin_breaks_.end()) --it;
+  if (it == bin_breaks_.begin()) ++it;
+  const double a = *(it - 1), h = *it - a, t = (v - a) / h;
+  const double slope = smooth_step_slope(t);
+  std::fill(out, out + 2 * n, 0.0);
+  if (!(slope > 0.0)) return;
+  distribution_tau_at(a + h * smooth_step(t), out);
+  for (std::size_t c = 0; c < 2 * n; ++c) out[c] *= slope;
+}
+
+void PanelIntegrator::distribution_tau_at(double s, double* out) {
+  const PointSpec& sp = model_.spec();
+  const std::size_t n = components_, nc = model_components_, ns = sp.scales.size(), np = sp.processes.size();
+  if (!prepare_tau(s)) return;
+  build_basis();
+  const bool symmetric = !sp.ppbar;
+  const double u_end = symmetric ? 0.5 : 1.0;
+  y_knot_cuts_.clear();
+  for (double l : log_x_knots_) {
+    if (!(l > tau_point_.ltau)) continue;
+    for (const double u : {l / tau_point_.ltau, 1.0 - l / tau_point_.ltau})
+      if (u < u_end) y_knot_cuts_.push_back(u);
+  }
+  std::sort(y_knot_cuts_.begin(), y_knot_cuts_.end());
+  y_breaks_.assign({0.0, u_end});
+  const double scale = symmetric ? 2.0 : 1.0;
+  const std::size_t npair = pairs_.size(), nl = np * 2 * npair;
+  const std::size_t m = 2 * nc + 2 * nl;
+  // The luminosities ride twice: as they are, and times the node's Gauss
+  // weight over its Kronrod weight, so that a region's sum of the second is
+  // its Gauss rule of the first (each region's 15 nodes come in rule order).
+  const GaussKronrod15& gk = gauss_kronrod15();
+  auto rule = [this, m, &gk](const std::vector<double>& us, std::vector<double>& vals) {
+    for (std::size_t i = 0; i < us.size(); ++i) {
+      const std::size_t j = i % gk.t.size();
+      distribution_rapidity_integrand(us[i], gk.gauss[j] / gk.kronrod[j], vals.data() + i * m);
+    }
+    evaluations_ += us.size();
+  };
+  // Only the point's components steer the y level, as for the total.
+  if (!panel_adaptive(gk, rule, y_breaks_, y_knot_cuts_, m, nc, rapidity_rel_, rapidity_abs_ / scale,
+                      kMaxRegionsInner, distribution_level_, [this](std::size_t c) { return steer(c); }))
+    converged_ = false;
+  const PanelLevel& lv = distribution_level_;
+  for (std::size_t c = 0; c < nc; ++c) {
+    out[c] = scale * lv.total[c];
+    out[n + c] = scale * (lv.total_error[c] + std::fabs(lv.total[nc + c]));
+  }
+  if (active_bins_ == 0) return;
+
+  // Pair luminosities [process][qq, gq][pair] as those of the node pairs of
+  // each panel [process][qq, gq][panel][4 x 4]: the basis pairs themselves,
+  // or the knot pairs combined as the nodes are.
+  const std::size_t block = panel_count_ * 16, nk = knot_count_, nk2 = nk * nk;
+  std::array<std::array<std::array<double, 6>, 4>, kMaxPanels> rws{};
+  if (knot_basis_) {
+    for (std::size_t q = 0; q < panel_count_; ++q) {
+      const std::size_t p = first_panel_ + q;
+      const NodeReconstruction& rc = reconstruction_[p];
+      std::array<std::array<double, 6>, 4>& rw = rws[q];
+      rw[0][p - rc.first] = 1.0;
+      rw[3][p + 1 - rc.first] = 1.0;
+      for (std::size_t c = 0; c < rc.count; ++c) {
+        rw[1][c] = rc.weights[0][c];
+        rw[2][c] = rc.weights[1][c];
+      }
+    }
+    knot_lumi_.assign(np * 2 * nk2, 0.0);
+  }
+  auto to_nodes = [&](const double* lumi, double* nodes) {
+    std::fill(nodes, nodes + np * 2 * block, 0.0);
+    if (!knot_basis_) {
+      for (std::size_t j = 0; j < np * 2; ++j)
+        for (std::size_t i = 0; i < npair; ++i) nodes[j * block + i] = lumi[j * npair + i];
+      return;
+    }
+    for (std::size_t j = 0; j < np * 2; ++j)
+      for (std::size_t i = 0; i < npair; ++i) knot_lumi_[j * nk2 + pairs_[i].a * nk + pairs_[i].b] = lumi[j * npair + i];
+    for (std::size_t q = 0; q < panel_count_; ++q) {
+      const NodeReconstruction& rc = reconstruction_[first_panel_ + q];
+      const std::size_t o = rc.first - first_knot_;
+      const std::array<std::array<double, 6>, 4>& rw = rws[q];
+      for (std::size_t j = 0; j < np * 2; ++j) {
+        const double* kl = knot_lumi_.data() + j * nk2;
+        for (std::size_t a = 0; a < 4; ++a)
+          for (std::size_t b = 0; b < 4; ++b) {
+            double v = 0.0;
+            for (std::size_t c = 0; c < rc.count; ++c) {
+              if (rw[a][c] == 0.0) continue;
+              double row = 0.0;
+              for (std::size_t d = 0; d < rc.count; ++d) row += rw[b][d] * kl[(o + c) * nk + o + d];
+              v += rw[a][c] * row;
+            }
+            nodes[j * block + q * 16 + 4 * a + b] = v;
+          }
+      }
+    }
+  };
+  // Each bin: its coefficients on the luminosities, [process][scale][bin][LO, NLO, z-rule error].
+  const std::size_t bin_stride = kBinKinds * ns * kMaxPanels * 16;
+  auto bins = [&](const double* nodes, bool rule_error, double* res) {
+    for (std::size_t pr = 0; pr < np; ++pr) {
+      const double* lqq = nodes + pr * 2 * block;
+      const double* lgq = lqq + block;
+      for (std::size_t k = 0; k < ns; ++k)
+        for (std::size_t b = 0; b < active_bins_; ++b) {
+          auto coef = [&](std::size_t kind) {
+            return bin_coef_.data() + b * bin_stride + (kind * ns + k) * kMaxPanels * 16;
+          };
+          const double *clo = coef(kLoKind), *cqq = coef(kQqKind), *cgq = coef(kGqKind);
+          double lo = 0.0, nlo = 0.0, zerr = 0.0;
+          for (std::size_t i = 0; i < block; ++i) {
+            lo += clo[i] * lqq[i];
+            nlo += cqq[i] * lqq[i] + cgq[i] * lgq[i];
+          }
+          if (!rule_error) {
+            const double *cqe = coef(kQqErrKind), *cge = coef(kGqErrKind);
+            for (std::size_t i = 0; i < block; ++i) zerr += cqe[i] * lqq[i] + cge[i] * lgq[i];
+          }
+          double* r = res + ((pr * ns + k) * active_bins_ + b) * 3;
+          r[0] = lo;
+          r[1] = lo + nlo;
+          r[2] = zerr;
+        }
+    }
+  };
+  const std::size_t nbins = np * ns * active_bins_ * 3;
+  node_lumi_.resize(np * 2 * block);
+  node_lumi_error_.resize(np * 2 * block);
+  knot_lumi_error_.resize(2 * nbins);
+  double* value = knot_lumi_error_.data();
+  double* region_rule = value + nbins;
+  to_nodes(lv.total.data() + 2 * nc, node_lumi_.data());
+  bins(node_lumi_.data(), false, value);
+  // The y-rule error of a bin: per region |Kronrod - Gauss| of its value.
+  std::vector<double>& diff = node_lumi_error_;
+  std::vector<double>& region = z_lumi_diff_;
+  region.resize(nl);
+  std::vector<double> y_error(nbins, 0.0);
+  for (const PanelRegion& g : lv.regions) {
+    const double* sum = lv.store.data() + g.offset + 2 * nc;
+    for (std::size_t i = 0; i < nl; ++i) region[i] = sum[i] - sum[nl + i];
+    to_nodes(region.data(), diff.data());
+    bins(diff.data(), true, region_rule);
+    for (std::size_t i = 0; i < nbins; ++i) y_error[i] += std::fabs(region_rule[i]);
+  }
+  for (std::size_t pr = 0; pr < np; ++pr)
+    for (std::size_t k = 0; k < ns; ++k)
+      for (std::size_t b = 0; b < active_bins_; ++b) {
+        const std::size_t v = ((pr * ns + k) * active_bins_ + b) * 3;
+        const std::size_t ilo = bin_index(pr, k, first_bin_ + b, 0), inlo = bin_index(pr, k, first_bin_ + b, 1);
+        out[ilo] = scale * value[v];
+        out[n + ilo] = scale * y_error[v];
+        out[inlo] = scale * value[v + 1];
+        out[n + inlo] = scale * (y_error[v + 1] + std::fabs(value[v + 2]));
+      }
+}
+
+}  // namespace ruxa::xs
