@@ -70,17 +70,29 @@ double threshold_tau(const PhaseSpaceSettings& ps, double ecm2) {
 
 }  // namespace
 
-double VhHadronic::lo(std::span<const double> u) const {
+VhHadronic::BornPoint VhHadronic::born_point(std::span<const double> u) const {
+  BornPoint b;
   const double tau_min = threshold_tau(s_.ps, ecm2_);
-  if (!(tau_min < 1.0)) return 0.0;
-  const Fractions fr = fractions(u[0], u[1], tau_min);
-  const FourVector p1 = beam(fr.x1, s_.sqrts, 1.0);
-  const FourVector p2 = beam(fr.x2, s_.sqrts, -1.0);
+  if (!(tau_min < 1.0)) return b;
+  b.fr = fractions(u[0], u[1], tau_min);
+  b.p1 = beam(b.fr.x1, s_.sqrts, 1.0);
+  b.p2 = beam(b.fr.x2, s_.sqrts, -1.0);
   const std::array<double, kBornDimensions> bu{u[2], u[3], u[4], u[5], 0.5, 0.5, 0.5};
-  const BornEvent ev = born_phase_space(p1, p2, bu, s_.ps);
-  if (ev.weight == 0.0) return 0.0;
-  const double shat = fr.x1 * fr.x2 * ecm2_;
-  const double mu0 = s_.scale == ScaleChoice::fixed ? s_.fixed_scale : std::sqrt(shat);
+  b.ev = born_phase_space(b.p1, b.p2, bu, s_.ps);
+  if (b.ev.weight == 0.0) return b;
+  b.shat = b.fr.x1 * b.fr.x2 * ecm2_;
+  b.mu0 = s_.scale == ScaleChoice::fixed ? s_.fixed_scale : std::sqrt(b.shat);
+  b.valid = true;
+  return b;
+}
+
+double VhHadronic::lo(std::span<const double> u) const {
+  const BornPoint b = born_point(u);
+  if (!b.valid) return 0.0;
+  const Fractions& fr = b.fr;
+  const FourVector &p1 = b.p1, &p2 = b.p2;
+  const BornEvent& ev = b.ev;
+  const double shat = b.shat, mu0 = b.mu0;
   PartonArray fa{}, fb{};
   pdf_.struc_pair(fr.x1, fr.x2, s_.xi_f * mu0, fa, fb);
   double sum = 0.0;
@@ -93,19 +105,15 @@ double VhHadronic::lo(std::span<const double> u) const {
 }
 
 double VhHadronic::born_like_nlo(std::span<const double> u) const {
-  const double tau_min = threshold_tau(s_.ps, ecm2_);
-  if (!(tau_min < 1.0)) return 0.0;
-  const Fractions fr = fractions(u[0], u[1], tau_min);
-  const FourVector p1 = beam(fr.x1, s_.sqrts, 1.0);
-  const FourVector p2 = beam(fr.x2, s_.sqrts, -1.0);
-  const std::array<double, kBornDimensions> bu{u[2], u[3], u[4], u[5], 0.5, 0.5, 0.5};
-  const BornEvent ev = born_phase_space(p1, p2, bu, s_.ps);
-  if (ev.weight == 0.0) return 0.0;
+  const BornPoint b = born_point(u);
+  if (!b.valid) return 0.0;
+  const Fractions& fr = b.fr;
+  const FourVector &p1 = b.p1, &p2 = b.p2;
+  const BornEvent& ev = b.ev;
   // A momentum fraction of 1 (the end of the y axis): no room for the
   // collinear convolution of that leg, and no density there.
   if (!(fr.x1 < 1.0) || !(fr.x2 < 1.0)) return 0.0;
-  const double shat = fr.x1 * fr.x2 * ecm2_;
-  const double mu0 = s_.scale == ScaleChoice::fixed ? s_.fixed_scale : std::sqrt(shat);
+  const double shat = b.shat, mu0 = b.mu0;
   const double muf = s_.xi_f * mu0;
   const double a = alphas_(s_.xi_r * mu0) / (2.0 * kPi);
   const double lf = std::log(shat / (muf * muf));

@@ -77,6 +77,17 @@ class VhHadronic {
     double x1 = 0.0, x2 = 0.0, jacobian = 0.0;
   };
   Fractions fractions(double u_tau, double u_y, double tau_min) const;
+  // The Born configuration of the first six axes: the momentum fractions,
+  // the beams, the V H event, shat and the central scale; valid is false
+  // where the point has no phase space.
+  struct BornPoint {
+    bool valid = false;
+    Fractions fr;
+    FourVector p1, p2;
+    BornEvent ev;
+    double shat = 0.0, mu0 = 0.0;
+  };
+  BornPoint born_point(std::span<const double> u) const;
   // x f(x) of hadron B's parton k (charge conjugated for an antiproton).
   double b_density(const PartonArray& f, int k) const;
   double branching(const FlavourLine& l) const;
