@@ -248,15 +248,16 @@ void DensitySet::open_lhapdf(const fs::path& folder, const std::string& name, in
   info_.lhapdf_id = index >= 0 ? index + member : -1;
   info_.data_version = settings.integer_or("DataVersion", -1);
   info_.file = member_file.string();
-  info_.q_knots = q_knots_of(text, &info_.x_knots);
-  info_.x_knots = distinct_increasing(info_.x_knots);
+  info_.q_knots = q_knots_of(text, &info_.knots.x);
+  info_.knots.x = distinct_increasing(info_.knots.x);
+  info_.knots.q = distinct_increasing(info_.q_knots);
   if (set_alphas_->kind() == SetAlphas::Kind::ipol) {
     if (const std::string* qs = all.find("AlphaS_Qs")) {
       for (const std::string& item : lhagrid::list_items(*qs, info_file.string())) {
         double v = 0.0;
-        if (lhagrid::parse_real(item, v)) info_.alphas_q.push_back(v);
+        if (lhagrid::parse_real(item, v)) info_.knots.alphas_q.push_back(v);
       }
-      info_.alphas_q = distinct_increasing(info_.alphas_q);
+      info_.knots.alphas_q = distinct_increasing(info_.knots.alphas_q);
     }
   }
 }
@@ -284,11 +285,12 @@ void DensitySet::open_cteq6(const fs::path& table, const std::string& name, std:
   }
   for (int i = 0; i <= cteq_->ctqpar2().nx; ++i) {
     const double x = p1.xv[static_cast<std::size_t>(i)];
-    if (x > 0.0) info_.x_knots.push_back(x);
+    if (x > 0.0) info_.knots.x.push_back(x);
   }
-  info_.x_knots = distinct_increasing(info_.x_knots);
-  info_.loglog = true;
-  info_.lambda = p1.lamtbl;
+  info_.knots.x = distinct_increasing(info_.knots.x);
+  info_.knots.q = distinct_increasing(info_.q_knots);
+  info_.knots.loglog = true;
+  info_.knots.lambda = p1.lamtbl;
 }
 
 }  // namespace ruxa

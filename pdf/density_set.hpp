@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pdf/density_access.hpp"
+#include "pdf/knots.hpp"
 #include "pdf/lhapdf/set_alphas.hpp"
 
 namespace ruxa {
@@ -40,10 +41,7 @@ struct DensitySetInfo {
   long data_version = -1;
   std::string file;      // the member or table file
   std::vector<double> q_knots;   // Q grid of the densities (GeV), as the file lists it
-  std::vector<double> x_knots;   // x grid, increasing, each once
-  std::vector<double> alphas_q;  // Q knots of an interpolated coupling, increasing, each once
-  bool loglog = false;           // CTEQ6: cubic in ln ln(Q / lambda) between Q knots
-  double lambda = 0.0;           // GeV, the table's lambda for loglog
+  DensityKnots knots;            // the interpolation grid (Q knots each once, increasing)
 };
 
 // The Lambda of a CTEQ6 table and what its running needs.

@@ -9,13 +9,6 @@ namespace ruxa::xs {
 
 namespace {
 
-// Sorted, repeated values (the shared edges of neighbouring subgrids) once.
-std::vector<double> distinct_increasing(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-  return v;
-}
-
 const Pause& table_pause() {
   static const Pause pause(std::cin, std::cerr);
   return pause;
@@ -28,18 +21,7 @@ PdfSource::~PdfSource() = default;
 PdfSource::PdfSource(const std::string& spec, const std::string& pdf_path, double mz)
     : folders_(search_folders(pdf_path)), set_(spec, folders_, std::cerr, table_pause()) {
   const DensitySetInfo& d = set_.info();
-  info_.kind = d.kind;
-  info_.name = d.name;
-  info_.member = d.member;
-  info_.lhapdf_id = d.lhapdf_id;
-  info_.data_version = d.data_version;
-  info_.file = d.file;
-  info_.q_knots = d.q_knots;
-  info_.knots.x = d.x_knots;
-  info_.knots.q = distinct_increasing(d.q_knots);
-  info_.knots.loglog = d.loglog;
-  info_.knots.lambda = d.lambda;
-  info_.knots.alphas_q = d.alphas_q;
+  static_cast<DensitySetInfo&>(info_) = d;
   if (const auto& sa = set_.set_alphas()) {
     info_.alphas_type = sa->kind_name();
     info_.alphas_loops = sa->loops();

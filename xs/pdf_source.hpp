@@ -20,18 +20,11 @@
 
 namespace ruxa::xs {
 
-struct PdfInfo {
-  std::string kind;      // "LHAPDF" or "CTEQ6"
-  std::string name;      // set name (or table name without .tbl)
-  int member = 0;
-  long lhapdf_id = -1;   // SetIndex + member; -1 when unknown
-  long data_version = -1;
-  std::string file;      // the member or table file
+// What the set is (kind, name, member, id, version, file, grid) and its coupling.
+struct PdfInfo : DensitySetInfo {
   double alphas_mz = 0.0;        // the set's alpha_s(MZ)
   std::string alphas_type;       // ipol, analytic, ode; "lambda" for CTEQ6
   int alphas_loops = 0;
-  std::vector<double> q_knots;   // Q grid of the densities (GeV)
-  DensityKnots knots;            // the interpolation grid, for integration panels
 };
 
 class PdfSource {
