@@ -52,10 +52,15 @@ namespace {
 // The map of a tau panel between bin-edge crossings, s = a + h g(t): as
 // sqrt(shat) nears a bin edge, the real emission into the bin below and the
 // subtraction in the bin above grow like ln|s - s_edge| (integrable, and
-// cancelling in their sum); with (s - s_edge) ~ t^3 at both ends the rule
-// sees t^2 ln t.
-double smooth_step(double t) { return t * t * t * (10.0 + t * (-15.0 + 6.0 * t)); }
-double smooth_step_slope(double t) { return 30.0 * t * t * (1.0 - t) * (1.0 - t); }
+// cancelling in their sum), and a bin's terms at z = 1 start or stop there;
+// with (s - s_edge) ~ t^4 at both ends the rule sees t^3 ln t, smooth enough
+// that few panels next to a bin edge need halving (with t^3, t^2 ln t, the
+// 56 bins of 50 GeV at 1e-4 took 91 tau panels, now 78).
+double smooth_step(double t) { return t * t * t * t * (35.0 + t * (-84.0 + t * (70.0 - 20.0 * t))); }
+double smooth_step_slope(double t) {
+  const double u = t * (1.0 - t);
+  return 140.0 * u * u * u;
+}
 
 }  // namespace
 
