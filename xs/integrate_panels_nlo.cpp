@@ -12,6 +12,42 @@
 
 namespace ruxa::xs {
 
+namespace {
+
+// Gauss-Kronrod 3-7 on [0, 1], in the layout of GaussKronrod15 (the first
+// seven entries; no product weights, as no interior panel has an end-point
+// logarithm): the rule of a distribution's interior z panels. The bin edges cut
+// the z range into many short panels on which the integrand is smooth (56
+// bins of 50 GeV at 1e-4: the bins move by at most 1e-10 relative and 5e-6 of
+// their errors against the 7-15 rule, which costs twice the nodes); the
+// Kronrod - Gauss difference of the 3-point rule overstates the error, so the
+// estimate stays on the safe side.
+GaussKronrod15 make_rule7() {
+  constexpr std::array<double, 4> x{0.0, 0.4342437493468025580020715, 0.7745966692414833770358531,
+                                    0.9604912687080202834235071};
+  constexpr std::array<double, 4> wk{0.4509165386584741423451, 0.4013974147759622229050519,
+                                     0.2684880898683334407285668, 0.1046562260264672651938239};
+  constexpr std::array<double, 4> wg{8.0 / 9.0, 0.0, 5.0 / 9.0, 0.0};
+  GaussKronrod15 r;
+  std::size_t i = 0;
+  for (std::size_t q = 0; q < 4; ++q)
+    for (const double sign : {-1.0, 1.0}) {
+      if (q == 0 && sign > 0.0) continue;
+      r.t[i] = 0.5 * (1.0 + sign * x[q]);
+      r.kronrod[i] = 0.5 * wk[q];
+      r.gauss[i] = 0.5 * wg[q];
+      ++i;
+    }
+  return r;
+}
+
+const GaussKronrod15& gauss_kronrod7() {
+  static const GaussKronrod15 r = make_rule7();
+  return r;
+}
+
+}  // namespace
+
 // The NLO z integral of one tau: LO, the soft and virtual terms and the end
 // points of the plus distributions at z = 1, the subtractions of the plus
 // distributions on the densities at mu_F(shat), the hard quark-antiquark and
@@ -49,7 +85,7 @@ void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
 
   make_z_edges(shat, z0);
   if (binned) distribution_z_edges(shat, z0);
-  const GaussKronrod15& r = gauss_kronrod15();
+  const GaussKronrod15& r15 = gauss_kronrod15();
   const std::size_t last = z_edges_.size() - 2;
   std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
   std::array<std::size_t, kMaxScales> fpanel{};
@@ -57,7 +93,11 @@ void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
   for (std::size_t pz = 0; pz + 1 < z_edges_.size(); ++pz) {
     const vh::ZPanel panel{z_edges_[pz], z_edges_[pz + 1], z0, pz == 0, pz == last};
     const long bin = binned ? z_panel_bin_[pz] : -1;
-    for (std::size_t i = 0; i < 15; ++i) {
+    // A distribution's interior panels on the 3-7 rule (see gauss_kronrod7).
+    const bool short_rule = binned && pz != 0 && pz != last;
+    const GaussKronrod15& r = short_rule ? gauss_kronrod7() : r15;
+    const std::size_t nodes = short_rule ? 7 : 15;
+    for (std::size_t i = 0; i < nodes; ++i) {
       const vh::ZNode node = panel.nlo_node(r.t[i]);
       const double z = node.z, omz = node.omz, dz = node.dz, lnc = node.log_c, mlog = node.log_power;
       const double q2 = z * shat;
