@@ -156,9 +156,7 @@ bool PanelIntegrator::prepare_tau(double s) {
   for (std::size_t kind = 0; kind < kinds_; ++kind)
     for (std::size_t k = 0; k < ns; ++k)
       std::fill_n(node_pair_coef_.data() + ((kind * kMaxScales + k) * kMaxPanels) * 16, panel_count_ * 16, 0.0);
-  if (!bin_edges_.empty())
-    distribution_z_integral(shat, z0, b1);
-  else if (order_ == Order::nnlo)
+  if (order_ == Order::nnlo)
     nnlo_z_integral(shat, z0, b1);
   else
     nlo_z_integral(shat, z0, b1);
@@ -238,7 +236,7 @@ void PanelIntegrator::build_basis() {
     }
 }
 
-void PanelIntegrator::rapidity_integrand(double u, double* out) {
+void PanelIntegrator::rapidity_integrand(double u, double* out, double* lumi) {
   const PointSpec& sp = model_.spec();
   const std::size_t n = model_components_;
   const double y = -u * tau_point_.ltau;
@@ -251,7 +249,7 @@ void PanelIntegrator::rapidity_integrand(double u, double* out) {
   if (order_ == Order::nnlo)
     nnlo_rapidity_integrand(out);
   else
-    nlo_rapidity_integrand(out);
+    nlo_rapidity_integrand(out, lumi);
 }
 
 void PanelIntegrator::tau_integrand(double s, double* out) {

@@ -110,6 +110,7 @@ class PanelIntegrator {
 
  private:
   enum Kind : std::size_t { kLoKind, kQqKind, kGqKind, kQqErrKind, kGqErrKind, kKinds };
+  static constexpr std::size_t kBinKinds = kKinds;  // a bin's kinds: the NLO ones
   // NNLO kinds: LO, the O(a) quark-antiquark and quark-gluon terms, the O(a^2)
   // term of each channel, then the rule errors of all but LO in the same order.
   static constexpr std::size_t kChannelsNnlo = nnlo::kChannelCount;
@@ -135,7 +136,7 @@ class PanelIntegrator {
   // panels (node_pair_coef_), and the y integrand from the basis densities:
   // integrate_panels_nlo.cpp and integrate_panels_nnlo.cpp.
   void nlo_z_integral(double shat, double z0, double b1);
-  void nlo_rapidity_integrand(double* out);
+  void nlo_rapidity_integrand(double* out, double* lumi = nullptr);
   void nnlo_z_integral(double shat, double z0, double b1);
   void nnlo_rapidity_integrand(double* out);
   // NNLO: the row sums of process pr from the basis densities (density1_,
@@ -152,7 +153,9 @@ class PanelIntegrator {
   // The panels, nodes and z coefficients of one tau; false where it gives nothing.
   bool prepare_tau(double s);
   void build_basis();
-  void rapidity_integrand(double u, double* out);
+  // With `lumi`, the NLO pair luminosities of every process kept there (see
+  // nlo_rapidity_integrand).
+  void rapidity_integrand(double u, double* out, double* lumi = nullptr);
   void tau_integrand(double s, double* out);
   // Members: the y integrand of every member (values, then z-rule errors,
   // member_count_ blocks of processes x channels each), and its integral over
@@ -162,15 +165,27 @@ class PanelIntegrator {
   void member_nnlo_integrand(double* out);
 
   // The distribution: the tau breaks where sqrt(shat) crosses a bin edge,
-  // the z integral with its panels split where sqrt(z shat) does, and the
-  // tau integrand whose y level carries the pair luminosities along.
+  // the bins of a tau and their coefficients cleared, the z panels split
+  // where sqrt(z shat) does (both for nlo_z_integral), weight times the
+  // density at scale variable v in the bin of sqrt(shat), and the tau
+  // integrand whose y level carries the pair luminosities along.
   void distribution_breaks(std::vector<double>& breaks);
-  void distribution_z_integral(double shat, double z0, double b1);
+  void distribution_begin(double shat);
+  void distribution_z_edges(double shat, double z0);
+  void add_at_soft_bin(std::size_t kind, std::size_t k, double v, double weight);
   void distribution_rapidity_integrand(double u, double gauss_share, double* out);
   void distribution_tau_integrand(double v, double* out);
   void distribution_tau_at(double s, double* out);
+  // weight times the density at the panel-p point of Lagrange weights l, in bin `bin`.
   void add_in_bin(std::size_t bin, std::size_t kind, std::size_t k, std::size_t p, const std::array<double, 4>& l,
-                  double weight);
+                  double weight) {
+    double* c = bin_coef_.data() +
+                ((((bin - first_bin_) * kBinKinds + kind) * model_.spec().scales.size() + k) * kMaxPanels + (p - first_panel_)) * 16;
+    for (std::size_t j = 0; j < 4; ++j) {
+      const double lj = weight * l[j];
+      for (std::size_t i = 0; i < 4; ++i) c[4 * j + i] += lj * l[i];
+    }
+  }
   long bin_of(double m) const;
   std::vector<double> bin_edges_;  // GeV; empty without a distribution
   std::size_t bin_count_ = 0;
@@ -179,6 +194,7 @@ class PanelIntegrator {
   // coefficients [bin - first][kind][scale][panel][4 x 4], the node-pair
   // luminosities after the y integral and their y-rule errors.
   std::size_t first_bin_ = 0, active_bins_ = 0;
+  long soft_bin_ = -1;  // the bin of sqrt(shat), or -1
   std::vector<double> bin_breaks_;  // the s where sqrt(shat) crosses a bin edge, with 0 and 1
   std::vector<double> bin_coef_, node_lumi_, node_lumi_error_, knot_lumi_, knot_lumi_error_, z_lumi_diff_;
   std::vector<long> z_panel_bin_;

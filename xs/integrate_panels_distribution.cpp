@@ -30,10 +30,6 @@
 
 namespace ruxa::xs {
 
-namespace {
-constexpr std::size_t kBinKinds = 5;  // LO, QQ, GQ, QQ error, GQ error (PanelIntegrator's NLO kinds)
-}
-
 PanelIntegrator::PanelIntegrator(const PointModel& model, std::vector<double> edges)
     : model_(model), knots_(model.spec().knots) {
   bin_edges_ = std::move(edges);
@@ -56,10 +52,15 @@ namespace {
 // The map of a tau panel between bin-edge crossings, s = a + h g(t): as
 // sqrt(shat) nears a bin edge, the real emission into the bin below and the
 // subtraction in the bin above grow like ln|s - s_edge| (integrable, and
-// cancelling in their sum); with (s - s_edge) ~ t^3 at both ends the rule
-// sees t^2 ln t.
-double smooth_step(double t) { return t * t * t * (10.0 + t * (-15.0 + 6.0 * t)); }
-double smooth_step_slope(double t) { return 30.0 * t * t * (1.0 - t) * (1.0 - t); }
+// cancelling in their sum), and a bin's terms at z = 1 start or stop there;
+// with (s - s_edge) ~ t^4 at both ends the rule sees t^3 ln t, smooth enough
+// that few panels next to a bin edge need halving (with t^3, t^2 ln t, the
+// 56 bins of 50 GeV at 1e-4 took 91 tau panels, now 78).
+double smooth_step(double t) { return t * t * t * t * (35.0 + t * (-84.0 + t * (70.0 - 20.0 * t))); }
+double smooth_step_slope(double t) {
+  const double u = t * (1.0 - t);
+  return 140.0 * u * u * u;
+}
 
 }  // namespace
 
@@ -90,23 +91,11 @@ void PanelIntegrator::distribution_breaks(std::vector<double>& breaks) {
   breaks.insert(breaks.end(), bin_breaks_.begin(), bin_breaks_.end());
 }
 
-inline void PanelIntegrator::add_in_bin(std::size_t bin, std::size_t kind, std::size_t k, std::size_t p,
-                                        const std::array<double, 4>& l, double weight) {
-  const std::size_t ns = model_.spec().scales.size();
-  double* c = bin_coef_.data() + ((((bin - first_bin_) * kBinKinds + kind) * ns + k) * kMaxPanels + (p - first_panel_)) * 16;
-  for (std::size_t j = 0; j < 4; ++j) {
-    const double lj = weight * l[j];
-    for (std::size_t i = 0; i < 4; ++i) c[4 * j + i] += lj * l[i];
-  }
-}
-
-// The NLO z integral of PanelIntegrator::nlo_z_integral, on z panels split at
-// the bin edges, into the point's coefficients and those of the bins.
-void PanelIntegrator::distribution_z_integral(double shat, double z0, double b1) {
+// The bins from threshold to sqrt(shat) of this tau, their coefficients
+// cleared, and the bin of sqrt(shat) (that of the terms at z = 1).
+void PanelIntegrator::distribution_begin(double shat) {
   const PointSpec& sp = model_.spec();
   const std::size_t ns = sp.scales.size();
-  const double jac = tau_point_.jac;
-  // The bins from threshold to sqrt(shat).
   const double top = std::sqrt(shat), bottom = sp.mh + sp.mv;
   first_bin_ = 0;
   active_bins_ = 0;
@@ -121,33 +110,21 @@ void PanelIntegrator::distribution_z_integral(double shat, double z0, double b1)
     for (std::size_t kind = 0; kind < kBinKinds; ++kind)
       for (std::size_t k = 0; k < ns; ++k)
         std::fill_n(bin_coef_.data() + b * bin_stride + (kind * ns + k) * kMaxPanels * 16, panel_count_ * 16, 0.0);
-  const long soft = bin_of(top);
-  auto at_soft = [&](std::size_t kind, std::size_t k, double v, double weight) {
-    if (soft < 0 || weight == 0.0) return;
-    const std::size_t p = panel_of(v);
-    add_in_bin(static_cast<std::size_t>(soft), kind, k, p,
-               panel_lagrange((v - knot_variable_[p]) / (knot_variable_[p + 1] - knot_variable_[p])), weight);
-  };
+  soft_bin_ = bin_of(top);
+}
 
-  std::array<double, kMaxScales> a1{}, lf1{}, base1{};
-  for (std::size_t k = 0; k < ns; ++k) {
-    const double v_lo = knots_.variable(model_.mu_f_lo(k, shat));
-    add_at_variable(kLoKind, k, v_lo, jac * b1);
-    at_soft(kLoKind, k, v_lo, jac * b1);
-    if (!sp.nlo) continue;
-    a1[k] = model_.coupling().alphas(model_.mu_r(k, shat)) / kPi;
-    const double muf = model_.mu_f(k, shat);
-    lf1[k] = std::log(muf * muf / shat);
-    base1[k] = jac * b1 * a1[k];
-    const double lw = tau_point_.lw;
-    const double sv = base1[k] * (qq_soft_virtual(lf1[k]) + qq_plus0(lf1[k]) * lw + qq_plus1() * (lw * lw / 2.0));
-    add_at_variable(kQqKind, k, knots_.variable(muf), sv);
-    at_soft(kQqKind, k, knots_.variable(muf), sv);
-  }
-  if (!sp.nlo) return;
+void PanelIntegrator::add_at_soft_bin(std::size_t kind, std::size_t k, double v, double weight) {
+  if (soft_bin_ < 0 || weight == 0.0) return;
+  const std::size_t p = panel_of(v);
+  add_in_bin(static_cast<std::size_t>(soft_bin_), kind, k, p,
+             panel_lagrange((v - knot_variable_[p]) / (knot_variable_[p + 1] - knot_variable_[p])), weight);
+}
 
-  make_z_edges(shat, z0);
-  // Edges where sqrt(z shat) crosses a bin edge (none closer than rounding to one there).
+// The z panels of make_z_edges with an edge wherever sqrt(z shat) crosses a
+// bin edge (none closer than rounding to one there), and the bin of each panel.
+void PanelIntegrator::distribution_z_edges(double shat, double z0) {
+  const PointSpec& sp = model_.spec();
+  const double top = std::sqrt(shat), bottom = sp.mh + sp.mv;
   for (double e : bin_edges_) {
     if (!(e > bottom && e < top)) continue;
     const double z = e * e / shat;
@@ -173,111 +150,16 @@ void PanelIntegrator::distribution_z_integral(double shat, double z0, double b1)
   z_panel_bin_.resize(z_edges_.size() - 1);
   for (std::size_t pz = 0; pz + 1 < z_edges_.size(); ++pz)
     z_panel_bin_[pz] = bin_of(std::sqrt(0.5 * (z_edges_[pz].z + z_edges_[pz + 1].z) * shat));
-
-  const GaussKronrod15& r = gauss_kronrod15();
-  const std::size_t last = z_edges_.size() - 2;
-  std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
-  std::array<std::size_t, kMaxScales> fpanel{};
-  std::array<std::array<double, 4>, kMaxScales> lz{};
-  for (std::size_t pz = 0; pz + 1 < z_edges_.size(); ++pz) {
-    const vh::ZPanel panel{z_edges_[pz], z_edges_[pz + 1], z0, pz == 0, pz == last};
-    const long bin = z_panel_bin_[pz];
-    for (std::size_t i = 0; i < 15; ++i) {
-      const vh::ZNode node = panel.nlo_node(r.t[i]);
-      const double z = node.z, omz = node.omz, dz = node.dz, lnc = node.log_c, mlog = node.log_power;
-      const double q2 = z * shat;
-      const double bz = born(q2, sp.mv, sp.mh, sp.ew.gf);
-      if (bz == 0.0 || !(omz > 0.0)) continue;
-      std::array<double, kMaxScales> az{};
-      for (std::size_t rr = 0; rr < model_.xi_r_list().size(); ++rr) {
-        std::size_t k = 0;
-        while (model_.r_index(k) != rr) ++k;
-        az[rr] = model_.coupling().alphas(model_.mu_r(k, q2)) / kPi;
-      }
-      for (std::size_t f = 0; f < model_.xi_f_list().size(); ++f) {
-        std::size_t k = 0;
-        while (model_.f_index(k) != f) ++k;
-        const double muf = model_.mu_f(k, q2);
-        lfz[f] = std::log(muf * muf / shat);
-        const double v = knots_.variable(muf);
-        fpanel[f] = panel_of(v);
-        lz[f] = panel_lagrange((v - knot_variable_[fpanel[f]]) /
-                               (knot_variable_[fpanel[f] + 1] - knot_variable_[fpanel[f]]));
-      }
-      const double sk = r.kronrod[i] * dz, sg = r.gauss[i] * dz;
-      const double lk = mlog * r.log_kronrod[i] * dz, lg = mlog * r.log_gauss[i] * dz;
-      for (std::size_t k = 0; k < ns; ++k) {
-        const std::size_t f = model_.f_index(k);
-        const double lf = lfz[f];
-        const double base = jac * bz * az[model_.r_index(k)];
-        const LogSplit h = qq_hard_split(z, lf);
-        const double qa = base * (h.a + qq_plus0(lf) / omz), qb = base * (h.b + qq_plus1() / omz);
-        const double ga = -base1[k] * qq_plus0(lf1[k]) / omz, gb = -base1[k] * qq_plus1() / omz;
-        const LogSplit g = gq_kernel_split(z, omz, lf);
-        const double xa = base * g.a, xb = base * g.b;
-        const double cq = sk * (qa + qb * lnc) + lk * qb, cqg = sg * (qa + qb * lnc) + lg * qb;
-        const double cx = sk * (xa + xb * lnc) + lk * xb, cxg = sg * (xa + xb * lnc) + lg * xb;
-        sub[k] += sk * (ga + gb * lnc) + lk * gb;
-        sub_g[k] += sg * (ga + gb * lnc) + lg * gb;
-        add_in_panel(kQqKind, k, fpanel[f], lz[f], cq);
-        add_in_panel(kGqKind, k, fpanel[f], lz[f], cx);
-        add_in_panel(kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
-        add_in_panel(kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
-        if (bin < 0) continue;
-        const auto b = static_cast<std::size_t>(bin);
-        add_in_bin(b, kQqKind, k, fpanel[f], lz[f], cq);
-        add_in_bin(b, kGqKind, k, fpanel[f], lz[f], cx);
-        add_in_bin(b, kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
-        add_in_bin(b, kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
-      }
-    }
-  }
-  // The subtractions sit on the densities at z = 1, in the bin of sqrt(shat).
-  for (std::size_t k = 0; k < ns; ++k) {
-    const double v1 = knots_.variable(model_.mu_f(k, shat));
-    add_at_variable(kQqKind, k, v1, sub[k]);
-    add_at_variable(kQqErrKind, k, v1, sub[k] - sub_g[k]);
-    at_soft(kQqKind, k, v1, sub[k]);
-    at_soft(kQqErrKind, k, v1, sub[k] - sub_g[k]);
-  }
 }
 
 // The y integrand: the point's components and their z-rule errors as in the
-// NLO mode, then per process the quark-antiquark and the gluon-quark
-// luminosity of every basis pair.
+// NLO mode, which keeps the quark-antiquark and the gluon-quark luminosity of
+// every basis pair per process, then those luminosities times the node's
+// Gauss share.
 void PanelIntegrator::distribution_rapidity_integrand(double u, double gauss_share, double* out) {
-  const PointSpec& sp = model_.spec();
-  const std::size_t nc = model_components_, npair = pairs_.size(), nl = 2 * sp.processes.size() * npair;
-  rapidity_integrand(u, out);
-  constexpr std::size_t gluon = parton_slot(0);
+  const std::size_t nc = model_components_, nl = 2 * model_.spec().processes.size() * pairs_.size();
   double* lumi = out + 2 * nc;
-  for (std::size_t pr = 0; pr < sp.processes.size(); ++pr) {
-    const Weights& w = model_.process_weights(pr);
-    for (std::size_t g = 0; g < basis_size_; ++g) {
-      PartonArray& p2 = weighted2_[g];
-      p2.fill(0.0);
-      for (std::size_t k = 0; k < w.nqq; ++k)
-        p2[static_cast<std::size_t>(w.qq[k].a)] += w.qq[k].w * density2_[g][static_cast<std::size_t>(w.qq[k].b)];
-      double s1 = 0.0, s2 = 0.0;
-      for (std::size_t k = 0; k < w.ngq; ++k) {
-        const auto qs = static_cast<std::size_t>(w.gq[k].a);
-        s1 += w.gq[k].w * density1_[g][qs];
-        s2 += w.gq[k].w * density2_[g][qs];
-      }
-      quark_sum1_[g] = s1;
-      quark_sum2_[g] = s2;
-    }
-    double* qq = lumi + pr * 2 * npair;
-    double* gq = qq + npair;
-    for (std::size_t i = 0; i < npair; ++i) {
-      const PartonArray& a = density1_[pairs_[i].a];
-      const PartonArray& p2 = weighted2_[pairs_[i].b];
-      double sum = 0.0;
-      for (std::size_t f = 0; f < a.size(); ++f) sum += a[f] * p2[f];
-      qq[i] = sum;
-      gq[i] = quark_sum1_[pairs_[i].a] * density2_[pairs_[i].b][gluon] + a[gluon] * quark_sum2_[pairs_[i].b];
-    }
-  }
+  rapidity_integrand(u, out, lumi);
   for (std::size_t i = 0; i < nl; ++i) lumi[nl + i] = gauss_share * lumi[i];
 }
 

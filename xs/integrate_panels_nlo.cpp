@@ -12,19 +12,62 @@
 
 namespace ruxa::xs {
 
+namespace {
+
+// Gauss-Kronrod 3-7 on [0, 1], in the layout of GaussKronrod15 (the first
+// seven entries; no product weights, as no interior panel has an end-point
+// logarithm): the rule of a distribution's interior z panels. The bin edges cut
+// the z range into many short panels on which the integrand is smooth (56
+// bins of 50 GeV at 1e-4: the bins move by at most 1e-10 relative and 5e-6 of
+// their errors against the 7-15 rule, which costs twice the nodes); the
+// Kronrod - Gauss difference of the 3-point rule overstates the error, so the
+// estimate stays on the safe side.
+GaussKronrod15 make_rule7() {
+  constexpr std::array<double, 4> x{0.0, 0.4342437493468025580020715, 0.7745966692414833770358531,
+                                    0.9604912687080202834235071};
+  constexpr std::array<double, 4> wk{0.4509165386584741423451, 0.4013974147759622229050519,
+                                     0.2684880898683334407285668, 0.1046562260264672651938239};
+  constexpr std::array<double, 4> wg{8.0 / 9.0, 0.0, 5.0 / 9.0, 0.0};
+  GaussKronrod15 r;
+  std::size_t i = 0;
+  for (std::size_t q = 0; q < 4; ++q)
+    for (const double sign : {-1.0, 1.0}) {
+      if (q == 0 && sign > 0.0) continue;
+      r.t[i] = 0.5 * (1.0 + sign * x[q]);
+      r.kronrod[i] = 0.5 * wk[q];
+      r.gauss[i] = 0.5 * wg[q];
+      ++i;
+    }
+  return r;
+}
+
+const GaussKronrod15& gauss_kronrod7() {
+  static const GaussKronrod15 r = make_rule7();
+  return r;
+}
+
+}  // namespace
+
 // The NLO z integral of one tau: LO, the soft and virtual terms and the end
 // points of the plus distributions at z = 1, the subtractions of the plus
 // distributions on the densities at mu_F(shat), the hard quark-antiquark and
 // gluon-quark parts on those at mu_F(z); each rule's Kronrod - Gauss
-// difference as a kind of its own.
+// difference as a kind of its own. For a distribution the same integral also
+// fills the coefficients of the bins (integrate_panels_distribution.cpp): the
+// terms at z = 1 go to the bin of sqrt(shat), the z panels are split where
+// sqrt(z shat) crosses a bin edge and each one's terms go to its bin as well.
 void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
   const PointSpec& sp = model_.spec();
   const std::size_t ns = sp.scales.size();
   const double jac = tau_point_.jac;
+  const bool binned = !bin_edges_.empty();
+  if (binned) distribution_begin(shat);
   std::array<double, kMaxScales> a1{}, lf1{}, base1{};
   std::array<vh::SoftCoefficients, kMaxScales> soft1{};
   for (std::size_t k = 0; k < ns; ++k) {
-    add_at_variable(kLoKind, k, knots_.variable(model_.mu_f_lo(k, shat)), jac * b1);
+    const double v_lo = knots_.variable(model_.mu_f_lo(k, shat));
+    add_at_variable(kLoKind, k, v_lo, jac * b1);
+    if (binned) add_at_soft_bin(kLoKind, k, v_lo, jac * b1);
     if (!sp.nlo) continue;
     a1[k] = model_.coupling().alphas(model_.mu_r(k, shat)) / kPi;
     const double muf = model_.mu_f(k, shat);
@@ -34,19 +77,27 @@ void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
     // the integrals of 1/(1-z) and ln(1-z)/(1-z) below z0 are -ln w and -ln^2 w / 2.
     const double lw = tau_point_.lw;
     soft1[k] = vh::nlo::qq_soft(lf1[k]);
-    add_at_variable(kQqKind, k, knots_.variable(muf), base1[k] * vh::nlo::endpoint_weight(soft1[k], lw));
+    const double at_one = base1[k] * vh::nlo::endpoint_weight(soft1[k], lw);
+    add_at_variable(kQqKind, k, knots_.variable(muf), at_one);
+    if (binned) add_at_soft_bin(kQqKind, k, knots_.variable(muf), at_one);
   }
   if (!sp.nlo) return;
 
   make_z_edges(shat, z0);
-  const GaussKronrod15& r = gauss_kronrod15();
+  if (binned) distribution_z_edges(shat, z0);
+  const GaussKronrod15& r15 = gauss_kronrod15();
   const std::size_t last = z_edges_.size() - 2;
   std::array<double, kMaxScales> sub{}, sub_g{}, lfz{};
   std::array<std::size_t, kMaxScales> fpanel{};
   std::array<std::array<double, 4>, kMaxScales> lz{};
   for (std::size_t pz = 0; pz + 1 < z_edges_.size(); ++pz) {
     const vh::ZPanel panel{z_edges_[pz], z_edges_[pz + 1], z0, pz == 0, pz == last};
-    for (std::size_t i = 0; i < 15; ++i) {
+    const long bin = binned ? z_panel_bin_[pz] : -1;
+    // A distribution's interior panels on the 3-7 rule (see gauss_kronrod7).
+    const bool short_rule = binned && pz != 0 && pz != last;
+    const GaussKronrod15& r = short_rule ? gauss_kronrod7() : r15;
+    const std::size_t nodes = short_rule ? 7 : 15;
+    for (std::size_t i = 0; i < nodes; ++i) {
       const vh::ZNode node = panel.nlo_node(r.t[i]);
       const double z = node.z, omz = node.omz, dz = node.dz, lnc = node.log_c, mlog = node.log_power;
       const double q2 = z * shat;
@@ -89,6 +140,12 @@ void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
         add_in_panel(kGqKind, k, fpanel[f], lz[f], cx);
         add_in_panel(kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
         add_in_panel(kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
+        if (bin < 0) continue;
+        const auto b = static_cast<std::size_t>(bin);
+        add_in_bin(b, kQqKind, k, fpanel[f], lz[f], cq);
+        add_in_bin(b, kGqKind, k, fpanel[f], lz[f], cx);
+        add_in_bin(b, kQqErrKind, k, fpanel[f], lz[f], cq - cqg);
+        add_in_bin(b, kGqErrKind, k, fpanel[f], lz[f], cx - cxg);
       }
     }
   }
@@ -96,13 +153,19 @@ void PanelIntegrator::nlo_z_integral(double shat, double z0, double b1) {
     const double v1 = knots_.variable(model_.mu_f(k, shat));
     add_at_variable(kQqKind, k, v1, sub[k]);
     add_at_variable(kQqErrKind, k, v1, sub[k] - sub_g[k]);
+    if (!binned) continue;
+    // In the bin of sqrt(shat), with the terms they subtract from.
+    add_at_soft_bin(kQqKind, k, v1, sub[k]);
+    add_at_soft_bin(kQqErrKind, k, v1, sub[k] - sub_g[k]);
   }
 }
 
 // The NLO y integrand from the densities of the basis: per process the pair
 // luminosities (quark-antiquark, gluon-quark), each kind's coefficients
-// times them summed over the pairs in order.
-void PanelIntegrator::nlo_rapidity_integrand(double* out) {
+// times them summed over the pairs in order. With `lumi` (a distribution),
+// process pr's luminosities are kept there, quark-antiquark at
+// lumi + 2 pr npair, gluon-quark npair after, for the bins.
+void PanelIntegrator::nlo_rapidity_integrand(double* out, double* lumi) {
   const PointSpec& sp = model_.spec();
   const std::size_t ns = sp.scales.size(), n = model_components_;
   constexpr std::size_t gluon = parton_slot(0);
@@ -126,13 +189,15 @@ void PanelIntegrator::nlo_rapidity_integrand(double* out) {
       quark_sum1_[g] = s1;
       quark_sum2_[g] = s2;
     }
+    double* lqq = lumi ? lumi + pr * 2 * npair : lumi_qq_.data();
+    double* lgq = lumi ? lqq + npair : lumi_gq_.data();
     for (std::size_t i = 0; i < npair; ++i) {
       const PartonArray& a = density1_[pairs_[i].a];
       const PartonArray& p2 = weighted2_[pairs_[i].b];
       double sum = 0.0;
       for (std::size_t f = 0; f < a.size(); ++f) sum += a[f] * p2[f];
-      lumi_qq_[i] = sum;
-      lumi_gq_[i] = quark_sum1_[pairs_[i].a] * density2_[pairs_[i].b][gluon] + a[gluon] * quark_sum2_[pairs_[i].b];
+      lqq[i] = sum;
+      lgq[i] = quark_sum1_[pairs_[i].a] * density2_[pairs_[i].b][gluon] + a[gluon] * quark_sum2_[pairs_[i].b];
     }
     auto dot = [&](Kind kind, std::size_t k, const double* l) {
       const double* c = pair_coef_.data() + (static_cast<std::size_t>(kind) * kMaxScales + k) * kMaxPairs;
@@ -141,17 +206,17 @@ void PanelIntegrator::nlo_rapidity_integrand(double* out) {
       return sum;
     };
     for (std::size_t k = 0; k < ns; ++k) {
-      const double lo = dot(kLoKind, k, lumi_qq_.data());
+      const double lo = dot(kLoKind, k, lqq);
       out[model_.index(pr, k, kLo)] = lo;
       if (!sp.nlo) {
         out[model_.index(pr, k, kNlo)] = lo;
         continue;
       }
-      const double qq = dot(kQqKind, k, lumi_qq_.data()), gq = dot(kGqKind, k, lumi_gq_.data());
+      const double qq = dot(kQqKind, k, lqq), gq = dot(kGqKind, k, lgq);
       out[model_.index(pr, k, kQq)] = qq;
       out[model_.index(pr, k, kGq)] = gq;
       out[model_.index(pr, k, kNlo)] = lo + qq + gq;
-      const double eq = dot(kQqErrKind, k, lumi_qq_.data()), eg = dot(kGqErrKind, k, lumi_gq_.data());
+      const double eq = dot(kQqErrKind, k, lqq), eg = dot(kGqErrKind, k, lgq);
       out[n + model_.index(pr, k, kQq)] = eq;
       out[n + model_.index(pr, k, kGq)] = eg;
       out[n + model_.index(pr, k, kNlo)] = eq + eg;
