@@ -12,6 +12,7 @@
 #include "common/number_text.hpp"
 #include "xs/integrate.hpp"
 #include "xs/integrate_panels.hpp"
+#include "xs/nested_levels.hpp"
 
 namespace ruxa::xs {
 
@@ -108,13 +109,8 @@ void DistributionModel::inner(const AtSU& a, double t, long real, long soft, dou
 
 namespace {
 
-// Error components ride along scaled by 2^-300 (exactly), so that only the
-// bin values steer the refinement.
-constexpr double kPassive = 0x1p-300;
-constexpr double kUnscale = 0x1p300;
-constexpr double kAbsTolerance = 1e-80;
-constexpr std::size_t kMaxEvalInner = 15 * 4000;
-constexpr std::size_t kMaxEvalOuter = 15 * 8000;
+// Error components ride along (nested::kPassive); only the bin values steer.
+using namespace nested;
 
 struct Piece {
   double t0, t1;

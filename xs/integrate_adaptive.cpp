@@ -11,21 +11,16 @@
 #include "common/error.hpp"
 #include "xs/integrate.hpp"
 #include "xs/integrate_panels.hpp"
+#include "xs/nested_levels.hpp"
 #include "xs/members.hpp"
 
 namespace ruxa::xs {
 
 namespace {
 
-// The channels that only ride along (quark-antiquark and gluon-quark pieces,
-// the propagated inner errors) are scaled by 2^-300 inside the integrands, so
-// that they always pass the absolute tolerance and only the LO and NLO
-// components steer the refinement. A power of two: the scaling is exact.
-constexpr double kPassive = 0x1p-300;
-constexpr double kUnscale = 0x1p300;
-constexpr double kAbsTolerance = 1e-80;
-constexpr std::size_t kMaxEvalInner = 15 * 4000;
-constexpr std::size_t kMaxEvalOuter = 15 * 8000;
+// The quark-antiquark and gluon-quark pieces and the inner errors ride along
+// (nested::kPassive); only the LO and NLO components steer.
+using namespace nested;
 
 bool passive(const PointModel&, std::size_t i, std::size_t n) {
   if (i >= n) return true;  // error components
