@@ -59,7 +59,9 @@ FiducialSetup preset_stxs() {
 // two of them b tagged; pT(V) > 150 GeV (Z -> nu nu: missing ET > 150 GeV).
 // pT(V) bins of the STXS boundaries above 150 GeV; the extra jets (accepted
 // jets without a b) are binned 0 and >= 1, not vetoed.
-FiducialSetup preset_vh_bb(std::string name, bool charged_pair, bool neutrinos) {
+enum class VhDecay { z_ll, z_nunu, w_lnu };
+
+FiducialSetup preset_vh_bb(std::string name, VhDecay decay) {
   FiducialSetup s;
   s.preset = std::move(name);
   s.cuts.decays = true;
@@ -67,15 +69,15 @@ FiducialSetup preset_vh_bb(std::string name, bool charged_pair, bool neutrinos) 
   s.cuts.jet_pt_min = 25.0;
   s.cuts.jet_eta_max = 2.5;
   s.cuts.b_jets = 2;
-  if (!neutrinos || !charged_pair) {  // a charged lepton: Z -> l l or W -> l nu
+  if (decay != VhDecay::z_nunu) {  // charged leptons: Z -> l l, W -> l nu
     s.cuts.lepton_pt_min = 15.0;
     s.cuts.lepton_eta_max = 2.5;
   }
-  if (charged_pair && !neutrinos) {
+  if (decay == VhDecay::z_ll) {
     s.cuts.mll_min = 75.0;
     s.cuts.mll_max = 105.0;
   }
-  if (charged_pair && neutrinos) s.cuts.met_min = 150.0;  // Z -> nu nu
+  if (decay == VhDecay::z_nunu) s.cuts.met_min = 150.0;
   s.cuts.ptv_min = 150.0;
   s.histograms = {
       hist("ptv", Observable::ptv, {150.0, 250.0, 400.0, kOpenEdge}),
@@ -180,7 +182,12 @@ void read_cuts(const Reader& rd, const toml::table& t, FiducialSetup& s) {
   try {
     check_cuts(c);
   } catch (const SettingError& e) {
-    throw UsageError(where(rd.source(), t.source()) + ": [fiducial]: " + e.what());
+    // The message names the key ("fiducial cuts: KEY = ..."): point at its line.
+    const std::string m = e.what();
+    const std::string_view head = "fiducial cuts: ";
+    const std::size_t key_end = m.find(' ', head.size());
+    const toml::node* n = m.starts_with(head) ? t.get(m.substr(head.size(), key_end - head.size())) : nullptr;
+    throw UsageError(where(rd.source(), n ? n->source() : t.source()) + ": [fiducial]: " + m);
   }
 }
 
@@ -232,9 +239,9 @@ std::vector<std::string> fiducial_preset_names() { return {"stxs", "zllh", "znnh
 
 FiducialSetup fiducial_preset(std::string_view name) {
   if (name == "stxs") return preset_stxs();
-  if (name == "zllh") return preset_vh_bb("zllh", true, false);
-  if (name == "znnh") return preset_vh_bb("znnh", true, true);
-  if (name == "wlnh") return preset_vh_bb("wlnh", false, true);
+  if (name == "zllh") return preset_vh_bb("zllh", VhDecay::z_ll);
+  if (name == "znnh") return preset_vh_bb("znnh", VhDecay::z_nunu);
+  if (name == "wlnh") return preset_vh_bb("wlnh", VhDecay::w_lnu);
   throw UsageError("fiducial preset '" + std::string(name) + "': unknown (known: stxs, zllh, znnh, wlnh)");
 }
 
@@ -256,8 +263,14 @@ FiducialSetup parse_fiducial(std::string_view text, const std::string& source) {
     const toml::array* a = hs->as_array();
     if (!a || !a->is_array_of_tables())
       throw UsageError(where(source, hs->source()) + ": 'histogram' must be an array of tables ([[histogram]])");
+    std::vector<std::string> names;
     for (const toml::node& n : *a) {
       HistogramSpec h = read_histogram(rd, *n.as_table());
+      for (const std::string& seen : names)
+        if (seen == h.name)
+          throw UsageError(where(source, n.source()) + ": [[histogram]] key 'name' = \"" + h.name +
+                           "\": a second histogram of that name");
+      names.push_back(h.name);
       bool replaced = false;
       for (HistogramSpec& old : s.histograms)
         if (old.name == h.name) {
