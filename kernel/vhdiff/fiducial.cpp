@@ -74,6 +74,14 @@ FiducialEvent decayed_event(FourVector lepton, bool lepton_charged, FourVector a
   return ev;
 }
 
+FiducialEvent event_of(const BornEvent& ev, LeptonCharges q) {
+  return decayed_event(ev.vh.l, q.lepton, ev.vh.lb, q.antilepton, ev.b, ev.bbar);
+}
+
+FiducialEvent event_of(const RealEvent& ev, LeptonCharges q) {
+  return decayed_event(ev.vh.l, q.lepton, ev.vh.lb, q.antilepton, ev.b, ev.bbar, ev.parton);
+}
+
 FiducialEvent stable_event(FourVector v, FourVector h, const std::optional<FourVector>& parton) {
   FiducialEvent ev;
   ev.decayed = false;

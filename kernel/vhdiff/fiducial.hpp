@@ -18,6 +18,7 @@
 
 #include "kernel/vhdiff/jets.hpp"
 #include "kernel/vhdiff/lorentz.hpp"
+#include "kernel/vhdiff/phase_space.hpp"
 
 namespace ruxa::vhdiff {
 
@@ -91,6 +92,25 @@ struct FiducialEvent {
 FiducialEvent decayed_event(FourVector lepton, bool lepton_charged, FourVector antilepton,
                             bool antilepton_charged, FourVector b, FourVector bbar,
                             const std::optional<FourVector>& parton = std::nullopt);
+// Which V decay products are charged leptons: the fermion l and the
+// antifermion lbar' of VhFinal (W+ -> nu l+, W- -> l- nubar, Z -> l- l+ or
+// nu nubar).
+struct LeptonCharges {
+  bool lepton = true;
+  bool antilepton = true;
+};
+inline constexpr LeptonCharges kZll{true, true};
+inline constexpr LeptonCharges kZnunu{false, false};
+inline constexpr LeptonCharges kWplus{false, true};
+inline constexpr LeptonCharges kWminus{true, false};
+
+// The events of the phase-space generator: V from its decay products, H
+// from b + bbar, and for the real emission the extra parton. The same
+// event serves cuts with stable V and H (decays = false), which read V, H
+// and the extra parton only.
+FiducialEvent event_of(const BornEvent& ev, LeptonCharges q);
+FiducialEvent event_of(const RealEvent& ev, LeptonCharges q);
+
 // The event with stable V and H.
 FiducialEvent stable_event(FourVector v, FourVector h, const std::optional<FourVector>& parton = std::nullopt);
 

@@ -260,6 +260,31 @@ TEST(VhFiducialObservables, HandBuiltEvents) {
   EXPECT_EQ(analyse(stable_event(v, h), stxs).njets, 0);
 }
 
+TEST(VhFiducialObservables, EventsOfThePhaseSpaceGenerator) {
+  // A real-emission point: V is the lepton pair, H is b + bbar, and the
+  // extra parton is clustered; W+ -> nu l+: the lepton of VhFinal is the
+  // neutrino.
+  const FourVector p1{400.0, 0.0, 0.0, 400.0}, p2{300.0, 0.0, 0.0, -300.0};
+  const std::vector<double> u = {0.6, 0.3, 0.2, 0.4, 0.7, 0.55, 0.1, 0.8, 0.35, 0.5};
+  PhaseSpaceSettings ps;
+  ps.mv = 80.4;
+  ps.gamma_v = 2.09;
+  const RealEvent r = real_phase_space(p1, p2, u, ps);
+  ASSERT_GT(r.weight, 0.0);
+  const FiducialEvent ev = event_of(r, kWplus);
+  expect_same(ev.v, r.vh.l + r.vh.lb, 0.0);
+  expect_same(ev.h, r.vh.h, 1e-9);
+  const Analysed a = analyse(ev, FiducialCuts{});
+  EXPECT_DOUBLE_EQ(a.met, pt(r.vh.l));
+  EXPECT_DOUBLE_EQ(a.ptl, pt(r.vh.lb));
+  FourVector jets_sum{};
+  for (const Jet& j : a.jets) jets_sum = jets_sum + j.p;
+  expect_same(jets_sum, r.b + r.bbar + r.parton, 1e-9);  // every parton in one of the jets
+  const FiducialEvent born = event_of(born_phase_space(p1, p2, u, ps), kZnunu);
+  EXPECT_FALSE(born.has_parton);
+  EXPECT_FALSE(born.lepton_charged || born.antilepton_charged);
+}
+
 TEST(VhFiducialCuts, CheckNamesTheKeyAtFault) {
   struct Bad {
     std::string key;
