@@ -16,6 +16,7 @@ packages=(
   libyaml-cpp-dev                      # LHAPDF .info and lhapdf.conf files
   libcli11-dev nlohmann-json3-dev libtomlplusplus-dev   # ruxa-xs: options, JSON, run files
   libcubature-dev libgsl-dev libboost-dev              # ruxa-xs: deterministic integration
+  libfastjet-dev                       # anti-kT jets of the fiducial analysis (kernel/vhdiff)
   python3 python3-jsonschema           # JSON Schema test of ruxa-xs output
   python3-matplotlib python3-numpy     # ruxa-xs --plot and its test
   pybind11-dev python3-dev python3-pytest   # the Python module ruxa and its tests
