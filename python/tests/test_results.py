@@ -104,7 +104,7 @@ def test_inputs_and_defaults_travel_with_the_result(lhapdf_sets):
     assert (r.pdf["name"], r.pdf["member"], r.pdf["lhapdf_id"]) == ("CT14nlo", 0, 13100)
     assert r.integrator["precision"] == 1e-3 and r.integrator["converged"]
     assert r.integrator["achieved_precision"] <= 1e-3
-    assert r.schema == "ruxa-xs/1" and r.program["name"] == "ruxa-xs"
+    assert r.schema == "ruxa-xs/2" and r.program["name"] == "ruxa-xs"
     assert r.program["version"] == ruxa.version()
     assert r.wall_time > 0
     assert "ZH" in str(r) and "sigma_NLO[pb]" in str(r)
