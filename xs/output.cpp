@@ -119,7 +119,8 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
        fixed(r.wall_time, 2) + " s\n";
   if (c.nnlo()) {
     s += "  NNLO: " + std::string(kNnloTerms) + ".\n";
-    s += "  Included: " + std::string(kNnloIncludes) + ".\n  Not included: " + kNnloExcludes + ".\n";
+    s += "  Included: " + std::string(kNnloIncludes) + ".\n  Not included: " +
+         (ggzh_rows(c) ? kNnloExcludesWithGgzh : kNnloExcludes) + ".\n";
   }
   if (ggzh_rows(c)) {
     s += "  With ZH: " + std::string(kGgzhIncludes) + "; mt = " + number_text(c.mt) + " GeV, mb = " +
@@ -215,7 +216,8 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
                  {"loops", c.alphas_running() ? c.alphas_loops : pdf.alphas_loops}};
   if (c.alphas_running() && !c.nnlo()) j["alphas"]["lambda5"] = r.lambda5;
   if (c.alphas_running() && c.nnlo()) j["alphas"]["method"] = "renormalisation-group equation solved numerically";
-  if (c.nnlo()) j["nnlo"] = {{"includes", kNnloIncludes}, {"not_included", kNnloExcludes}};
+  if (c.nnlo())
+    j["nnlo"] = {{"includes", kNnloIncludes}, {"not_included", ggzh_rows(c) ? kNnloExcludesWithGgzh : kNnloExcludes}};
   if (ggzh_rows(c)) j["ggzh"] = {{"includes", kGgzhIncludes}, {"zh_not_included", kZhLacks}, {"order", order_name(c)}};
   j["ckm"] = {{"source", c.ckm_name}, {"vud", c.ckm.vud}, {"vus", c.ckm.vus}, {"vub", c.ckm.vub},
               {"vcd", c.ckm.vcd}, {"vcs", c.ckm.vcs}, {"vcb", c.ckm.vcb}};

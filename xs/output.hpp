@@ -34,7 +34,10 @@ inline constexpr const char* kNnloIncludes =
     "q qbar of other flavours, q q and q qbar', identical quarks, and for ZH the axial singlet and the vector and "
     "axial interferences";
 inline constexpr const char* kNnloExcludes =
-    "for ZH: the terms with a top-quark loop in q qbar -> ZH (and g g -> Z H when --ggzh off); electroweak corrections";
+    "for ZH: the loop-induced g g -> Z H and the terms with a top-quark loop; electroweak corrections";
+// The same when the ZH rows include g g -> Z H.
+inline constexpr const char* kNnloExcludesWithGgzh =
+    "for ZH: the terms with a top-quark loop in q qbar -> ZH; electroweak corrections";
 
 // What the ZH rows include of the loop-induced g g -> Z H, when they include it.
 inline constexpr const char* kGgzhIncludes =
