@@ -34,7 +34,7 @@ ggzh::Scale gg_scale(const RunConfig& c, double mh, double xi) {
 
 struct GgzhPoint::Impl {
   Impl(const RunConfig& c, double higgs)
-      : config(c), mh(higgs), h(ggzh::Parameters{c.ew.gf, c.ew.mz, higgs, c.mt, c.mb}, c.sqrts), bin_rule(8) {}
+      : config(c), mh(higgs), h(ggzh::Parameters{c.ew.gf, c.ew.mz, higgs, c.mt, c.mb}, c.sqrts), bin_rule(12) {}
   RunConfig config;
   double mh;
   ggzh::HadronicCrossSection h;
@@ -94,13 +94,22 @@ double GgzhPoint::bin_average(double lo, double hi, const DensityAccess& pdf, co
   auto as = [&](double q) { return coupling.alphas(q); };
   const ggzh::Scale mur = gg_scale(impl_->config, impl_->mh, pair.xi_r);
   const ggzh::Scale muf = gg_scale(impl_->config, impl_->mh, pair.xi_f);
-  // M = a + (b - a) y^2 takes out the square root at the threshold.
+  // The bin split at the thresholds MZ + MH and 2 mt (and the library's other
+  // interval bounds); on each piece M = a + (b - a)(3y^2 - 2y^3) takes out the
+  // square-root behaviour of dsigma/dM at either end.
+  std::vector<double> cuts{a};
+  for (double x : impl_->h.interval_bounds())
+    if (x > a && x < b) cuts.push_back(x);
+  cuts.push_back(b);
   double sum = 0.0;
   const auto& r = impl_->bin_rule;
-  for (std::size_t i = 0; i < r.x.size(); ++i) {
-    const double y = 0.5 * (r.x[i] + 1.0);
-    const double m = a + (b - a) * y * y;
-    sum += 0.5 * r.w[i] * 2.0 * (b - a) * y * impl_->h.dsigma_dm(m, g, as, mur, muf);
+  for (std::size_t piece = 0; piece + 1 < cuts.size(); ++piece) {
+    const double pa = cuts[piece], pb = cuts[piece + 1];
+    for (std::size_t i = 0; i < r.x.size(); ++i) {
+      const double y = 0.5 * (r.x[i] + 1.0);
+      const double m = pa + (pb - pa) * y * y * (3.0 - 2.0 * y);
+      sum += 0.5 * r.w[i] * (pb - pa) * 6.0 * y * (1.0 - y) * impl_->h.dsigma_dm(m, g, as, mur, muf);
+    }
   }
   return sum / (hi - lo);
 }

@@ -389,6 +389,44 @@ TEST(XsProgram, GgzhIsTheDifferenceOfOnAndOffAtEveryScalePair) {
   EXPECT_NEAR(lon["sigma_lo"].get<double>() - loff["sigma_lo"].get<double>(), lon["sigma_ggzh"].get<double>(), 1e-15);
 }
 
+// The uncertainties and the distribution carry g g -> Z H as the cross
+// section does: the PDF members' central value is sigma_nnlo with it, the
+// alpha_s sets each add their own, and at NLO with --ggzh on every bin of the
+// distribution gains the gg bin given on its own, whose bins add up to
+// sigma_ggzh over a range that holds all of it.
+TEST(XsProgram, GgzhInTheUncertaintiesAndTheDistribution) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const std::string base = std::string("--order NNLO --process ZH --pdf-uncertainty ") + kFast;
+  ASSERT_EQ(xs(dir, base + " --json on.json", data).status, 0);
+  ASSERT_EQ(xs(dir, base + " --ggzh off --json off.json", data).status, 0);
+  const auto on = read_json(dir.path() / "on.json")["results"][0], off = read_json(dir.path() / "off.json")["results"][0];
+  const double gg = on["sigma_ggzh"].get<double>();
+  EXPECT_EQ(on["pdf_uncertainty"]["nnlo"]["central"].get<double>(), on["sigma_nnlo"].get<double>());
+  EXPECT_NEAR(on["pdf_uncertainty"]["nnlo"]["central"].get<double>() - off["pdf_uncertainty"]["nnlo"]["central"].get<double>(),
+              gg, 1e-15);
+  EXPECT_EQ(on["pdf_uncertainty"]["nlo"], off["pdf_uncertainty"]["nlo"]);
+  // The gluon error moves the band: the members do not all shift by the central gg value.
+  EXPECT_NE(on["pdf_uncertainty"]["nnlo"]["plus"], off["pdf_uncertainty"]["nnlo"]["plus"]);
+
+  const std::string dist = std::string("--process ZH --distribution mvh --bins 215:4215:20 --ggzh ") ;
+  ASSERT_EQ(xs(dir, dist + "on --json d-on.json " + kFast, data).status, 0);
+  ASSERT_EQ(xs(dir, dist + "off --json d-off.json " + kFast, data).status, 0);
+  const auto d_on = read_json(dir.path() / "d-on.json")["results"][0], d_off = read_json(dir.path() / "d-off.json")["results"][0];
+  ASSERT_TRUE(d_on["distribution"].contains("ggzh"));
+  EXPECT_FALSE(d_off["distribution"].contains("ggzh"));
+  double sum = 0.0;
+  for (std::size_t b = 0; b < 20; ++b) {
+    const double g = d_on["distribution"]["ggzh"][b].get<double>();
+    EXPECT_NEAR(d_on["distribution"]["nlo"][b].get<double>() - d_off["distribution"]["nlo"][b].get<double>(), g, 1e-15) << b;
+    EXPECT_EQ(d_on["distribution"]["lo"][b], d_off["distribution"]["lo"][b]) << b;
+    sum += 200.0 * g;
+  }
+  // Above 4215 GeV g g -> Z H holds below 1e-8 of itself at 13.6 TeV: the
+  // bins add up to the total to the accuracy of the two quadratures.
+  EXPECT_NEAR(sum / d_on["sigma_ggzh"].get<double>(), 1.0, 1e-6);
+}
+
 // The gg value of ruxa-xs at the inputs of the formula sheet's hadronic
 // numbers (NNPDF3.1 NNLO, GF = 1.16637e-5, MH = 125, mt = 172.5, mb = 4.75,
 // mu = xi M(ZH)), which the sheet gives to about 3e-5: the channel sees the
