@@ -202,6 +202,19 @@ void apply(RunConfig& c, Given& given, const std::string& key, const std::string
       throw UsageError(where + ": unknown order " + shown(v) + "; allowed are LO, NLO, NNLO");
     }
     c.order = v == "LO" ? QcdOrder::lo : v == "NLO" ? QcdOrder::nlo : QcdOrder::nnlo;
+  } else if (key == "ggzh") {
+    if (v != "on" && v != "off") throw UsageError(where + ": " + shown(v) + " is not on or off");
+    c.ggzh = v == "on";
+  } else if (key == "mt" || key == "mb") {
+    const bool top = key == "mt";
+    const double m = positive(where, v, top ? "the top-quark mass" : "the bottom-quark mass");
+    // Far outside these the loops of g g -> Z H are no quark of this world.
+    const double low = top ? 10.0 : 0.1, high = top ? 1000.0 : 100.0;
+    if (!(m >= low && m <= high)) {
+      throw UsageError(where + ": " + shown(v) + " GeV is outside the " + (top ? "top" : "bottom") + "-quark masses " +
+                       number_text(low) + " ... " + number_text(high) + " GeV");
+    }
+    (top ? c.mt : c.mb) = m;
   } else if (key == "pdf") {
     if (v.empty()) throw UsageError(where + ": the set name is empty");
     c.pdf = v;

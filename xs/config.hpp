@@ -45,6 +45,10 @@ struct RunConfig {
   Ckm ckm = Ckm::pdg();
   Electroweak ew{};  // sw2 filled by finish()
   bool sw2_given = false;
+  // The loop-induced g g -> Z H in the ZH rows (default: at NNLO), with the
+  // pole masses of the top and bottom quarks in its loops and Yukawa couplings.
+  bool ggzh = false;
+  double mt = 172.5, mb = 4.75;  // GeV
   IntegratorChoice integrator = IntegratorChoice::adaptive;
   double precision = 1e-4;
   int calls = 100000, iterations = 10, seed = 0;
@@ -70,6 +74,8 @@ struct RunConfig {
   bool nnlo() const { return order == QcdOrder::nnlo; }
   bool vegas() const { return integrator == IntegratorChoice::vegas; }
   bool alphas_running() const { return coupling == CouplingSource::running; }
+  // Whether the rows of process p include g g -> Z H.
+  bool with_ggzh(Process p) const { return ggzh && p == Process::z; }
 };
 
 // What the command line asked for.

@@ -9,6 +9,7 @@
 
 #include "common/number_text.hpp"
 #include "xs/config_parse.hpp"
+#include "xs/ggzh_channel.hpp"
 
 namespace ruxa::xs::detail {
 
@@ -134,6 +135,14 @@ void check(RunConfig& c, const Given& given) {
       throw UsageError("--scales " + number_text(c.scales) +
                        " varies xi_R and xi_F apart, which --scale classic (one factor) does not have");
     }
+  }
+  // g g -> Z H: on by default at NNLO (it is of O(alpha_s^2)), when the build has it.
+  if (!has("ggzh")) c.ggzh = c.nnlo() && ggzh_available();
+  if (c.ggzh && !ggzh_available()) {
+    throw UsageError(at("ggzh") + " on: this build has no g g -> Z H channel (configured with RUXA_GGZH=OFF)");
+  }
+  if (!(c.mb < c.mt)) {
+    throw UsageError("--mb " + number_text(c.mb) + " GeV is not below --mt " + number_text(c.mt) + " GeV");
   }
   check_outputs(c);
   check_extras(c, given);

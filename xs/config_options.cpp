@@ -26,7 +26,10 @@ const OptionSpec kOptions[] = {
     {"collider", "pp", "pp or ppbar"},
     {"sqrts", "13600", "hadronic centre-of-mass energy in GeV: one value, a comma list, or FROM:TO:COUNT (at most 10000)"},
     {"mh", "125", "Higgs mass in GeV: one value, a comma list, or FROM:TO:COUNT (at most 10000 masses)"},
-    {"order", "NLO", "LO, NLO or NNLO (NNLO: the Drell-Yan-type O(alpha_s^2) corrections; for ZH without gg -> ZH and top loops)"},
+    {"order", "NLO", "LO, NLO or NNLO (NNLO: the Drell-Yan-type O(alpha_s^2) corrections; for ZH plus g g -> Z H, without top loops in q qbar -> ZH)"},
+    {"ggzh", "on at NNLO, off at LO and NLO", "on or off: the loop-induced g g -> Z H (O(alpha_s^2), top and bottom loops) in ZH; on at LO or NLO adds it there too"},
+    {"mt", "172.5", "top-quark pole mass in GeV, in the loops and Yukawa coupling of g g -> Z H (10 ... 1000)"},
+    {"mb", "4.75", "bottom-quark pole mass in GeV, in the loops and Yukawa coupling of g g -> Z H (0.1 ... 100, below --mt)"},
     {"pdf", "CT14nlo", "SET[/MEMBER]: LHAPDF set name or id, or CTEQ6 table (cteq6m, ...)"},
     {"pdf-path", "", "folder of the density sets, searched before LHAPDF_DATA_PATH"},
     {"scale", "dynamic", "central scale: dynamic (M(HV)), fixed (MH + MV) or classic"},
@@ -97,9 +100,11 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
       "Defaults: PDG CKM moduli |Vud| 0.97373, |Vus| 0.2243, |Vub| 0.00382, |Vcd| 0.221, |Vcs| 0.975, |Vcb| 0.0408;\n"
       "--alphas running uses thresholds mc = 1.3, mb = 4.5 GeV and five flavours above.\n"
       "NNLO: the Drell-Yan-type corrections to O(alpha_s^2), every channel (q qbar', q g, g g, q q, the Z's\n"
-      "singlet and interference pieces) at Q = M(HV); for ZH not included: the loop-induced g g -> Z H and the\n"
-      "terms with a top-quark loop. With --alphas running, NNLO solves the renormalisation-group equation at\n"
-      "--alphas-loops loops (default 3).\n"
+      "singlet and interference pieces) at Q = M(HV); for ZH also the loop-induced g g -> Z H (--ggzh, exact top and\n"
+      "bottom masses --mt, --mb; the Z propagator of its triangle without width, as a width spoils the\n"
+      "triangle-box cancellation at high energy, +0.7 % on sigma), reported apart as sigma_ggzh. ZH still lacks the\n"
+      "terms with a top-quark loop in q qbar -> ZH and the electroweak corrections. With --alphas running, NNLO\n"
+      "solves the renormalisation-group equation at --alphas-loops loops (default 3).\n"
       "PDF uncertainty at the central scale pair, at 68.27 % CL unless --pdf-native-level; the alpha_s error\n"
       "(sigma(SETUP) - sigma(SETDOWN))/2 is added to it in quadrature (PDF4LHC). --plot needs Python 3 with\n"
       "matplotlib (Debian python3-matplotlib; RUXA_PLOT_PYTHON chooses the interpreter).\n"

@@ -8,6 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/number_text.hpp"
+#include "xs/ggzh_channel.hpp"
 #include "xs/integrate.hpp"
 #include "xs/members.hpp"
 #include "xs/point_plan.hpp"
@@ -70,16 +71,42 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
     PointSpec spec;
     PointResult members, down, up;
     DistributionResult dist;
+    // g g -> Z H of a ZH point (empty without it): per member, with SETDOWN
+    // and SETUP, per scale pair and bin (pb/GeV).
+    std::vector<double> gg_members;
+    double gg_down = 0.0, gg_up = 0.0;
+    std::vector<std::vector<double>> gg_bins;
   };
   std::vector<Task> tasks;
   for (const PlannedPoint& p : plan_points(c)) {
     const PointSpec s = point_spec(c, p);
-    if (out.pdf) tasks.push_back({Kind::pdf_members, central_pair(s), {}, {}, {}, {}});
-    if (out.alphas) tasks.push_back({Kind::alphas, central_pair(s), {}, {}, {}, {}});
-    if (!out.edges.empty()) tasks.push_back({Kind::distribution, s, {}, {}, {}, {}});
+    if (out.pdf) tasks.push_back({Kind::pdf_members, central_pair(s), {}, {}, {}, {}, {}, 0.0, 0.0, {}});
+    if (out.alphas) tasks.push_back({Kind::alphas, central_pair(s), {}, {}, {}, {}, {}, 0.0, 0.0, {}});
+    if (!out.edges.empty()) tasks.push_back({Kind::distribution, s, {}, {}, {}, {}, {}, 0.0, 0.0, {}});
   }
+  // g g -> Z H of the ZH points, with the same densities and couplings.
+  auto gg_extras = [&](Task& t) {
+    if (t.spec.processes.empty() || !c.with_ggzh(t.spec.processes.front())) return;
+    const GgzhPoint gg(c, t.spec.mh);
+    const ScalePair central = t.spec.scales.front();
+    switch (t.kind) {
+      case Kind::pdf_members: t.gg_members = gg.sigma_members(*src.members(), coupling, central); break;
+      case Kind::alphas:
+        t.gg_down = gg.sigma(src.down()->densities(), src.down()->coupling(), central);
+        t.gg_up = gg.sigma(src.up()->densities(), src.up()->coupling(), central);
+        break;
+      case Kind::distribution:
+        for (const ScalePair& pair : t.spec.scales) {
+          t.gg_bins.emplace_back();
+          for (std::size_t b = 0; b + 1 < out.edges.size(); ++b)
+            t.gg_bins.back().push_back(gg.bin_average(out.edges[b], out.edges[b + 1], pdf.densities(), coupling, pair));
+        }
+        break;
+    }
+  };
   auto work = [&](std::size_t i) {
     Task& t = tasks[i];
+    gg_extras(t);
     {
       switch (t.kind) {
         case Kind::pdf_members: {
@@ -138,6 +165,10 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
                                     : MemberPointModel::member_estimates(t.spec, t.members, p, o);
             std::vector<double> v(e.size());
             for (std::size_t m = 0; m < v.size(); ++m) v[m] = e[m].value;
+            // g g -> Z H belongs to the run's order (as in the cross section).
+            const vh::Order main = c.nnlo() ? vh::Order::nnlo : c.nlo() ? vh::Order::nlo : vh::Order::lo;
+            if (o == main && !t.gg_members.empty())
+              for (std::size_t m = 0; m < v.size(); ++m) v[m] += t.gg_members[m];
             return v;
           };
           x.pdf_lo = lhagrid::uncertainty(values(vh::Order::lo), out.rule, options);
@@ -153,7 +184,12 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
           auto decode = [&](const PointResult& res) {
             return c.nnlo() ? NnloPointModel::decode(t.spec, res, p, 0) : PointModel::decode(t.spec, res, p, 0);
           };
-          const vh::PairEstimates down = decode(t.down), up = decode(t.up);
+          vh::PairEstimates down = decode(t.down), up = decode(t.up);
+          if (c.with_ggzh(row.process)) {
+            // g g -> Z H with each set, in the cross section of the run's order.
+            (c.nnlo() ? down.nnlo : c.nlo() ? down.nlo : down.lo).value += t.gg_down;
+            (c.nnlo() ? up.nnlo : c.nlo() ? up.nlo : up.lo).value += t.gg_up;
+          }
           AlphasShift a;
           a.lo_down = down.lo.value;
           a.lo_up = up.lo.value;
@@ -185,6 +221,12 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
               x.d_err_lo[k].push_back(lo_bins[b].error);
               x.d_nlo[k].push_back(c.nlo() ? nlo_bins[b].value : NAN);
               x.d_err_nlo[k].push_back(c.nlo() ? nlo_bins[b].error : NAN);
+            }
+            if (!t.gg_bins.empty()) {
+              // g g -> Z H in the distribution of the run's order, and on its own.
+              auto& main = c.nlo() ? x.d_nlo[k] : x.d_lo[k];
+              for (std::size_t b = 0; b < main.size(); ++b) main[b] += t.gg_bins[k][b];
+              x.d_ggzh.push_back(t.gg_bins[k]);
             }
           }
           out.evaluations += t.dist.evaluations;

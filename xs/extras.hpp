@@ -63,6 +63,9 @@ struct ProcessExtras {
   std::optional<lhagrid::TotalError> total_lo, total_nlo, total_nnlo;
   // dsigma/dM per scale pair and bin, pb/GeV
   std::vector<std::vector<double>> d_lo, d_nlo, d_err_lo, d_err_nlo;
+  // g g -> Z H per scale pair and bin, pb/GeV (ZH rows that include it; empty otherwise),
+  // already added to the distribution of the run's order
+  std::vector<std::vector<double>> d_ggzh;
 };
 
 struct RunExtras {

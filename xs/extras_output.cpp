@@ -196,6 +196,8 @@ void extras_json_row(const RunConfig& c, const RunExtras& x, std::size_t row, nl
     };
     json d = {{"variable", "mvh"}, {"unit", "pb/GeV"}, {"edges", x.edges}, {"lo", list(e.d_lo[0])},
               {"error_lo", list(e.d_err_lo[0])}};
+    // g g -> Z H on its own (already in the distribution of the run's order).
+    if (!e.d_ggzh.empty()) d["ggzh"] = list(e.d_ggzh[0]);
     if (c.nlo()) {
       d["nlo"] = list(e.d_nlo[0]);
       d["error_nlo"] = list(e.d_err_nlo[0]);

@@ -33,6 +33,11 @@ double main_error(const RunConfig& c, const ProcessResult& p) {
   return c.nnlo() ? p.err_nnlo[0] : c.nlo() ? p.err_nlo[0] : p.err_lo[0];
 }
 
+// Whether the run's ZH rows include g g -> Z H.
+bool ggzh_rows(const RunConfig& c) {
+  return c.with_ggzh(Process::z) && std::find(c.processes.begin(), c.processes.end(), Process::z) != c.processes.end();
+}
+
 std::string scale_text(const RunConfig& c) {
   switch (c.scale) {
     case ScaleChoice::dynamic: return "dynamic, mu0 = M(HV); muR = xi_R mu0, muF = xi_F mu0 in LO and both corrections";
@@ -114,7 +119,14 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
        fixed(r.wall_time, 2) + " s\n";
   if (c.nnlo()) {
     s += "  NNLO: " + std::string(kNnloTerms) + ".\n";
-    s += "  Included: " + std::string(kNnloIncludes) + ".\n  Not included: " + kNnloExcludes + ".\n";
+    s += "  Included: " + std::string(kNnloIncludes) + ".\n  Not included: " +
+         (ggzh_rows(c) ? kNnloExcludesWithGgzh : kNnloExcludes) + ".\n";
+  }
+  if (ggzh_rows(c)) {
+    s += "  With ZH: " + std::string(kGgzhIncludes) + "; mt = " + number_text(c.mt) + " GeV, mb = " +
+         number_text(c.mb) + " GeV; sigma_" + order_name(c) + " of ZH includes it, column sigma_ggzh";
+    s += c.nnlo() ? ".\n" : std::string(" (--ggzh on at ") + order_name(c) + ", though it is of O(alpha_s^2)).\n";
+    s += "  Not in ZH: " + std::string(kZhLacks) + ".\n";
   }
   s += extras_preamble(c, r.extras);
   if (!r.converged) s += "  warning: " + precision_note(c, r) + "\n";
@@ -123,6 +135,8 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
   s += pad("process", 9) + pad("collider", 9) + rpad("sqrts[GeV]", 11) + rpad("MH[GeV]", 9) + rpad("sigma_LO[pb]", 14);
   if (c.nlo()) s += rpad("sigma_NLO[pb]", 14) + rpad("K", 8);
   if (c.nnlo()) s += rpad("sigma_NNLO[pb]", 15) + rpad("NNLO/NLO", 9);
+  const bool gg = ggzh_rows(c);
+  if (gg) s += rpad("sigma_ggzh[pb]", 15);
   s += rpad("error[pb]", 11);
   if (env) s += rpad("scale+[%]", 10) + rpad("scale-[%]", 10);
   s += extras_header(c, r.extras);
@@ -134,6 +148,7 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
          rpad(fixed(p.mh, 2), 9) + rpad(fixed(p.lo[0], 6), 14);
     if (c.nlo()) s += rpad(fixed(p.nlo[0], 6), 14) + rpad(fixed(p.nlo[0] / p.lo[0], 4), 8);
     if (c.nnlo()) s += rpad(fixed(p.nnlo[0], 6), 15) + rpad(fixed(p.nnlo[0] / p.nlo[0], 4), 9);
+    if (gg) s += rpad(p.ggzh.empty() ? std::string("-") : fixed(p.ggzh[0], 6), 15);
     s += rpad(sci(main_error(c, p), 1), 11);
     if (env) {
       const Envelope e = envelope(main_values(c, p));
@@ -183,6 +198,9 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
       {"sw2_from_masses", !c.sw2_given},
       {"integrator", c.vegas() ? "vegas" : "adaptive"},
       {"threads", r.threads},
+      {"ggzh", c.ggzh},
+      {"mt", c.mt},
+      {"mb", c.mb},
   };
   j["pdf"] = {{"kind", pdf.kind},
               {"name", pdf.name},
@@ -198,7 +216,9 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
                  {"loops", c.alphas_running() ? c.alphas_loops : pdf.alphas_loops}};
   if (c.alphas_running() && !c.nnlo()) j["alphas"]["lambda5"] = r.lambda5;
   if (c.alphas_running() && c.nnlo()) j["alphas"]["method"] = "renormalisation-group equation solved numerically";
-  if (c.nnlo()) j["nnlo"] = {{"includes", kNnloIncludes}, {"not_included", kNnloExcludes}};
+  if (c.nnlo())
+    j["nnlo"] = {{"includes", kNnloIncludes}, {"not_included", ggzh_rows(c) ? kNnloExcludesWithGgzh : kNnloExcludes}};
+  if (ggzh_rows(c)) j["ggzh"] = {{"includes", kGgzhIncludes}, {"zh_not_included", kZhLacks}, {"order", order_name(c)}};
   j["ckm"] = {{"source", c.ckm_name}, {"vud", c.ckm.vud}, {"vus", c.ckm.vus}, {"vub", c.ckm.vub},
               {"vcd", c.ckm.vcd}, {"vcs", c.ckm.vcs}, {"vcb", c.ckm.vcb}};
   json integ = {{"name", c.vegas() ? "vegas" : "adaptive"},
@@ -235,6 +255,12 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
               {"channels",
                {{"qqbar", json_number(p.qq[0])}, {"gq", json_number(p.gq[0])}, {"error_qqbar", json_number(p.err_qq[0])},
                 {"error_gq", json_number(p.err_gq[0])}}}};
+    const bool zh = p.process == Process::z;
+    if (zh) x["sigma_ggzh"] = p.ggzh.empty() ? json(nullptr) : json_number(p.ggzh[0]);
+    if (!p.ggzh.empty()) {
+      x["channels"]["ggzh"] = json_number(p.ggzh[0]);
+      x["channels"]["share_ggzh"] = json_number(p.ggzh[0] / main_values(c, p)[0]);
+    }
     if (c.nnlo()) {
       x["error_nlo"] = json_number(p.err_nlo[0]);
       json second = json::object(), err = json::object(), share = json::object();
@@ -245,6 +271,11 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
         second[nnlo::channel_name(channel)] = json_number(p.second[i]);
         err[nnlo::channel_name(channel)] = json_number(p.err_second[i]);
         share[nnlo::channel_name(channel)] = json_number(p.second[i] / p.nnlo[0]);
+      }
+      if (!p.ggzh.empty()) {
+        // g g -> Z H is of O(alpha_s^2): one more channel of the NNLO term.
+        second["ggzh"] = json_number(p.ggzh[0]);
+        share["ggzh"] = json_number(p.ggzh[0] / p.nnlo[0]);
       }
       x["channels"]["nnlo"] = second;
       x["channels"]["error_nnlo"] = err;
@@ -258,6 +289,7 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
                       {"sigma_lo", json_number(p.lo[k])},
                       {"sigma_nlo", json_number(p.nlo[k])}});
         if (c.nnlo()) sc.back()["sigma_nnlo"] = json_number(p.nnlo[k]);
+        if (zh) sc.back()["sigma_ggzh"] = p.ggzh.empty() ? json(nullptr) : json_number(p.ggzh[k]);
       }
       x["scales"] = sc;
       const Envelope e = envelope(main_values(c, p));
@@ -281,7 +313,10 @@ std::string csv_header() {
 }
 
 std::string csv_text(const RunConfig& c, const RunResults& r) {
-  std::string s = csv_header() + (c.nnlo() ? ",sigma_nnlo_pb" : "") + extras_csv_header(c, r.extras) + "\n";
+  // sigma_ggzh_pb comes last, so that the earlier columns keep their places.
+  const bool gg = ggzh_rows(c);
+  std::string s = csv_header() + (c.nnlo() ? ",sigma_nnlo_pb" : "") + extras_csv_header(c, r.extras) +
+                  (gg ? ",sigma_ggzh_pb" : "") + "\n";
   for (std::size_t row = 0; row < r.rows.size(); ++row) {
     const ProcessResult& p = r.rows[row];
     for (std::size_t k = 0; k < p.scales.size(); ++k) {
@@ -290,13 +325,19 @@ std::string csv_text(const RunConfig& c, const RunResults& r) {
                                  number_text(p.scales[k].xi_r) + "," + number_text(p.scales[k].xi_f);
       s += prefix + "," + csv_number(p.lo[k]) + "," + csv_number(p.nlo[k]) + "," +
            csv_number(c.nnlo() ? p.err_nnlo[k] : c.nlo() ? p.err_nlo[k] : p.err_lo[k]) + "," + csv_number(p.qq[k]) + "," + csv_number(p.gq[k]) +
-           (c.nnlo() ? "," + csv_number(p.nnlo[k]) : std::string()) + extras_csv_cells(c, r.extras, row, k) + "\n";
+           (c.nnlo() ? "," + csv_number(p.nnlo[k]) : std::string()) + extras_csv_cells(c, r.extras, row, k) +
+           (gg ? "," + (p.ggzh.empty() ? std::string() : csv_number(p.ggzh[k])) : std::string()) + "\n";
     }
     for (std::size_t k = 0; k < p.scales.size(); ++k) {
       const std::string prefix = std::string(process_name(p.process)) + "," + collider(c) + "," + number_text(p.sqrts) +
                                  "," + number_text(p.mh) + "," + order_name(c) + "," +
                                  number_text(p.scales[k].xi_r) + "," + number_text(p.scales[k].xi_f);
-      s += extras_csv_bins(c, r.extras, row, k, prefix, 5);
+      std::string bins = extras_csv_bins(c, r.extras, row, k, prefix, 5);
+      if (gg) {
+        // The bin lines leave the g g -> Z H column empty (its bins are in the bin columns).
+        for (std::size_t at = bins.find('\n'); at != std::string::npos; at = bins.find('\n', at + 2)) bins.insert(at, ",");
+      }
+      s += bins;
     }
   }
   return s;

@@ -11,7 +11,7 @@
 
 namespace ruxa::xs {
 
-inline constexpr const char* kSchemaId = "ruxa-xs/1";
+inline constexpr const char* kSchemaId = "ruxa-xs/2";
 
 std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& r);
 std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& r);
@@ -35,6 +35,17 @@ inline constexpr const char* kNnloIncludes =
     "axial interferences";
 inline constexpr const char* kNnloExcludes =
     "for ZH: the loop-induced g g -> Z H and the terms with a top-quark loop; electroweak corrections";
+// The same when the ZH rows include g g -> Z H.
+inline constexpr const char* kNnloExcludesWithGgzh =
+    "for ZH: the terms with a top-quark loop in q qbar -> ZH; electroweak corrections";
+
+// What the ZH rows include of the loop-induced g g -> Z H, when they include it.
+inline constexpr const char* kGgzhIncludes =
+    "g g -> Z H, loop-induced, at its leading order alpha_s^2 (muR = xi_R mu0, muF = xi_F mu0), top and bottom "
+    "loops with pole masses, triangle and box; the Z propagator of the triangle has no width (a width spoils the "
+    "triangle-box cancellation at high energy, +0.7 % on sigma)";
+inline constexpr const char* kZhLacks =
+    "the terms with a top-quark loop in q qbar -> ZH, electroweak corrections";
 
 std::string scale_name(ScaleChoice s);
 

@@ -11,6 +11,7 @@
 
 #include "common/error.hpp"
 #include "common/number_text.hpp"
+#include "xs/ggzh_channel.hpp"
 #include "xs/integrate.hpp"
 #include "xs/point_plan.hpp"
 
@@ -81,8 +82,24 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
     rethrow_first(failures);
   }
 
+  // g g -> Z H per mass at every scale pair: a quadrature of fixed rule (no
+  // adaptive error), cheap beside the Drell-Yan part; every process of a job
+  // computes all of them.
+  const bool gg = c.with_ggzh(Process::z) && !groups.z.empty();
+  std::vector<std::vector<double>> gg_values(gg ? c.masses.size() : 0);
+  if (gg) {
+    auto gg_work = [&](std::size_t i) {
+      const GgzhPoint point(c, c.masses[i]);
+      for (const ScalePair& pair : pairs) gg_values[i].push_back(point.sigma(pdf.densities(), coupling, pair));
+    };
+    std::vector<std::exception_ptr> gg_failures;
+    run_tasks(c.masses.size(), out.threads, gg_work, gg_failures);
+    rethrow_first(gg_failures);
+  }
+
   // Rows by mass, processes in the order asked for.
   std::size_t ti = 0;
+  std::size_t mi = 0;
   for (double m : c.masses) {
     const Task* w = groups.w.empty() ? nullptr : &tasks[ti++];
     const Task* z = groups.z.empty() ? nullptr : &tasks[ti++];
@@ -111,6 +128,12 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
         put(r.qq, r.err_qq, e.qq);
         put(r.gq, r.err_gq, e.gq);
         put(r.nnlo, r.err_nnlo, e.nnlo);
+        if (gg && p == Process::z) {
+          // Added to the cross section of the run's order only.
+          const double gv = gg_values[mi][k];
+          r.ggzh.push_back(gv);
+          (c.nnlo() ? r.nnlo : c.nlo() ? r.nlo : r.lo).back() += gv;
+        }
         if (k == 0) {
           for (std::size_t ch = 0; ch < r.second.size(); ++ch) {
             r.second[ch] = e.second[ch].value;
@@ -131,6 +154,7 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       out.converged = out.converged && r.converged;
       out.rows.push_back(std::move(r));
     }
+    ++mi;
   }
   for (const Task& t : tasks) out.evaluations += t.result.evaluations;
   out.wall_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -30,6 +30,9 @@ struct ProcessResult {
   // pair the O(alpha_s^2) term of each channel (ruxa::nnlo::Channel order).
   std::vector<double> nnlo, err_nnlo;
   std::array<double, nnlo::kChannelCount> second{}, err_second{};
+  // The loop-induced g g -> Z H per scale pair, already added to the cross
+  // section of the run's order (empty when the row does not include it).
+  std::vector<double> ggzh;
   bool converged = true;
 };
 

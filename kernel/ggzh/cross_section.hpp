@@ -11,14 +11,15 @@
 
 #include <vector>
 
+#include "common/constants.hpp"
 #include "common/function_ref.hpp"
 #include "kernel/ggzh/amplitude.hpp"
 #include "pdf/density_access.hpp"
 
 namespace ruxa::ggzh {
 
-// (hbar c)^2, pb GeV^2.
-inline constexpr double kHbarc2Pb = 0.3893793721e9;
+// (hbar c)^2, pb GeV^2: the project's one conversion (common/constants.hpp).
+inline constexpr double kHbarc2Pb = ::ruxa::kGev2Pb;
 
 // Gauss-Legendre nodes and weights on [-1, 1], nodes increasing.
 struct GaussLegendre {

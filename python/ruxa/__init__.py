@@ -57,6 +57,9 @@ _OPTIONS = {
     "mz": "mz",
     "gf": "gf",
     "sw2": "sw2",
+    "ggzh": "ggzh",
+    "mt": "mt",
+    "mb": "mb",
     "integrator": "integrator",
     "precision": "precision",
     "calls": "calls",
@@ -187,7 +190,7 @@ class Result:
                     self.scales[k] = _np.array([[_nan(p.get(k)) for p in row["scales"]] for row in rows], dtype=float)
 
     def to_dict(self):
-        """The JSON document of these results (schema "ruxa-xs/1"), as a new dictionary."""
+        """The JSON document of these results (schema "ruxa-xs/2"), as a new dictionary."""
         return _json.loads(self.json)
 
     def __len__(self):
@@ -215,7 +218,7 @@ def _number_repr(v):
 def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=None, pdf=None, pdf_path=None,
                   scale=None, xi_r=None, xi_f=None, scales=None, alphas=None, alphas_mz=None, alphas_loops=None,
                   ckm=None, mw=None, mz=None, gf=None, sw2=None, integrator=None, precision=None, calls=None,
-                  iterations=None, seed=None, threads=None, card=None, run_file=None):
+                  iterations=None, seed=None, threads=None, card=None, run_file=None, ggzh=None, mt=None, mb=None):
     """Computes Higgs-strahlung cross sections as `ruxa-xs` does; returns a `Result`.
 
     Every argument is the ruxa-xs option of that name (dashes as underscores);
@@ -235,6 +238,9 @@ def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=Non
     alphas       "pdf" (the set's own) or "running"; alphas_mz, alphas_loops for running
     ckm          "pdg" or "unit" (pdg); a run file's [ckm] table sets the moduli
     mw, mz, gf, sw2    electroweak inputs (80.377, 91.1876, 1.1663788e-5, 1 - MW^2/MZ^2)
+    ggzh         "on"/"off" (or True/False): the loop-induced g g -> Z H in ZH (on at NNLO);
+                 its part is `sigma_ggzh` (NaN in rows without it)
+    mt, mb       top and bottom pole masses of g g -> Z H, GeV (172.5, 4.75)
     integrator   "adaptive" or "vegas"; precision (1e-4) for adaptive,
                  calls, iterations, seed for vegas
     threads      worker threads (all usable cores); the numbers do not depend on it
@@ -252,6 +258,8 @@ def cross_section(*, process=None, collider=None, sqrts=None, mh=None, order=Non
     KeyboardInterrupt once the points under way are done.
     """
     given = dict(locals())
+    if isinstance(ggzh, (bool, _np.bool_)):
+        given["ggzh"] = "on" if ggzh else "off"
     # Each option and its value as two words, as a shell passes them: in the
     # "--option=value" form an empty value would leave the parser to take the
     # next option as the value ("--pdf-path=", "--scale=fixed").

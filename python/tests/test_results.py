@@ -104,7 +104,7 @@ def test_inputs_and_defaults_travel_with_the_result(lhapdf_sets):
     assert (r.pdf["name"], r.pdf["member"], r.pdf["lhapdf_id"]) == ("CT14nlo", 0, 13100)
     assert r.integrator["precision"] == 1e-3 and r.integrator["converged"]
     assert r.integrator["achieved_precision"] <= 1e-3
-    assert r.schema == "ruxa-xs/1" and r.program["name"] == "ruxa-xs"
+    assert r.schema == "ruxa-xs/2" and r.program["name"] == "ruxa-xs"
     assert r.program["version"] == ruxa.version()
     assert r.wall_time > 0
     assert "ZH" in str(r) and "sigma_NLO[pb]" in str(r)
@@ -152,3 +152,19 @@ def test_k_factor_and_scale_envelope_behave(lhapdf_sets):
     assert (r.envelope["down"] < r.sigma_nlo).all() and (r.sigma_nlo < r.envelope["up"]).all()
     # A heavier Higgs boson: a smaller cross section.
     assert r.sigma_nlo[1] < r.sigma_nlo[0] / 5
+
+
+def test_ggzh_is_a_field_of_the_zh_rows_and_a_switch(lhapdf_sets):
+    # g g -> Z H: on at NNLO, its value in sigma_ggzh (NaN in the W rows); True and "on" alike; the masses travel.
+    kwargs = dict(process=["W+H", "ZH"], order="NNLO", pdf="NNPDF31_nnlo_as_0118_mc", **FAST)
+    on = ruxa.cross_section(**kwargs)
+    off = ruxa.cross_section(ggzh=False, **kwargs)
+    assert on.inputs["ggzh"] is True and off.inputs["ggzh"] is False
+    assert on.inputs["mt"] == 172.5 and on.inputs["mb"] == 4.75
+    assert np.isnan(on.sigma_ggzh[0]) and on.sigma_ggzh[1] > 0.0
+    assert np.all(np.isnan(off.sigma_ggzh))
+    np.testing.assert_allclose(on.sigma_nnlo - off.sigma_nnlo, [0.0, on.sigma_ggzh[1]], atol=1e-15)
+    heavy = ruxa.cross_section(process="ZH", order="LO", ggzh="on", mt=200, **FAST)
+    assert heavy.inputs["mt"] == 200 and heavy.sigma_ggzh[0] > 0.0
+    with pytest.raises(ValueError, match="--ggzh"):
+        ruxa.cross_section(process="ZH", ggzh="maybe", **FAST)

@@ -65,6 +65,8 @@ def test_notebook_script(lhapdf_sets, source_dir, tmp_path):
     for process in ("W+H", "W-H", "ZH"):
         assert ("%s: sigma_NLO = " % process) in p.stdout
         ratio = [line for line in p.stdout.splitlines() if line.startswith(process + ": sigma_NNLO / sigma_NLO = ")]
-        assert len(ratio) == 1 and 1.0 < float(ratio[0].split("=")[1]) < 1.02
+        # ZH at NNLO includes the loop-induced g g -> Z H (about 6 % of it at 13.6 TeV).
+        top = 1.1 if process == "ZH" else 1.02
+        assert len(ratio) == 1 and 1.0 < float(ratio[0].split("=")[1]) < top
     with open(tmp_path / "vh-mass-scan.png", "rb") as png:
         assert png.read(8) == b"\x89PNG\r\n\x1a\n"

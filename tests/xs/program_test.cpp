@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +65,8 @@ TEST(XsProgram, HelpListsEveryOptionWithItsDefaultAndVersion) {
                         "--xi-r", "--xi-f", "--scales", "--alphas", "--alphas-mz", "--alphas-loops", "--ckm", "--mw",
                         "--mz", "--gf", "--sw2", "--integrator", "--precision", "--calls", "--iterations", "--seed",
                         "--threads", "--json", "--csv", "--quiet", "--help", "--version", "LHAPDF_DATA_PATH",
+                        "--ggzh", "--mt", "--mb", "default: 172.5", "default: 4.75", "g g -> Z H", "without width",
+                        "top-quark loop in q qbar -> ZH", "electroweak corrections",
                         "default: W+H,W-H,ZH", "default: 13600", "default: CT14nlo", "default: dynamic",
                         "default: 1e-4", "default: adaptive", "GeV"}) {
     EXPECT_NE(h.out.find(o), std::string::npos) << o;
@@ -269,7 +272,8 @@ TEST(XsProgram, NnloRunSaysWhatItIncludesAndFollowsTheSchema) {
   const ProgramRun r = xs(dir, std::string("--order NNLO --pdf NNPDF31_nnlo_as_0118_mc --process ZH --scales 7 "
                                            "--json out.json --csv out.csv ") + kFast, data);
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* k : {"at NNLO QCD", "sigma_NNLO[pb]", "NNLO/NLO", "loop-induced g g -> Z H", "top-quark loop",
+  for (const char* k : {"at NNLO QCD", "sigma_NNLO[pb]", "NNLO/NLO", "g g -> Z H, loop-induced", "top-quark loop",
+                        "sigma_ggzh[pb]", "has no width", "mt = 172.5 GeV, mb = 4.75 GeV", "electroweak corrections",
                         "sigma_NNLO = sigma_LO + the O(alpha_s) term (sigma_NLO - sigma_LO) + the O(alpha_s^2) term"}) {
     EXPECT_NE(r.out.find(k), std::string::npos) << k << "\n" << r.out;
   }
@@ -290,7 +294,198 @@ TEST(XsProgram, NnloRunSaysWhatItIncludesAndFollowsTheSchema) {
   std::istringstream csv(read(dir.path() / "out.csv"));
   std::string line;
   std::getline(csv, line);
-  EXPECT_EQ(line, csv_header_line() + ",sigma_nnlo_pb");
+  // sigma_ggzh_pb comes last: the earlier columns keep their places.
+  EXPECT_EQ(line, csv_header_line() + ",sigma_nnlo_pb,sigma_ggzh_pb");
+}
+
+nlohmann::json read_json(const fs::path& p) { return nlohmann::json::parse(read(p)); }
+
+// g g -> Z H in the ZH rows: on by default at NNLO, where sigma_nnlo(on) -
+// sigma_nnlo(off) is sigma_ggzh at every scale pair, LO and NLO untouched;
+// --ggzh off leaves no trace in the numbers; --ggzh on at LO adds it to sigma_LO
+// and says so. The W rows never carry it.
+TEST(XsProgram, GgzhIsTheDifferenceOfOnAndOffAtEveryScalePair) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const std::string nnlo = std::string("--order NNLO --pdf NNPDF31_nnlo_as_0118_mc --process W+H,ZH --scales 7 ") + kFast;
+  ASSERT_EQ(xs(dir, nnlo + " --json on.json --csv on.csv", data).status, 0);
+  ASSERT_EQ(xs(dir, nnlo + " --ggzh off --json off.json", data).status, 0);
+  EXPECT_TRUE(follows_schema(dir.path() / "on.json"));
+  EXPECT_TRUE(follows_schema(dir.path() / "off.json"));
+  const auto on = read_json(dir.path() / "on.json"), off = read_json(dir.path() / "off.json");
+  EXPECT_EQ(on["schema"], "ruxa-xs/2");
+  EXPECT_EQ(on["inputs"]["ggzh"], true);
+  EXPECT_EQ(off["inputs"]["ggzh"], false);
+  EXPECT_EQ(on["inputs"]["mt"], 172.5);
+  EXPECT_EQ(on["inputs"]["mb"], 4.75);
+  ASSERT_EQ(on["results"].size(), 2u);
+  for (std::size_t row = 0; row < 2; ++row) {
+    const auto& a = on["results"][row];
+    const auto& b = off["results"][row];
+    const bool zh = a["process"] == "ZH";
+    EXPECT_EQ(a["sigma_lo"], b["sigma_lo"]);
+    EXPECT_EQ(a["sigma_nlo"], b["sigma_nlo"]);
+    EXPECT_EQ(a["error"], b["error"]);
+    if (!zh) {
+      EXPECT_FALSE(a.contains("sigma_ggzh"));
+      EXPECT_EQ(a, b);
+      continue;
+    }
+    EXPECT_TRUE(b["sigma_ggzh"].is_null());
+    const double gg = a["sigma_ggzh"].get<double>();
+    // About 6 % of ZH at 13.6 TeV.
+    EXPECT_GT(gg / a["sigma_nnlo"].get<double>(), 0.04);
+    EXPECT_LT(gg / a["sigma_nnlo"].get<double>(), 0.09);
+    EXPECT_NEAR(a["sigma_nnlo"].get<double>() - b["sigma_nnlo"].get<double>(), gg, 1e-15);
+    EXPECT_EQ(a["channels"]["ggzh"], gg);
+    EXPECT_EQ(a["channels"]["nnlo"]["ggzh"], gg);
+    EXPECT_DOUBLE_EQ(a["channels"]["share_nnlo"]["ggzh"].get<double>(), gg / a["sigma_nnlo"].get<double>());
+    // Every scale pair, and the envelope over them.
+    std::vector<double> with;
+    for (std::size_t k = 0; k < a["scales"].size(); ++k) {
+      const auto& sa = a["scales"][k];
+      const auto& sb = b["scales"][k];
+      EXPECT_EQ(sa["sigma_nlo"], sb["sigma_nlo"]);
+      EXPECT_TRUE(sb["sigma_ggzh"].is_null());
+      EXPECT_NEAR(sa["sigma_nnlo"].get<double>() - sb["sigma_nnlo"].get<double>(), sa["sigma_ggzh"].get<double>(), 1e-15)
+          << k;
+      with.push_back(sa["sigma_nnlo"].get<double>());
+    }
+    EXPECT_EQ(a["envelope"]["up"].get<double>(), *std::max_element(with.begin(), with.end()));
+    EXPECT_EQ(a["envelope"]["down"].get<double>(), *std::min_element(with.begin(), with.end()));
+    // gg at alpha_s^2 falls with muR: xi_R = 2 below xi_R = 1/2 at xi_F = 1.
+    double half = 0.0, two = 0.0;
+    for (const auto& sc : a["scales"]) {
+      if (sc["xi_f"] == 1.0 && sc["xi_r"] == 0.5) half = sc["sigma_ggzh"].get<double>();
+      if (sc["xi_f"] == 1.0 && sc["xi_r"] == 2.0) two = sc["sigma_ggzh"].get<double>();
+    }
+    EXPECT_GT(half, gg);
+    EXPECT_LT(two, gg);
+  }
+  // The CSV: the gg value in the last column of the ZH lines, empty in the W lines.
+  std::istringstream csv(read(dir.path() / "on.csv"));
+  std::string line;
+  std::getline(csv, line);
+  int zh_lines = 0;
+  while (std::getline(csv, line)) {
+    const std::string last = line.substr(line.rfind(',') + 1);
+    if (line.rfind("ZH,", 0) == 0) {
+      ++zh_lines;
+      EXPECT_FALSE(last.empty()) << line;
+    } else {
+      EXPECT_TRUE(last.empty()) << line;
+    }
+  }
+  EXPECT_EQ(zh_lines, 7);
+
+  // --ggzh on at LO: added to sigma_LO, said in the table.
+  const std::string lo = std::string("--order LO --process ZH ") + kFast;
+  const ProgramRun lo_on = xs(dir, lo + " --ggzh on --json lo-on.json", data);
+  ASSERT_EQ(lo_on.status, 0) << lo_on.err;
+  EXPECT_NE(lo_on.out.find("--ggzh on at LO"), std::string::npos) << lo_on.out;
+  ASSERT_EQ(xs(dir, lo + " --json lo-off.json", data).status, 0);
+  const auto lon = read_json(dir.path() / "lo-on.json")["results"][0], loff = read_json(dir.path() / "lo-off.json")["results"][0];
+  EXPECT_TRUE(loff["sigma_ggzh"].is_null());
+  EXPECT_NEAR(lon["sigma_lo"].get<double>() - loff["sigma_lo"].get<double>(), lon["sigma_ggzh"].get<double>(), 1e-15);
+}
+
+// The uncertainties and the distribution carry g g -> Z H as the cross
+// section does: the PDF members' central value is sigma_nnlo with it, the
+// alpha_s sets each add their own, and at NLO with --ggzh on every bin of the
+// distribution gains the gg bin given on its own, whose bins add up to
+// sigma_ggzh over a range that holds all of it.
+TEST(XsProgram, GgzhInTheUncertaintiesAndTheDistribution) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const std::string base = std::string("--order NNLO --process ZH --pdf-uncertainty ") + kFast;
+  ASSERT_EQ(xs(dir, base + " --json on.json", data).status, 0);
+  ASSERT_EQ(xs(dir, base + " --ggzh off --json off.json", data).status, 0);
+  const auto on = read_json(dir.path() / "on.json")["results"][0], off = read_json(dir.path() / "off.json")["results"][0];
+  const double gg = on["sigma_ggzh"].get<double>();
+  EXPECT_EQ(on["pdf_uncertainty"]["nnlo"]["central"].get<double>(), on["sigma_nnlo"].get<double>());
+  EXPECT_NEAR(on["pdf_uncertainty"]["nnlo"]["central"].get<double>() - off["pdf_uncertainty"]["nnlo"]["central"].get<double>(),
+              gg, 1e-15);
+  EXPECT_EQ(on["pdf_uncertainty"]["nlo"], off["pdf_uncertainty"]["nlo"]);
+  // The gluon error moves the band: the members do not all shift by the central gg value.
+  EXPECT_NE(on["pdf_uncertainty"]["nnlo"]["plus"], off["pdf_uncertainty"]["nnlo"]["plus"]);
+
+  const std::string dist = std::string("--process ZH --distribution mvh --bins 215:4215:20 --ggzh ") ;
+  ASSERT_EQ(xs(dir, dist + "on --json d-on.json " + kFast, data).status, 0);
+  ASSERT_EQ(xs(dir, dist + "off --json d-off.json " + kFast, data).status, 0);
+  const auto d_on = read_json(dir.path() / "d-on.json")["results"][0], d_off = read_json(dir.path() / "d-off.json")["results"][0];
+  ASSERT_TRUE(d_on["distribution"].contains("ggzh"));
+  EXPECT_FALSE(d_off["distribution"].contains("ggzh"));
+  double sum = 0.0;
+  for (std::size_t b = 0; b < 20; ++b) {
+    const double g = d_on["distribution"]["ggzh"][b].get<double>();
+    EXPECT_NEAR(d_on["distribution"]["nlo"][b].get<double>() - d_off["distribution"]["nlo"][b].get<double>(), g, 1e-15) << b;
+    EXPECT_EQ(d_on["distribution"]["lo"][b], d_off["distribution"]["lo"][b]) << b;
+    sum += 200.0 * g;
+  }
+  // Above 4215 GeV g g -> Z H holds below 1e-8 of itself at 13.6 TeV: the
+  // bins add up to the total to the accuracy of the two quadratures.
+  EXPECT_NEAR(sum / d_on["sigma_ggzh"].get<double>(), 1.0, 1e-6);
+}
+
+// The gg value of ruxa-xs at the inputs of the formula sheet's hadronic
+// numbers (NNPDF3.1 NNLO, GF = 1.16637e-5, MH = 125, mt = 172.5, mb = 4.75,
+// mu = xi M(ZH)), which the sheet gives to about 3e-5: the channel sees the
+// run's energies, scale pairs, densities and coupling as the library does.
+TEST(XsProgram, GgzhAtTheSheetInputs) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const ProgramRun r = xs(dir, std::string("--order NNLO --pdf NNPDF31_nnlo_as_0118_mc --process ZH --gf 1.16637e-5 "
+                                           "--sqrts 13000,13600 --scales 7 --json out.json ") + kFast, data);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const struct {
+    double rs, xi, fb;
+  } sheet[] = {
+      {13000, 0.5, 63.926}, {13000, 1.0, 50.976}, {13000, 2.0, 41.191},
+      {13600, 0.5, 70.605}, {13600, 1.0, 56.479}, {13600, 2.0, 45.765},
+  };
+  const auto j = read_json(dir.path() / "out.json");
+  int found = 0;
+  for (const auto& row : j["results"]) {
+    for (const auto& sc : row["scales"]) {
+      for (const auto& s : sheet) {
+        if (row["sqrts"] != s.rs || sc["xi_r"] != s.xi || sc["xi_f"] != s.xi) continue;
+        EXPECT_NEAR(1e3 * sc["sigma_ggzh"].get<double>() / s.fb, 1.0, 5e-5) << s.rs << " GeV, xi = " << s.xi;
+        ++found;
+      }
+    }
+  }
+  EXPECT_EQ(found, 6);
+}
+
+// Bad values of --ggzh, --mt, --mb: status 2, the option and value named.
+TEST(XsProgram, GgzhOptionsRefuseBadValues) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--ggzh yes", "--ggzh: 'yes' is not on or off"},
+      {"--ggzh ON", "--ggzh: 'ON' is not on or off"},
+      {"--mt 0", "--mt"},
+      {"--mt -172.5", "--mt"},
+      {"--mt nan", "--mt"},
+      {"--mt 1e6", "outside the top-quark masses 10 ... 1000 GeV"},
+      {"--mb 0", "--mb"},
+      {"--mb 500", "outside the bottom-quark masses 0.1 ... 100 GeV"},
+      {"--mt 20 --mb 30", "--mb 30 GeV is not below --mt 20 GeV"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun w = xs(dir, std::string("--order NNLO --process ZH --json w.json ") + c.args + " " + kFast, data);
+    EXPECT_EQ(w.status, 2) << c.args;
+    EXPECT_NE(w.err.find(c.message), std::string::npos) << c.args << "\n" << w.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "w.json")) << c.args;
+  }
+  // In a run file too, by key.
+  dir.write("run.toml", "order = \"NNLO\"\nggzh = \"maybe\"\n");
+  const ProgramRun f = xs(dir, std::string("run.toml ") + kFast, data);
+  EXPECT_EQ(f.status, 2);
+  EXPECT_NE(f.err.find("run.toml line 2, ggzh"), std::string::npos) << f.err;
 }
 
 // The run file gives the inputs; options override it; results do not depend

@@ -178,7 +178,12 @@ TEST(GgzhCrossSection, SigmaHatAtTenEnergies) {
       {2000, 1.76725827210677750e-03, 1e-10}, {3000, 7.04631365596734903e-04, 1e-9},
   };
   const GaussLegendre rule128(128), rule64(64);
-  for (const auto& r : rows) {
+  // The sheet's values are in pb with (hbar c)^2 = 0.3893793721e9 pb GeV^2;
+  // the library converts with the project's one constant: the ratio of the
+  // two (1 + 7.4e-7) is taken out, so the digits of the loops stay checked.
+  const double sheet_pb = 0.3893793721e9 / kHbarc2Pb;
+  for (auto r : rows) {
+    r.sigma /= sheet_pb;
     // The sheet's rule: all 128 nodes.
     EXPECT_NEAR(sigma_hat(p, r.rs * r.rs, rule128, false) / r.sigma, 1.0, r.tol) << r.rs;
     // Bose symmetry halves the work and changes nothing beyond its asymmetry.
