@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "common/constants.hpp"
 #include "common/error.hpp"
 #include "kernel/ggzh/loop_integrals.hpp"
 #include "common/number_text.hpp"
@@ -11,7 +12,6 @@
 namespace ruxa::ggzh {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kAxialTop = 0.5;      // I3 of the top
 constexpr double kAxialBottom = -0.5;  // I3 of the bottom
 // Colour sum sum_ab (delta^ab/2)^2 = 2 over the average 1/(4 * 64), times (4 pi)^2 from g_s^4 = (4 pi alpha_s)^2.

@@ -1,53 +1,34 @@
 #include "kernel/ggzh/cross_section.hpp"
 
+#include <gsl/gsl_integration.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/constants.hpp"
 #include "common/error.hpp"
 #include "common/number_text.hpp"
 #include "pdf/parton_array.hpp"
 
 namespace ruxa::ggzh {
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-}  // namespace
-
 GaussLegendre::GaussLegendre(int n) : x(static_cast<std::size_t>(std::max(n, 0))), w(x.size()) {
   if (n < 1) throw Error("Gauss-Legendre rule: the number of nodes must be at least 1, got " + number_text(n));
-  // Newton's iteration on P_n from the Tricomi estimate of each root; the
-  // nodes come in pairs +-x, computed once and mirrored.
-  for (int i = 0; i < (n + 1) / 2; ++i) {
-    double z = std::cos(kPi * (i + 0.75) / (n + 0.5));
-    double dp = 0.0;
-    for (int it = 0; it < 100; ++it) {
-      double p0 = 1.0, p1 = 0.0;
-      for (int j = 1; j <= n; ++j) {
-        const double p2 = p1;
-        p1 = p0;
-        p0 = ((2.0 * j - 1.0) * z * p1 - (j - 1.0) * p2) / j;
-      }
-      dp = n * (z * p0 - p1) / (z * z - 1.0);
-      const double dz = p0 / dp;
-      z -= dz;
-      if (std::abs(dz) < 1e-16) break;
-    }
-    // Recompute the derivative at the converged root for the weight.
-    double p0 = 1.0, p1 = 0.0;
-    for (int j = 1; j <= n; ++j) {
-      const double p2 = p1;
-      p1 = p0;
-      p0 = ((2.0 * j - 1.0) * z * p1 - (j - 1.0) * p2) / j;
-    }
-    dp = n * (z * p0 - p1) / (z * z - 1.0);
-    const double wi = 2.0 / ((1.0 - z * z) * dp * dp);
-    x[static_cast<std::size_t>(i)] = -z;
-    x[static_cast<std::size_t>(n - 1 - i)] = z;
-    w[static_cast<std::size_t>(i)] = w[static_cast<std::size_t>(n - 1 - i)] = wi;
+  // GSL's fixed-order Gauss-Legendre rule, its points on [-1, 1] put in increasing order.
+  gsl_integration_glfixed_table* t = gsl_integration_glfixed_table_alloc(static_cast<std::size_t>(n));
+  if (t == nullptr) throw Error("Gauss-Legendre rule: GSL could not make the " + number_text(n) + "-node rule");
+  std::vector<std::pair<double, double>> points(x.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    gsl_integration_glfixed_point(-1.0, 1.0, i, &points[i].first, &points[i].second, t);
   }
-  if (n % 2 == 1) x[static_cast<std::size_t>(n / 2)] = 0.0;
+  std::sort(points.begin(), points.end());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    x[i] = points[i].first;
+    w[i] = points[i].second;
+  }
+  gsl_integration_glfixed_table_free(t);
 }
 
 double dsigma_dt(const Parameters& p, double s, double cos_theta) {
