@@ -96,7 +96,7 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
   app.set_version_flag("--version", version_text(), "print the version and exit");
   app.footer(
       "Environment: LHAPDF_DATA_PATH (colon-separated folders of LHAPDF sets and CTEQ6 tables), RUXA_PLOT_PYTHON\n"
-      "(the Python 3 with matplotlib that draws --plot).\n"
+      "(the Python 3 with matplotlib that draws --plot), RUXA_SEED (i,j,k,l: the random stream of --card, as ruxa).\n"
       "Defaults: PDG CKM moduli |Vud| 0.97373, |Vus| 0.2243, |Vub| 0.00382, |Vcd| 0.221, |Vcs| 0.975, |Vcb| 0.0408;\n"
       "--alphas running uses thresholds mc = 1.3, mb = 4.5 GeV and five flavours above.\n"
       "NNLO: the Drell-Yan-type corrections to O(alpha_s^2), every channel (q qbar', q g, g g, q q, the Z's\n"
