@@ -65,6 +65,19 @@ class XsMembers : public testing::Test {
       GTEST_SKIP() << why;
     }
   }
+  // A set of the given CT14nlo members alone (hessian), each read on its own.
+  static lhagrid::MemberSet members_of(std::initializer_list<int> members) {
+    std::vector<lhagrid::Grid> grids;
+    for (int m : members) {
+      LhapdfReader r;
+      r.setpdfpath(folder_);
+      r.initpdfsetbyname("CT14nlo");
+      r.initpdf(m);
+      grids.push_back(*r.grid());
+    }
+    return lhagrid::MemberSet::from_grids(grids, "CT14nlo",
+                                          lhagrid::parse_settings("ErrorType: hessian\n", "test"));
+  }
   static inline std::string folder_;
   static inline std::unique_ptr<lhagrid::MemberSet> set_;
   static inline std::unique_ptr<PdfSource> central_;
@@ -157,16 +170,8 @@ TEST_F(XsMembers, OnTheKnotPanelsMemberValuesAreBitIdenticalToTheirOwnRuns) {
                                 {{Process::wsum}, ScaleChoice::classic, true, true},
                                 {{Process::z}, ScaleChoice::dynamic, true, false}};
   const Coupling& as = central_->coupling();
-  auto grid_of = [&](int member) {
-    LhapdfReader r;
-    r.setpdfpath(folder_);
-    r.initpdfsetbyname("CT14nlo");
-    r.initpdf(member);
-    return *r.grid();
-  };
-  const auto info = lhagrid::parse_settings("ErrorType: hessian\n", "test");
-  const lhagrid::MemberSet alone17 = lhagrid::MemberSet::from_grids({grid_of(17)}, "CT14nlo", info);
-  const lhagrid::MemberSet pair = lhagrid::MemberSet::from_grids({grid_of(0), grid_of(17)}, "CT14nlo", info);
+  const lhagrid::MemberSet alone17 = members_of({17});
+  const lhagrid::MemberSet pair = members_of({0, 17});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(process_name(c.procs.front())) + (c.ppbar ? " ppbar" : " pp"));
     PointSpec s = point_of(c.procs, c.choice, c.ppbar);
@@ -214,16 +219,8 @@ TEST_F(XsMembers, AtNnloMemberValuesAreBitIdenticalToTheirOwnNnloRuns) {
   const std::vector<Case> cases{{{Process::wplus, Process::wminus}, ScaleChoice::dynamic, false},
                                 {{Process::z}, ScaleChoice::fixed, true}};
   const Coupling& as = central_->coupling();
-  auto grid_of = [&](int member) {
-    LhapdfReader r;
-    r.setpdfpath(folder_);
-    r.initpdfsetbyname("CT14nlo");
-    r.initpdf(member);
-    return *r.grid();
-  };
-  const auto info = lhagrid::parse_settings("ErrorType: hessian\n", "test");
-  const lhagrid::MemberSet alone17 = lhagrid::MemberSet::from_grids({grid_of(17)}, "CT14nlo", info);
-  const lhagrid::MemberSet pair = lhagrid::MemberSet::from_grids({grid_of(0), grid_of(17)}, "CT14nlo", info);
+  const lhagrid::MemberSet alone17 = members_of({17});
+  const lhagrid::MemberSet pair = members_of({0, 17});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(process_name(c.procs.front())) + (c.ppbar ? " ppbar" : " pp"));
     PointSpec s = point_of(c.procs, c.choice, c.ppbar);
