@@ -151,8 +151,9 @@ void read_cuts(const Reader& rd, const toml::table& t, FiducialSetup& s) {
     }
   }
   FiducialCuts& c = s.cuts;
-  for (auto&& [k, n] : t) {
+  for (auto&& [k, node] : t) {
     const std::string_view key = k.str();
+    const toml::node& n = node;  // a plain reference: lambdas may not capture a structured binding (clang 14)
     auto num = [&] { return rd.number(n, tn, key); };
     if (key == "preset") continue;
     else if (key == "decays") c.decays = rd.boolean(n, tn, key);
