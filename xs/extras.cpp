@@ -111,32 +111,26 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
       switch (t.kind) {
         case Kind::pdf_members: {
           // On the knot panels of the set (its members share the central member's knots).
-          PointSpec s = t.spec;
-          s.knots = pdf.info().knots;
-          if (c.alphas_running()) s.knots.alphas_q.clear();
-          const MemberPointModel model(s, *src.members(), coupling);
+          const MemberPointModel model(on_knots(c, t.spec, pdf.info().knots), *src.members(), coupling);
           t.members = c.nnlo() ? integrate_members_nnlo(model, c.precision) : integrate_members(model, c.precision);
           break;
         }
         case Kind::alphas: {
           // Each set on its own knot panels, as the main run integrates a set.
-          auto on_knots = [&](const PdfSource& set) {
-            PointSpec s = t.spec;
-            s.knots = set.info().knots;
-            if (c.alphas_running()) s.knots.alphas_q.clear();
+          auto with_set = [&](const PdfSource& set) {
+            const PointSpec s = on_knots(c, t.spec, set.info().knots);
             if (c.nnlo()) return integrate_adaptive(NnloPointModel(s, set.densities(), set.coupling()), c.precision);
             return integrate_adaptive(PointModel(s, set.densities(), set.coupling()), c.precision);
           };
-          t.down = on_knots(*src.down());
-          t.up = on_knots(*src.up());
+          t.down = with_set(*src.down());
+          t.up = with_set(*src.up());
           break;
         }
         case Kind::distribution: {
           // On the knot panels of the set, as the main run integrates it.
-          PointSpec s = t.spec;
-          s.knots = pdf.info().knots;
-          if (c.alphas_running()) s.knots.alphas_q.clear();
-          t.dist = integrate_distribution(DistributionModel(s, pdf.densities(), coupling, out.edges), c.precision);
+          t.dist = integrate_distribution(
+              DistributionModel(on_knots(c, t.spec, pdf.info().knots), pdf.densities(), coupling, out.edges),
+              c.precision);
           break;
         }
       }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace ruxa::xs {
 
@@ -37,10 +38,12 @@ PointSpec point_spec(const RunConfig& c, const PlannedPoint& p, const DensityKno
   s.choice = c.scale;
   s.scales = scale_pairs(c);
   s.nlo = c.nlo();
-  if (knots != nullptr) {
-    s.knots = *knots;
-    if (c.alphas_running()) s.knots.alphas_q.clear();  // the running coupling is smooth
-  }
+  return knots != nullptr ? on_knots(c, std::move(s), *knots) : s;
+}
+
+PointSpec on_knots(const RunConfig& c, PointSpec s, const DensityKnots& knots) {
+  s.knots = knots;
+  if (c.alphas_running()) s.knots.alphas_q.clear();  // the running coupling is smooth
   return s;
 }
 

@@ -37,10 +37,13 @@ ProcessGroups process_groups(const RunConfig& c);
 // Per mass of the run: the W group, then the ZH group (an empty group is left out).
 std::vector<PlannedPoint> plan_points(const RunConfig& c);
 
-// The specification of a planned point at every scale pair of the run,
+// The PointSpec of a planned point at every scale pair of the run,
 // without the density grid (knots) unless `knots` is given: a running
 // coupling is smooth, so the coupling's knots are dropped with --alphas running.
 PointSpec point_spec(const RunConfig& c, const PlannedPoint& p, const DensityKnots* knots = nullptr);
+
+// `s` on the density grid `knots` (the coupling's knots dropped with --alphas running).
+PointSpec on_knots(const RunConfig& c, PointSpec s, const DensityKnots& knots);
 
 // The strong coupling that integrates the run: that of the set, the classic
 // running of --alphas running (two to four loops), or at NNLO with --alphas
