@@ -1,0 +1,90 @@
+// A fiducial run: the LO and NLO QCD cross sections of p p(bar) -> V H with
+// V -> l nu, l l or nu nu and H -> b bbar (or stable V and H) inside the
+// cuts of a FiducialSetup, and its histograms, for every scale pair on the
+// same events, by event VEGAS (integration/event_vegas.hpp).
+//
+// Two integrands share the work: the Born-like one (the Born and, at NLO,
+// the virtual + I and the collinear K + P terms, all with Born kinematics)
+// and the real emission minus its Catani-Seymour dipoles (each dipole with
+// its own mapped Born event, so that the cuts and bins see the kinematics of
+// each term). Each has its own grid and random stream; the totals and their
+// errors add.
+//
+// Results are bin-integrated cross sections in pb, multiplied by the
+// branching ratios of the setup (the decay matrix elements are normalised to
+// unit branching ratio first). The digits do not depend on the number of
+// threads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/function_ref.hpp"
+#include "integration/event_vegas.hpp"
+#include "kernel/vh/scales.hpp"
+#include "kernel/vhdiff/couplings.hpp"
+#include "kernel/vhdiff/fiducial_config.hpp"
+#include "kernel/vhdiff/hadronic.hpp"
+#include "pdf/density_access.hpp"
+
+namespace ruxa::vhdiff {
+
+enum class VhChannel { wplus, wminus, z };
+enum class ZDecay { charged_leptons, neutrinos };  // Z -> l+ l- (one flavour) or nu nubar (one flavour)
+enum class FiducialOrder { lo, nlo };
+
+struct FiducialRequest {
+  VhChannel channel = VhChannel::z;
+  ZDecay z_decay = ZDecay::charged_leptons;
+  FiducialOrder order = FiducialOrder::nlo;
+  HadronicSetup hadronic;             // sqrts, collider, masses, central scale; xi_r, xi_f unused
+  ElectroweakInputs ew;
+  double vckm2[2][3] = {{0.0}};       // |V_ij|^2, i = u, c; j = d, s, b
+  std::vector<vh::ScalePair> pairs{{1.0, 1.0}};  // the central pair first
+  FiducialSetup analysis;             // cuts, branching ratios, histograms
+  // The Monte Carlo: iterations of `calls` points per integrand after
+  // `warmup` iterations of calls/4; production iterations continue until the
+  // relative error of the central NLO (LO at LO) total is at most
+  // `precision` or `iterations` have run.
+  std::int64_t calls = 100000;
+  int iterations = 10;
+  int warmup = 3;
+  double precision = 1e-3;
+  std::uint64_t seed = 1;
+  EventVegasSettings vegas;           // grid bins, damping, chunk (its seed is set from `seed`)
+};
+
+struct FiducialEstimate {
+  double value = 0.0;  // pb
+  double error = 0.0;
+};
+
+struct FiducialHistogramResult {
+  HistogramSpec spec;
+  std::vector<FiducialEstimate> lo, nlo;  // one per bin, pb
+  FiducialEstimate underflow_lo, underflow_nlo, overflow_lo, overflow_nlo;
+};
+
+struct FiducialPairResult {
+  vh::ScalePair pair;
+  FiducialEstimate lo, nlo;  // nlo: LO + the O(alpha_s) terms (empty at LO)
+  std::vector<FiducialHistogramResult> histograms;
+};
+
+struct FiducialResult {
+  std::vector<FiducialPairResult> pairs;  // in the order of the request
+  FiducialCuts cuts;                      // as applied, with the branching ratios
+  double branching = 0.0;                 // BR(V) x BR(H -> b bbar) applied (1 for stable V, H)
+  bool precision_reached = false;
+  int iterations = 0;                     // production iterations of each integrand
+  std::int64_t points = 0;                // production points of both integrands
+  double chi2_born = 0.0, chi2_real = 0.0;  // per degree of freedom
+};
+
+// `pdf` and `alphas` (alpha_s at a scale in GeV) as for VhHadronic. Throws
+// SettingError for a request that cannot run (no scale pair, more than
+// kMaxScales, cuts that check_cuts refuses).
+FiducialResult run_fiducial(const FiducialRequest& request, const DensityAccess& pdf,
+                            FunctionRef<double(double)> alphas);
+
+}  // namespace ruxa::vhdiff
