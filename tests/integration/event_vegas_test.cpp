@@ -452,5 +452,25 @@ TEST(EventVegas, ANonFiniteIterationThrowsAndKeepsNothing) {
   for (int k = 0; k <= 50; ++k) EXPECT_EQ(vegas.grid().edges(0)[k], k / 50.0);
 }
 
+// An error thrown by the integrand on a worker thread reaches the caller
+// with its type, from the pipelined waves as from a single one, and the
+// production totals keep only the iterations before it.
+TEST(EventVegas, TheIntegrandsErrorsReachTheCaller) {
+  for (const int threads : {1, 4}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    bool armed = false;
+    const Recording f(2, [&armed](std::span<const double> x) {
+      if (armed && x[0] > 0.999) throw PdfError("x = " + std::to_string(x[0]) + " beyond the table");
+      return 1.0 + x[1];
+    });
+    EventVegas vegas(f, {.chunk = 16, .wave = 2});
+    vegas.iterate(1000);
+    armed = true;
+    EXPECT_THROW(vegas.iterate(20000), PdfError) << threads << " threads";
+    EXPECT_EQ(vegas.points(), 1000);
+    EXPECT_EQ(vegas.iterations(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace ruxa
