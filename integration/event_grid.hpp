@@ -33,7 +33,7 @@ class EventGrid {
   // Refines every axis from its `bins()` weights (axis after axis in
   // `weights`, dimensions() * bins() of them: the sum of (j f)^2 of the
   // points that fell into each bin). The weights are smoothed with their
-  // neighbours, each bin's share r of the axis total damped to
+  // neighbours ((1, 6, 1) / 8), each bin's share r of the axis total damped to
   // ((r - 1) / ln r)^alpha, and the edges moved so that every new bin holds
   // the same damped weight (linear within an old bin). alpha = 0 keeps the
   // grid as it is; an axis whose weights are all zero, or one of them

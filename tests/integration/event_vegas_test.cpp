@@ -91,36 +91,37 @@ TEST(EventGrid, ConcentratedWeightPullsTheEdgesIntoThePeakAndTheMapFollows) {
   }
 }
 
-// Four bins, all weight in the last: smoothed to (0, 0, 4/3, 2), shares
-// r = (0, 0, 0.4, 0.6), damped (alpha 1) to h(r) = (r - 1) / ln r, and the
+// Four bins, all weight in the last: smoothed to (0, 0, 1/8, 7/8) (shares
+// r of the axis total), damped (alpha 1) to h(r) = (r - 1) / ln r, and the
 // three interior edges placed at equal steps of the damped weight.
 TEST(EventGrid, OneRefinementStepByHand) {
   EventGrid grid(1, 4);
   grid.refine(std::vector<double>{0.0, 0.0, 0.0, 4.0}, 1.0);
-  const double h2 = -0.6 / std::log(0.4), h3 = -0.4 / std::log(0.6);
+  const double h2 = -0.875 / std::log(0.125), h3 = -0.125 / std::log(0.875);
   const double share = (h2 + h3) / 4.0;
   const std::vector<double> expect = {0.0, 0.5 + 0.25 * share / h2, 0.75 + 0.25 * (2.0 * share - h2) / h3,
                                       0.75 + 0.25 * (3.0 * share - h2) / h3, 1.0};
   for (int k = 0; k <= 4; ++k) EXPECT_NEAR(grid.edges(0)[k], expect[k], 1e-15) << k;
 }
 
-// Refined on the exact bin weights of a density p, the grid approaches bins
-// of equal p-content: for p = 2x, whose sum of (j f)^2 over a bin goes as
-// the square of the bin's content, the edges go to sqrt(k / bins).
-TEST(EventGrid, RefinementOnExactWeightsApproachesEqualContentBins) {
+// Refined on the exact bin weights of a density p, the grid goes to bins of
+// equal p-content and stays there: for p = 2x, whose sum of (j f)^2 over a
+// bin goes as the square of the bin's content, the edges go to
+// sqrt(k / bins). A smoothing that feeds the saw-tooth of the contents
+// would pair the edges up over these iterations.
+TEST(EventGrid, RefinementOnExactWeightsSettlesOnEqualContentBins) {
   const int nb = 20;
   EventGrid grid(1, nb);
   std::vector<double> w(nb);
-  for (int it = 0; it < 10; ++it) {
+  for (int it = 0; it < 200; ++it) {
     const auto e = grid.edges(0);
     for (int k = 0; k < nb; ++k) {
       const double content = e[k + 1] * e[k + 1] - e[k] * e[k];
       w[k] = content * content;
     }
-    grid.refine(w, 1.0);
+    grid.refine(w, 1.5);
   }
-  // The smoothing holds the first bins back a little; the rest is close.
-  for (int k = 1; k < nb; ++k) EXPECT_NEAR(grid.edges(0)[k], std::sqrt(k / double(nb)), k < 4 ? 0.02 : 5e-3) << k;
+  for (int k = 1; k < nb; ++k) EXPECT_NEAR(grid.edges(0)[k], std::sqrt(k / double(nb)), 1e-9) << k;
 }
 
 TEST(EventGrid, AxesWithoutUsableWeightsKeepTheirEdges) {
@@ -300,6 +301,21 @@ TEST(EventVegas, AlphaZeroIsPlainMonteCarloOnTheStream) {
   EXPECT_NEAR(vegas.sum_squares(), s2, 1e-12 * s2);
   for (int a = 0; a < dims; ++a)
     for (int k = 0; k <= 7; ++k) EXPECT_EQ(vegas.grid().edges(a)[k], k / 7.0);
+}
+
+// The grid of a long run stays as good as after a short warm-up: the
+// refinement does not build up a saw-tooth of the bins from the noise of
+// the weights over many iterations.
+TEST(EventVegas, LongRunsKeepTheGridsEfficiency) {
+  const Recording f(2, [](std::span<const double> x) { return 4.0 * x[0] * x[1]; });
+  const auto error_after = [&](int warm) {
+    EventVegas vegas(f, {.bins = 20, .seed = 9});
+    for (int i = 0; i < warm; ++i) vegas.warm_up(10000);
+    vegas.iterate(100000);
+    return vegas.estimate().error;
+  };
+  const double shortrun = error_after(8);
+  EXPECT_LT(error_after(100), 1.2 * shortrun);
 }
 
 // ---------------------------------------------------- digits and records
