@@ -35,6 +35,23 @@ EventGrid::EventGrid(int dimensions, int bins) : dims_(dimensions), bins_(bins) 
   scratch_.resize(3 * static_cast<std::size_t>(bins) + 1);
 }
 
+EventGrid::EventGrid(int dimensions, int bins, std::span<const double> edges) : EventGrid(dimensions, bins) {
+  if (edges.size() != edges_.size())
+    throw IntegrationError("event VEGAS grid: " + std::to_string(edges.size()) + " edges for " +
+                           std::to_string(dimensions) + " axes of " + std::to_string(bins) + " bins (" +
+                           std::to_string(edges_.size()) + " needed)");
+  const auto stride = static_cast<std::size_t>(bins) + 1;
+  for (int a = 0; a < dimensions; ++a) {
+    const auto e = edges.subspan(static_cast<std::size_t>(a) * stride, stride);
+    bool ordered = e.front() == 0.0 && e.back() == 1.0;
+    for (std::size_t k = 1; ordered && k < stride; ++k) ordered = e[k - 1] <= e[k];
+    if (!ordered)
+      throw IntegrationError("event VEGAS grid: the edges of axis " + std::to_string(a) +
+                             " do not run from 0 to 1 without decreasing");
+  }
+  std::copy(edges.begin(), edges.end(), edges_.begin());
+}
+
 std::span<const double> EventGrid::edges(int axis) const {
   const auto stride = static_cast<std::size_t>(bins_) + 1;
   return std::span<const double>(edges_).subspan(static_cast<std::size_t>(axis) * stride, stride);

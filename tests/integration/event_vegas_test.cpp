@@ -136,6 +136,33 @@ TEST(EventGrid, AxesWithoutUsableWeightsKeepTheirEdges) {
   }
 }
 
+// A grid rebuilt from another's edges (as a rank receives it) maps every
+// point to the same digits; edges that are not a grid are refused.
+TEST(EventGrid, RebuiltFromItsEdgesMapsTheSame) {
+  EventGrid grid(3, 6);
+  std::vector<double> w(18);
+  for (std::size_t k = 0; k < w.size(); ++k) w[k] = static_cast<double>((k * 7) % 5);
+  grid.refine(w, 1.5);
+  const EventGrid copy(3, 6, grid.edges());
+  std::vector<double> x1(3), x2(3);
+  std::vector<int> b1(3), b2(3);
+  for (const double u : {0.01, 0.37, 0.5, 0.93}) {
+    const std::vector<double> p = {u, 1.0 - u, u * u};
+    EXPECT_EQ(grid.map(p, x1, b1), copy.map(p, x2, b2));
+    EXPECT_EQ(x1, x2);
+    EXPECT_EQ(b1, b2);
+  }
+  std::vector<double> e(grid.edges().begin(), grid.edges().end());
+  EXPECT_THROW(EventGrid(3, 6, std::span<const double>(e).first(20)), IntegrationError);
+  e[9] = e[8] - 0.01;  // axis 1 goes back
+  try {
+    EventGrid bad(3, 6, e);
+    ADD_FAILURE() << "accepted";
+  } catch (const IntegrationError& err) {
+    EXPECT_NE(std::string(err.what()).find("axis 1"), std::string::npos) << err.what();
+  }
+}
+
 TEST(EventGrid, RefusesBadShapesWeightCountsAndDamping) {
   EXPECT_THROW(EventGrid(0, 10), IntegrationError);
   EXPECT_THROW(EventGrid(2, 1), IntegrationError);
