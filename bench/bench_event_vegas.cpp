@@ -51,7 +51,7 @@ void BM_EventVegasIteration(benchmark::State& state) {
   const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : tbb::info::default_concurrency();
   const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
   const Cheap f(static_cast<int>(state.range(1)));
-  const std::int64_t calls = state.range(1) > 0 ? 1 << 16 : 1 << 20;
+  const std::int64_t calls = state.range(1) > 0 ? 1 << 18 : 1 << 20;
   EventVegas vegas(f, {.seed = 7});
   vegas.warm_up(calls);
   for (auto _ : state) {
@@ -63,10 +63,7 @@ void BM_EventVegasIteration(benchmark::State& state) {
 }
 BENCHMARK(BM_EventVegasIteration)
     ->ArgNames({"threads", "exps"})
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 200})
-    ->Args({0, 200})
+    ->ArgsProduct({{1, 4, 8, 0}, {0, 200}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
