@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +410,12 @@ TEST(EventVegas, RecordsHaveTheSameDigitsOnAnyThreadsWavesAndExecutor) {
       s.wave = wave;
       EXPECT_TRUE(digits(f, s) == reference) << threads << " threads, wave " << wave;
     }
+  }
+  {
+    tbb::task_arena arena(3);
+    Digits in_arena;
+    arena.execute([&] { in_arena = digits(f, base); });
+    EXPECT_TRUE(in_arena == reference) << "arena of 3";
   }
   Backwards backwards;
   EventVegasSettings s = base;
