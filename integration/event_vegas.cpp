@@ -25,6 +25,9 @@ std::string format(double v) {
   return std::string(buf, r.ptr);
 }
 
+// ceil(a / b) for a >= 0, b >= 1, without overflow near the largest int64.
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
+
 // Axes up to which a chunk's per-point work space lives on the stack.
 constexpr int stack_axes = 64;
 
@@ -57,7 +60,7 @@ std::int64_t EventWave::points() const {
   return static_cast<std::int64_t>(u.size() / static_cast<std::size_t>(grid->dimensions()));
 }
 
-int EventWave::chunks() const { return static_cast<int>((points() + chunk - 1) / chunk); }
+int EventWave::chunks() const { return static_cast<int>(ceil_div(points(), chunk)); }
 
 std::size_t EventWave::result_size() const {
   return 2 + integrand->sums_size() +
@@ -125,7 +128,7 @@ struct EventVegas::State {
 
   void run(std::int64_t calls, bool keep) {
     if (calls < 2) throw IntegrationError("event VEGAS: " + std::to_string(calls) + " points per iteration, at least 2 needed");
-    const std::int64_t chunks = (calls + s.chunk - 1) / s.chunk;
+    const std::int64_t chunks = ceil_div(calls, s.chunk);
     const std::int64_t wave_chunks =
         s.wave > 0 ? s.wave : 4 * static_cast<std::int64_t>(std::max(1, executor->concurrency()));
     const std::size_t records = f.sums_size();
@@ -134,11 +137,11 @@ struct EventVegas::State {
     double i1 = 0.0, i2 = 0.0;
     std::fill(it_sums.begin(), it_sums.end(), 0.0);
     std::fill(it_weights.begin(), it_weights.end(), 0.0);
-    const std::int64_t waves = (chunks + wave_chunks - 1) / wave_chunks;
+    const std::int64_t waves = ceil_div(chunks, wave_chunks);
     // The points of wave w into buffer b, from the stream in serial order.
     const auto draw = [&](int b, std::int64_t w) {
       const std::int64_t remaining = calls - w * wave_chunks * s.chunk;
-      const std::int64_t n = (remaining + s.chunk - 1) / s.chunk <= wave_chunks ? remaining : wave_chunks * s.chunk;
+      const std::int64_t n = ceil_div(remaining, s.chunk) <= wave_chunks ? remaining : wave_chunks * s.chunk;
       u[b].resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(dims));
       for (double& v : u[b]) v = uniform();
     };

@@ -432,7 +432,7 @@ TEST(EventVegas, RecordsHaveTheSameDigitsOnAnyThreadsWavesAndExecutor) {
 TEST(EventVegas, ChunkLengthMovesOnlyRoundingDigits) {
   const Recording f(5, gaussians(5, 0.1), 8);
   const Digits a = digits(f, {.seed = 5, .chunk = 1});
-  for (const std::int64_t chunk : {7, 1024, 100000}) {
+  for (const std::int64_t chunk : {std::int64_t{7}, std::int64_t{1024}, std::numeric_limits<std::int64_t>::max()}) {
     const Digits b = digits(f, {.seed = 5, .chunk = chunk});
     EXPECT_NEAR(b.value, a.value, 1e-9 * a.value) << chunk;
     EXPECT_NEAR(b.error, a.error, 1e-7 * a.error) << chunk;
