@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -71,7 +70,6 @@ TEST(GgzhFiducialPoints, MonteCarloReproducesTheHadronicCrossSection) {
     const Scale sc{pairs[k].xi_r, 0.0};
     const double want = reference.sigma(gluons, alphas, sc, sc);
     EXPECT_LT(error / want, 0.02) << "xi = " << pairs[k].xi_r;  // the comparison has teeth
-    std::printf("xi = %g: %.6g +- %.3g pb, reference %.6g pb\n", pairs[k].xi_r, mean, error, want);
     EXPECT_NEAR(mean, want, 4.0 * error) << "xi = " << pairs[k].xi_r << ": " << mean << " +- " << error
                                          << " pb against " << want << " pb";
   }
@@ -112,8 +110,7 @@ TEST(GgzhFiducialPoints, CubatureReproducesTheHadronicCrossSection) {
   }
   const HadronicCrossSection reference(p, setup.sqrts);
   const double want = reference.sigma(DensityGluons{pdf}, alphas);
-  std::printf("cubature %.8g pb, reference %.8g pb\n", sum, want);
-  EXPECT_NEAR(sum / want, 1.0, 1e-3);
+  EXPECT_NEAR(sum / want, 1.0, 1e-3) << sum << " pb against " << want << " pb";
 }
 
 // The event is the point of the weight: four-momentum conservation, the Z and
