@@ -19,6 +19,18 @@ void require(bool ok, const std::string& what) {
 
 }  // namespace
 
+FiducialPointSetup fiducial_point_setup(const vhdiff::HadronicSetup& h, const vhdiff::ElectroweakInputs& ew,
+                                        vhdiff::Fermion lepton) {
+  FiducialPointSetup s;
+  s.sqrts = h.sqrts;
+  s.scale = h.scale;
+  s.fixed_scale = h.fixed_scale;
+  s.leptons = z_lepton_couplings(ew, lepton);
+  s.charges = lepton.q != 0.0 ? vhdiff::kZll : vhdiff::kZnunu;
+  s.mb = h.ps.mb;
+  return s;
+}
+
 FiducialPoints::FiducialPoints(const Parameters& p, const FiducialPointSetup& setup,
                                std::span<const vh::ScalePair> pairs, const DensityAccess& pdf,
                                FunctionRef<double(double)> alphas)

@@ -60,6 +60,14 @@ struct FiducialPointSetup {
   double frozen_pt = kFrozenPt;  // GeV, see squared_matrix_element
 };
 
+// The setup of the vhdiff hadronic integrands (collider energy, scale
+// choice, b mass) with the decay fermion `lepton` (vhdiff::kChargedLepton
+// for Z -> l- l+, kNeutrino for Z -> nu nubar) and the matching charges.
+// The masses of the amplitudes come from Parameters, which for one run are
+// {ew.gf, ew.mz, ew.mh, mt, mb} (HadronicSetup::ps.mv and mh the same).
+FiducialPointSetup fiducial_point_setup(const vhdiff::HadronicSetup& h, const vhdiff::ElectroweakInputs& ew,
+                                        vhdiff::Fermion lepton);
+
 struct FiducialPoint {
   bool valid = false;  // false: no phase space at this point (every weight 0)
   vhdiff::FiducialEvent event;

@@ -262,6 +262,25 @@ TEST(GgzhFiducialPoints, ThresholdHasNoPhaseSpace) {
   EXPECT_TRUE(std::isfinite(near.weight[0]));
 }
 
+TEST(GgzhFiducialPoints, SetupFromTheVhdiffIntegrands) {
+  vhdiff::HadronicSetup h;
+  h.sqrts = 13000.0;
+  h.scale = vhdiff::ScaleChoice::fixed;
+  h.fixed_scale = 216.0;
+  h.ps.mb = 4.2;
+  const vhdiff::ElectroweakInputs ew;
+  const FiducialPointSetup ll = fiducial_point_setup(h, ew, vhdiff::kChargedLepton);
+  EXPECT_EQ(ll.sqrts, 13000.0);
+  EXPECT_EQ(ll.scale, vhdiff::ScaleChoice::fixed);
+  EXPECT_EQ(ll.fixed_scale, 216.0);
+  EXPECT_EQ(ll.mb, 4.2);
+  EXPECT_TRUE(ll.charges.lepton && ll.charges.antilepton);
+  EXPECT_EQ(ll.leptons.cl, z_lepton_couplings(ew, vhdiff::kChargedLepton).cl);
+  const FiducialPointSetup nn = fiducial_point_setup(h, ew, vhdiff::kNeutrino);
+  EXPECT_FALSE(nn.charges.lepton || nn.charges.antilepton);
+  EXPECT_EQ(nn.leptons.cr, 0.0);
+}
+
 TEST(GgzhFiducialPoints, RefusesSetupsThatCannotRun) {
   const Parameters p;
   const test::FakeProton pdf;
