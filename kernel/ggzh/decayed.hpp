@@ -28,6 +28,13 @@
 // distribution (1 - cos theta_l)^2). |M|^2 = sum over gluon pairs and h of
 // |A.J_h|^2: summed over h and averaged over the lepton direction it is
 // (2/3)(cL^2 + cR^2) MZ^2 times the undecayed sum over Z polarisations.
+// The part of the distribution odd under l- <-> l+ (proportional to
+// cL^2 - cR^2) is sin(theta_l) sin(phi_l) sum Im(A_L* A_T): a Z polarisation
+// normal to the scattering plane, from the absorptive parts of the loops.
+// It is odd under the reflection through the scattering plane and drops out
+// of every observable that reflection leaves alone (transverse momenta,
+// rapidities, masses, jets). The Z of g g -> Z H is mostly longitudinal: the
+// lepton distribution is close to sin^2(theta_l).
 //
 // Normalisations of the decayed |M|^2 (divided by alpha_s^2, averaged over
 // colours and gluon spins as squared_matrix_element):
