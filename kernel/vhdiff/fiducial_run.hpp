@@ -37,10 +37,17 @@ struct FiducialRequest {
   VhChannel channel = VhChannel::z;
   ZDecay z_decay = ZDecay::charged_leptons;
   FiducialOrder order = FiducialOrder::nlo;
-  HadronicSetup hadronic;             // sqrts, collider, masses, central scale; xi_r, xi_f unused
+  // sqrts, collider, central scale, alpha_cut, ps.narrow_width (false: a
+  // Breit-Wigner lepton pair, one more axis); xi_r, xi_f and unit_branching
+  // unused; ps.mv, ps.gamma_v, ps.mh are those of `ew` and the channel, ps.mb
+  // is cuts.b_mass.
+  HadronicSetup hadronic;
   ElectroweakInputs ew;
   double vckm2[2][3] = {{0.0}};       // |V_ij|^2, i = u, c; j = d, s, b
   std::vector<vh::ScalePair> pairs{{1.0, 1.0}};  // the central pair first
+  // The s-channel propagator P_V(Q^2) with the width Gamma_V (true) or
+  // without it, the convention of the inclusive cross sections (false).
+  bool s_channel_width = false;
   FiducialSetup analysis;             // cuts, branching ratios, histograms
   // The Monte Carlo: iterations of `calls` points per integrand after
   // `warmup` iterations of calls/4; production iterations continue until the
