@@ -72,6 +72,9 @@ FiducialModel fiducial_model(const FiducialRequest& r) {
   if (r.iterations < 1) bad("iterations", r.iterations, "at least one production iteration");
   if (r.warmup < 0) bad("warmup", r.warmup, "must be >= 0");
   if (!(r.precision >= 0.0)) bad("precision", r.precision, "must be >= 0");
+  if (!(r.soft_power >= 1.0 && r.soft_power <= 10.0)) bad("soft_power", r.soft_power, "must lie in [1, 10]");
+  if (!(r.collinear_power >= 1.0 && r.collinear_power <= 10.0))
+    bad("collinear_power", r.collinear_power, "must lie in [1, 10]");
   if (r.vegas.bins < 2) bad("vegas bins", r.vegas.bins, "at least 2 grid bins per axis");
   if (r.vegas.chunk < 1) bad("vegas chunk", static_cast<double>(r.vegas.chunk), "at least 1 point per chunk");
 
@@ -81,6 +84,8 @@ FiducialModel fiducial_model(const FiducialRequest& r) {
   m.setup.ps.mv = z ? r.ew.mz : r.ew.mw;
   m.setup.ps.gamma_v = z ? r.ew.gamma_z : r.ew.gamma_w;
   m.setup.ps.mb = r.analysis.cuts.b_mass.value_or(0.0);
+  m.setup.ps.soft_power = r.soft_power;
+  m.setup.ps.collinear_power = r.collinear_power;
   if (!m.setup.ps.narrow_width && !(m.setup.ps.m34_min > 0.0))
     bad("m34_min", m.setup.ps.m34_min, "the lowest lepton-pair mass must be positive");
   m.setup.unit_branching = true;
@@ -109,6 +114,14 @@ FiducialModel fiducial_model(const FiducialRequest& r) {
   m.pairs = r.pairs;
   m.scales = vh::ScaleSet(m.pairs);
   m.nlo = r.order == FiducialOrder::nlo;
+  const PhaseSpaceSettings& ps = m.setup.ps;
+  const double mv_low = ps.narrow_width ? ps.mv : ps.m34_min;
+  if (m.cuts.ptv_min) m.ptv_floor = *m.cuts.ptv_min;
+  if (m.cuts.decays && m.cuts.met_min && !m.charges.lepton && !m.charges.antilepton)
+    m.ptv_floor = std::max(m.ptv_floor, *m.cuts.met_min);  // Z -> nu nu: the missing pT is pT(V)
+  const double pt2 = m.ptv_floor * m.ptv_floor;
+  const double m_low = std::sqrt(pt2 + mv_low * mv_low) + std::sqrt(pt2 + ps.mh * ps.mh);
+  m.tau_min = m_low * m_low / (h.sqrts * h.sqrts);
   return m;
 }
 
@@ -120,11 +133,6 @@ double b_density(const PartonArray& f, int k, int collider) {
 }
 
 FourVector beam(double x, double sqrts, double dir) { return {0.5 * x * sqrts, 0.0, 0.0, dir * 0.5 * x * sqrts}; }
-
-double threshold_tau(const PhaseSpaceSettings& ps, double ecm2) {
-  const double m = (ps.narrow_width ? ps.mv : ps.m34_min) + ps.mh;
-  return m * m / ecm2;
-}
 
 struct Fractions {
   double x1 = 0.0, x2 = 0.0, jacobian = 0.0;
@@ -195,6 +203,41 @@ void enter(const RecordLayout& layout, const std::vector<HistogramSpec>& hists, 
   }
 }
 
+// The cuts of `analyse` that do not read the jets, with its comparisons:
+// true when the event fails one of them, so that the clustering is spared
+// (an event that passes here still goes through `analyse`).
+bool fails_before_jets(const FiducialEvent& ev, const FiducialCuts& cuts) {
+  if (cuts.ptv_min && !(pt(ev.v) >= *cuts.ptv_min)) return true;
+  if (!(ev.decayed && cuts.decays)) return false;
+  FourVector nu{};
+  int charged = 0;
+  const std::array<std::pair<FourVector, bool>, 2> leptons{{{ev.lepton, ev.lepton_charged},
+                                                            {ev.antilepton, ev.antilepton_charged}}};
+  for (const auto& [p, is_charged] : leptons) {
+    if (!is_charged) {
+      nu = nu + p;
+      continue;
+    }
+    ++charged;
+    if (cuts.lepton_pt_min && !(pt(p) >= *cuts.lepton_pt_min)) return true;
+    if (cuts.lepton_eta_max && !(std::abs(pseudorapidity(p)) <= *cuts.lepton_eta_max)) return true;
+  }
+  if (charged == 2 && (cuts.mll_min || cuts.mll_max)) {
+    const double mll = std::sqrt(std::max(0.0, m2(ev.lepton + ev.antilepton)));
+    if (cuts.mll_min && !(mll >= *cuts.mll_min)) return true;
+    if (cuts.mll_max && !(mll <= *cuts.mll_max)) return true;
+  }
+  if (cuts.met_min && !(pt(nu) >= *cuts.met_min)) return true;
+  return false;
+}
+
+// The analysis of an event; passed = false without clustering when a cut
+// that does not read the jets fails.
+Analysed analysed(const FiducialEvent& ev, const FiducialCuts& cuts) {
+  if (fails_before_jets(ev, cuts)) return Analysed{};
+  return analyse(ev, cuts);
+}
+
 double central_scale(const FiducialModel& m, double mvh) {
   return m.setup.scale == ScaleChoice::fixed ? m.setup.fixed_scale : mvh;
 }
@@ -213,25 +256,34 @@ int BornLikeIntegrand::dimensions() const { return 8 + (m_.nlo ? 1 : 0) + (m_.se
 
 double BornLikeIntegrand::evaluate(std::span<const double> x, double jacobian, std::span<double> sums) const {
   const PhaseSpaceSettings& ps = m_.setup.ps;
-  const double tau_min = threshold_tau(ps, ecm2_);
-  if (!(tau_min < 1.0)) return 0.0;
-  const Fractions fr = fractions(x[0], x[1], tau_min);
+  if (!(m_.tau_min < 1.0)) return 0.0;
+  const Fractions fr = fractions(x[0], x[1], m_.tau_min);
   if (m_.nlo && (!(fr.x1 < 1.0) || !(fr.x2 < 1.0))) return 0.0;
   const FourVector p1 = beam(fr.x1, m_.setup.sqrts, 1.0);
   const FourVector p2 = beam(fr.x2, m_.setup.sqrts, -1.0);
+  const double shat = fr.x1 * fr.x2 * ecm2_;
   const double u_mass = ps.narrow_width ? 0.5 : x[static_cast<std::size_t>(dimensions() - 1)];
-  const std::array<double, kBornDimensions> bu{x[2], x[3], x[4], x[5], x[6], x[7], u_mass};
+  // V's polar angle where its pT = p sin(theta) reaches the floor (narrow
+  // width: p is fixed by shat): |cos theta| <= c_max, drawn flat.
+  double u_cos = x[2], c_max = 1.0;
+  if (m_.ptv_floor > 0.0 && ps.narrow_width) {
+    const double p = kallen_sqrt(shat, ps.mv * ps.mv, ps.mh * ps.mh) / (2.0 * std::sqrt(shat));
+    if (!(p > m_.ptv_floor)) return 0.0;
+    const double r = m_.ptv_floor / p;
+    c_max = std::sqrt((1.0 - r) * (1.0 + r));
+    u_cos = 0.5 * (1.0 + c_max * (2.0 * x[2] - 1.0));
+  }
+  const std::array<double, kBornDimensions> bu{u_cos, x[3], x[4], x[5], x[6], x[7], u_mass};
   const BornEvent ev = born_phase_space(p1, p2, bu, ps);
   if (ev.weight == 0.0) return 0.0;
   std::array<Analysed, kMaxEvents> an{};
   std::array<bool, kMaxEvents> pass{};
-  an[0] = analyse(event_of(ev, m_.charges), m_.cuts);
+  an[0] = analysed(event_of(ev, m_.charges), m_.cuts);
   pass[0] = an[0].passed;
   if (!pass[0]) return 0.0;
 
-  const double shat = fr.x1 * fr.x2 * ecm2_;
   const double mu0 = central_scale(m_, std::sqrt(shat));
-  const double c = ev.weight / (2.0 * shat) * fr.jacobian * kGev2Pb;
+  const double c = ev.weight * c_max / (2.0 * shat) * fr.jacobian * kGev2Pb;
   const vh::ScaleSet& sc = m_.scales;
   const std::size_t nl = m_.lines.size();
   // The Born of each line in both orientations (quark from A, from B).
@@ -326,9 +378,8 @@ FiducialEvent mapped_event(const MappedEvent& me, LeptonCharges q) {
 
 double RealIntegrand::evaluate(std::span<const double> x, double jacobian, std::span<double> sums) const {
   const PhaseSpaceSettings& ps = m_.setup.ps;
-  const double tau_min = threshold_tau(ps, ecm2_);
-  if (!(tau_min < 1.0)) return 0.0;
-  const Fractions fr = fractions(x[0], x[1], tau_min);
+  if (!(m_.tau_min < 1.0)) return 0.0;
+  const Fractions fr = fractions(x[0], x[1], m_.tau_min);
   const FourVector p1 = beam(fr.x1, m_.setup.sqrts, 1.0);
   const FourVector p2 = beam(fr.x2, m_.setup.sqrts, -1.0);
   const double u_mass = ps.narrow_width ? 0.5 : x[static_cast<std::size_t>(dimensions() - 1)];
@@ -344,16 +395,17 @@ double RealIntegrand::evaluate(std::span<const double> x, double jacobian, std::
   // parton); 2: emitter p2.
   const MappedEvent ma = mapped(p1, p2, ev);
   const MappedEvent mb = mapped(p2, p1, ev);
+  if (!(ma.map.vt >= kTechnicalCut && mb.map.vt >= kTechnicalCut)) return 0.0;
   std::array<Analysed, kMaxEvents> an{};
   std::array<bool, kMaxEvents> pass{};
-  an[0] = analyse(event_of(ev, m_.charges), m_.cuts);
+  an[0] = analysed(event_of(ev, m_.charges), m_.cuts);
   pass[0] = an[0].passed;
   if (ma.map.vt < al) {
-    an[1] = analyse(mapped_event(ma, m_.charges), m_.cuts);
+    an[1] = analysed(mapped_event(ma, m_.charges), m_.cuts);
     pass[1] = an[1].passed;
   }
   if (mb.map.vt < al) {
-    an[2] = analyse(mapped_event(mb, m_.charges), m_.cuts);
+    an[2] = analysed(mapped_event(mb, m_.charges), m_.cuts);
     pass[2] = an[2].passed;
   }
   if (!pass[0] && !pass[1] && !pass[2]) return 0.0;

@@ -97,17 +97,24 @@ struct FiducialModel {
   vh::ScaleSet scales;
   bool nlo = true;
   double branching = 1.0;  // BR(V) BR(H -> b bbar) with decays, 1 for stable V and H
-  // Importance maps of the phase space (kernel/vhdiff/fiducial_integrands.cpp).
-  double tau_power = 1.0;
+  // The lowest pT(V) an event inside the cuts can have (ptv_min, and the
+  // missing pT of Z -> nu nu; 0: none): with Born kinematics the polar
+  // angle of V is drawn only where pT(V) reaches it, and no event of either
+  // integrand passes below sqrt(shat) = mT(V) + mT(H) at that pT.
+  double ptv_floor = 0.0;
+  double tau_min = 0.0;  // the lowest tau drawn
 };
 
 // Throws SettingError naming the value for a request that cannot run.
 FiducialModel fiducial_model(const FiducialRequest& request);
 
-// The per-point sums: events e = 0..n-1 with their analysis and weights
-// (GeV-less, already times the grid Jacobian) per pair and order, entered
-// slot by slot with the events of one slot added first.
+// Events of one point: the real one and the two dipoles' mapped events.
 inline constexpr int kMaxEvents = 3;
+// Real-emission points with a parton closer to a beam or softer than
+// v~ = p_a.k/p_a.p_b < kTechnicalCut for either emitter are dropped: there
+// the real and the dipoles cancel to rounding, and what is left out is of
+// the order of the cut.
+inline constexpr double kTechnicalCut = 1e-10;
 
 class BornLikeIntegrand final : public EventIntegrand {
  public:

@@ -83,6 +83,10 @@ FiducialResult run_fiducial(const FiducialRequest& request, const DensityAccess&
   out.cuts = model.cuts;
   out.branching = model.branching;
   out.points = born.points() + (real ? real->points() : 0);
+  out.central_born = pooled(born, layout, 0, central_order, 0);
+  if (real) out.central_real = pooled(*real, layout, 0, central_order, 0);
+  out.points_born = born.points();
+  out.points_real = real ? real->points() : 0;
   out.chi2_born = born.chi2_per_dof();
   out.chi2_real = real ? real->chi2_per_dof() : 0.0;
   for (std::size_t k = 0; k < model.pairs.size(); ++k) {

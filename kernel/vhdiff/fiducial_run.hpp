@@ -48,6 +48,11 @@ struct FiducialRequest {
   // The s-channel propagator P_V(Q^2) with the width Gamma_V (true) or
   // without it, the convention of the inclusive cross sections (false).
   bool s_channel_width = false;
+  // Importance maps of the real emission's parton (PhaseSpaceSettings; they
+  // replace those of hadronic.ps): 1 - z ~ u^soft_power at the soft end,
+  // theta ~ u^collinear_power along each beam.
+  double soft_power = 2.0;
+  double collinear_power = 2.0;
   FiducialSetup analysis;             // cuts, branching ratios, histograms
   // The Monte Carlo: iterations of `calls` points per integrand after
   // `warmup` iterations of calls/4; production iterations continue until the
@@ -86,6 +91,10 @@ struct FiducialResult {
   int iterations = 0;                     // production iterations of each integrand
   std::int64_t points = 0;                // production points of both integrands
   double chi2_born = 0.0, chi2_real = 0.0;  // per degree of freedom
+  // The central NLO (LO at LO) total split by integrand: Born-like and
+  // real minus dipoles (0 at LO), and the production points of each.
+  FiducialEstimate central_born, central_real;
+  std::int64_t points_born = 0, points_real = 0;
 };
 
 // `pdf` and `alphas` (alpha_s at a scale in GeV) as for VhHadronic. Throws

@@ -82,8 +82,15 @@ RealEvent real_phase_space(FourVector p1, FourVector p2, std::span<const double>
   if (!(zmin < 1.0)) return ev;
   const double z = 1.0 - (1.0 - zmin) * std::pow(u[0], s.soft_power);
   const double dz = (1.0 - zmin) * s.soft_power * std::pow(u[0], s.soft_power - 1.0);
-  const double cos_theta = -std::cos(kPi * u[1]);
-  const double dcos = kPi * std::sin(kPi * u[1]);
+  double h = u[1], dh = 1.0;
+  if (s.collinear_power != 1.0) {
+    const double a = std::pow(u[1], s.collinear_power), b = std::pow(1.0 - u[1], s.collinear_power);
+    h = a / (a + b);
+    dh = s.collinear_power * a * b / (u[1] * (1.0 - u[1]) * (a + b) * (a + b));
+    if (!(dh > 0.0) || !std::isfinite(dh)) return ev;  // an end of the axis
+  }
+  const double cos_theta = -std::cos(kPi * h);
+  const double dcos = kPi * std::sin(kPi * h) * dh;
   const double phi = 2.0 * kPi * u[2];
   const double sin_theta = std::sqrt(std::max(0.0, (1.0 - cos_theta) * (1.0 + cos_theta)));
   const double e = 0.5 * std::sqrt(shat) * (1.0 - z);

@@ -39,6 +39,11 @@ struct PhaseSpaceSettings {
   // 1 - z = (1 - z_min) u^soft_power on the real-emission axis of z:
   // 1 is flat, larger values put more points near the soft end (>= 1).
   double soft_power = 1.0;
+  // The polar angle of the real emission's parton, theta = pi h(u) with
+  // h(u) = u^q/(u^q + (1 - u)^q), q = collinear_power: 1 is flat in theta
+  // (cos theta = -cos(pi u)), larger values put more points along both beams
+  // (>= 1).
+  double collinear_power = 1.0;
 };
 
 // Two daughters of masses squared m1sq, m2sq from the parent P, the first
@@ -83,7 +88,7 @@ BornEvent born_phase_space(FourVector p1, FourVector p2, std::span<const double>
                            const PhaseSpaceSettings& s);
 
 // Real emission from p1 (along +z) and p2 (along -z):
-//   u0  z;  u1  cos theta of the parton, -cos(pi u1) (dense at both beams);
+//   u0  z;  u1  cos theta of the parton, -cos(pi h(u1)) (dense at both beams);
 //   u2  its azimuth;  u3..u9  the decays of q = p1 + p2 - parton as decay_vh.
 RealEvent real_phase_space(FourVector p1, FourVector p2, std::span<const double> u,
                            const PhaseSpaceSettings& s);

@@ -73,7 +73,10 @@ VhHadronic inclusive_integrands(const FiducialModel& m, const DensityAccess& pdf
 TEST(FiducialIntegrands, PointByPointTheInclusiveIntegrandsWithoutCuts) {
   const FakeProton pdf;
   for (const VhChannel ch : {VhChannel::z, VhChannel::wminus}) {
-    const FiducialModel m = fiducial_model(inclusive_request(ch));
+    FiducialRequest req = inclusive_request(ch);
+    req.soft_power = 1.0;  // points spread evenly: few so close to the soft end that
+    req.collinear_power = 1.0;  // the real and the dipoles cancel to rounding
+    const FiducialModel m = fiducial_model(req);
     const VhHadronic h = inclusive_integrands(m, pdf);
     const BornLikeIntegrand born(m, pdf, kAlphas);
     const RealIntegrand real(m, pdf, kAlphas);
@@ -123,14 +126,14 @@ TEST(FiducialIntegrands, SoftRealAndDipolesCancelInsideOnePointsSlots) {
   const FiducialModel without = fiducial_model(r);
   const RealIntegrand sub(with, pdf, kAlphas), bare(without, pdf, kAlphas);
   std::vector<double> s1(sub.sums_size()), s2(bare.sums_size());
-  // The first W H event inside the cuts with a gluon of 1 - z = 1e-5 (1 - z_min).
+  // The first W H event inside the cuts with a gluon of 1 - z = 1e-6 (1 - z_min).
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> u01(0.0, 1.0);
   std::array<double, 11> x{};
   double fs = 0.0, fb = 0.0;
   for (int n = 0; n < 100000 && fb == 0.0; ++n) {
     for (double& v : x) v = u01(rng);
-    x[2] = 1e-5;
+    x[2] = 1e-3;  // soft_power 2
     std::fill(s1.begin(), s1.end(), 0.0);
     std::fill(s2.begin(), s2.end(), 0.0);
     fs = sub.evaluate(x, 1.0, s1);

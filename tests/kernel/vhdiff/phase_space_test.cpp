@@ -2,13 +2,14 @@
 // random points, and its volume and known moments integrated by VEGAS with
 // a fixed seed against one-dimensional quadratures of the two-body
 // recursion, in the narrow-width and the Breit-Wigner modes and with the
-// soft-region map on.
+// soft-region and collinear maps on.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <sstream>
 #include <span>
+#include <utility>
 
 #include "common/constants.hpp"
 #include "integration/random.hpp"
@@ -43,6 +44,7 @@ TEST(VhPhaseSpace, ConservesMomentumAndPutsEveryParticleOnItsShell) {
     s.narrow_width = narrow;
     s.mb = 4.78;
     s.soft_power = 2.0;
+    s.collinear_power = 3.0;
     // A boosted collision: p1 and p2 of unequal energy.
     const FourVector p1{500.0, 0.0, 0.0, 500.0};
     const FourVector p2{200.0, 0.0, 0.0, -200.0};
@@ -132,10 +134,11 @@ TEST_F(VhPhaseSpaceVolume, BornInTheBreitWignerMode) {
 
 // Real emission: d^3k/((2pi)^3 2E) dPhi_3 = (1 - z) s/(16 pi^2) dz dPhi_3(z s)
 // with the narrow-width Born volume (MV GammaV/2) Phi2(Q^2; MV^2, MH^2) Phi2(MV^2; 0, 0).
-TEST_F(VhPhaseSpaceVolume, RealEmissionWithTheSoftMap) {
-  for (const double power : {1.0, 2.5}) {
+TEST_F(VhPhaseSpaceVolume, RealEmissionWithTheSoftAndCollinearMaps) {
+  for (const auto& [power, collinear] : {std::pair{1.0, 1.0}, std::pair{2.5, 2.0}}) {
     PhaseSpaceSettings s;
     s.soft_power = power;
+    s.collinear_power = collinear;
     s.mb = 4.78;
     const double shat = kSqrtS * kSqrtS;
     const double zmin = (s.mv + s.mh) * (s.mv + s.mh) / shat;
