@@ -8,19 +8,21 @@
 // the LO and NLO totals, the wall time and the CPU seconds of the process.
 //
 // Usage: bench_fiducial [PRECISION [CALLS [THREADS [MODE [PAIRS]]]]]
-//   defaults 1e-3, 200000, all (OMP_NUM_THREADS), fiducial, 1
+//   defaults 1e-3, 200000, all cores (TBB), fiducial, 1
 //   MODE inclusive: stable V and H, no cuts, unit branching ratios (the
 //   inclusive NLO of ruxa-xs --scale dynamic); PAIRS 7: the seven-point
 //   scale variation on the same events.
-#include <omp.h>
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <string>
+
+#include <tbb/global_control.h>
+#include <tbb/info.h>
 
 #include "kernel/vhdiff/fiducial_config.hpp"
 #include "kernel/vhdiff/fiducial_run.hpp"
@@ -45,7 +47,9 @@ int main(int argc, char** argv) {
     const int threads = argc > 3 ? std::atoi(argv[3]) : 0;
     const std::string mode = argc > 4 ? argv[4] : "fiducial";
     const int npairs = argc > 5 ? std::atoi(argv[5]) : 1;
-    if (threads > 0) omp_set_num_threads(threads);
+    std::unique_ptr<tbb::global_control> limit;
+    if (threads > 0)
+      limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
     if (mode != "fiducial" && mode != "inclusive") {
       std::cerr << "bench_fiducial: mode " << mode << " is not fiducial or inclusive\n";
       return 2;
@@ -115,7 +119,7 @@ int main(int argc, char** argv) {
       }
     }
     std::cout << "total wall " << text(wall_sum, 4) << " s, cpu " << text(cpu_sum, 4) << " s, threads "
-              << omp_get_max_threads() << "\n";
+              << tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) << "\n";
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "bench_fiducial: " << e.what() << "\n";

@@ -354,6 +354,32 @@ RealIntegrand::RealIntegrand(const FiducialModel& model, const DensityAccess& pd
 
 int RealIntegrand::dimensions() const { return 11 + (m_.setup.ps.narrow_width ? 0 : 1); }
 
+RealIntegrand::RealPoint RealIntegrand::real_point(std::span<const double> x) const {
+  RealPoint pt;
+  const PhaseSpaceSettings& ps = m_.setup.ps;
+  const double m_low = (ps.narrow_width ? ps.mv : ps.m34_min) + ps.mh;
+  const double tq_min = m_low * m_low / ecm2_;
+  if (!(tq_min < 1.0) || !(m_.tau_min < 1.0)) return pt;
+  const double ltq_min = std::log(tq_min);
+  const double tq = std::exp(ltq_min * (1.0 - x[0]));
+  // z from tau_Q (tau <= 1) to 1, or below tau_Q/tau_min where the hadronic
+  // tau of the point could not pass the cuts.
+  const double z_low = tq, z_high = std::min(1.0, tq / m_.tau_min);
+  if (!(z_high > z_low)) return pt;
+  const double span = z_high - z_low;
+  pt.z = z_high - span * std::pow(x[2], ps.soft_power);
+  pt.dz = span * ps.soft_power * std::pow(x[2], ps.soft_power - 1.0);
+  const double tau = tq / pt.z;
+  const double ltau = std::log(tau);
+  const double y = 0.5 * ltau * (1.0 - 2.0 * x[1]);
+  pt.fr.x1 = std::exp(0.5 * ltau + y);
+  pt.fr.x2 = std::exp(0.5 * ltau - y);
+  // d tau dy = d tau_Q dz dy / z.
+  pt.fr.jacobian = tq * (-ltq_min) * (-ltau) / pt.z;
+  pt.valid = pt.z > 0.0 && pt.z < 1.0 && tau <= 1.0;
+  return pt;
+}
+
 namespace {
 
 // The mapped Born event of a dipole with emitter pa and spectator pb.
@@ -378,13 +404,14 @@ FiducialEvent mapped_event(const MappedEvent& me, LeptonCharges q) {
 
 double RealIntegrand::evaluate(std::span<const double> x, double jacobian, std::span<double> sums) const {
   const PhaseSpaceSettings& ps = m_.setup.ps;
-  if (!(m_.tau_min < 1.0)) return 0.0;
-  const Fractions fr = fractions(x[0], x[1], m_.tau_min);
+  const RealPoint pt = real_point(x);
+  if (!pt.valid) return 0.0;
+  const Fractions& fr = pt.fr;
   const FourVector p1 = beam(fr.x1, m_.setup.sqrts, 1.0);
   const FourVector p2 = beam(fr.x2, m_.setup.sqrts, -1.0);
   const double u_mass = ps.narrow_width ? 0.5 : x[static_cast<std::size_t>(dimensions() - 1)];
-  const std::array<double, kRealDimensions> ru{x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], u_mass};
-  const RealEvent ev = real_phase_space(p1, p2, ru, ps);
+  const std::array<double, kRealDimensions - 1> ru{x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], u_mass};
+  const RealEvent ev = real_phase_space_at(p1, p2, pt.z, pt.dz, ru, ps);
   if (ev.weight == 0.0) return 0.0;
   // A parton exactly along a beam (rounding at the end of the polar axis):
   // the subtracted integrand is finite there but 0/0 in floating point.

@@ -10,7 +10,7 @@
 //     K + P convolutions of both legs, and in the Breit-Wigner mode the
 //     lepton-pair mass last.
 //   RealIntegrand: the real emission minus its Catani-Seymour dipoles.
-//     Axes: tau, y, z = Q^2/shat, parton (cos, phi) in the partonic frame,
+//     Axes: tau_Q = Q^2/S, y, z = Q^2/shat, parton (cos, phi) in the partonic frame,
 //     V, lepton, b angles as above (11), and the lepton-pair mass last in
 //     the Breit-Wigner mode. A point makes up to three events: the real
 //     one (weight +R) and the mapped Born events of the two emitters (the
@@ -140,6 +140,22 @@ class RealIntegrand final : public EventIntegrand {
   std::size_t sums_size() const override { return layout_.size(); }
   double evaluate(std::span<const double> x, double jacobian, std::span<double> sums) const override;
   const RecordLayout& layout() const { return layout_; }
+
+  // The momentum fractions of a point and z = Q^2/shat with its Jacobian
+  // dz; fr.jacobian = d tau dy per unit square of (u_tau_Q, u_y, u_z)
+  // divided by dz. The first axis is tau_Q = Q^2/S of the colour-neutral
+  // system (ln tau_Q flat from (MV + MH)^2/S), z runs from tau_Q to 1
+  // (1 - z ~ u^soft_power) and tau = tau_Q/z: the dipoles' Born events,
+  // whose invariant mass is Q, sit on one slab of the first axis whatever z.
+  struct Fractions {
+    double x1 = 0.0, x2 = 0.0, jacobian = 0.0;
+  };
+  struct RealPoint {
+    bool valid = false;
+    Fractions fr;
+    double z = 0.0, dz = 0.0;
+  };
+  RealPoint real_point(std::span<const double> x) const;
 
  private:
   const FiducialModel& m_;

@@ -74,36 +74,43 @@ BornEvent born_phase_space(FourVector p1, FourVector p2, std::span<const double>
 
 RealEvent real_phase_space(FourVector p1, FourVector p2, std::span<const double> u,
                            const PhaseSpaceSettings& s) {
+  const double shat = m2(p1 + p2);
+  const double mmin = (s.narrow_width ? s.mv : s.m34_min) + s.mh;
+  const double zmin = mmin * mmin / shat;
+  if (!(zmin < 1.0)) return {};
+  const double z = 1.0 - (1.0 - zmin) * std::pow(u[0], s.soft_power);
+  const double dz = (1.0 - zmin) * s.soft_power * std::pow(u[0], s.soft_power - 1.0);
+  return real_phase_space_at(p1, p2, z, dz, u.subspan(1), s);
+}
+
+RealEvent real_phase_space_at(FourVector p1, FourVector p2, double z, double dz, std::span<const double> u,
+                              const PhaseSpaceSettings& s) {
   RealEvent ev;
   const FourVector p = p1 + p2;
   const double shat = m2(p);
-  const double mmin = (s.narrow_width ? s.mv : s.m34_min) + s.mh;
-  const double zmin = mmin * mmin / shat;
-  if (!(zmin < 1.0)) return ev;
-  const double z = 1.0 - (1.0 - zmin) * std::pow(u[0], s.soft_power);
-  const double dz = (1.0 - zmin) * s.soft_power * std::pow(u[0], s.soft_power - 1.0);
-  double h = u[1], dh = 1.0;
+  if (!(z < 1.0) || !(z > 0.0)) return ev;
+  double h = u[0], dh = 1.0;
   if (s.collinear_power != 1.0) {
-    const double a = std::pow(u[1], s.collinear_power), b = std::pow(1.0 - u[1], s.collinear_power);
+    const double a = std::pow(u[0], s.collinear_power), b = std::pow(1.0 - u[0], s.collinear_power);
     h = a / (a + b);
-    dh = s.collinear_power * a * b / (u[1] * (1.0 - u[1]) * (a + b) * (a + b));
+    dh = s.collinear_power * a * b / (u[0] * (1.0 - u[0]) * (a + b) * (a + b));
     if (!(dh > 0.0) || !std::isfinite(dh)) return ev;  // an end of the axis
   }
   const double cos_theta = -std::cos(kPi * h);
   const double dcos = kPi * std::sin(kPi * h) * dh;
-  const double phi = 2.0 * kPi * u[2];
+  const double phi = 2.0 * kPi * u[1];
   const double sin_theta = std::sqrt(std::max(0.0, (1.0 - cos_theta) * (1.0 + cos_theta)));
   const double e = 0.5 * std::sqrt(shat) * (1.0 - z);
   const FourVector k_rest{e, e * sin_theta * std::cos(phi), e * sin_theta * std::sin(phi), e * cos_theta};
   const FourVector k = boost_from_rest(k_rest, p);
-  const BornEvent b = decay_vh(p - k, u.subspan(3), s);
+  const BornEvent b = decay_vh(p - k, u.subspan(2), s);
   if (b.weight == 0.0) return ev;
   ev.vh = b.vh;
   ev.b = b.b;
   ev.bbar = b.bbar;
   ev.parton = k;
   ev.z = z;
-  // d^3k/((2pi)^3 2E) = s (1-z) dz dcos dphi/(64 pi^3), dphi = 2 pi du2.
+  // d^3k/((2pi)^3 2E) = s (1-z) dz dcos dphi/(64 pi^3), dphi = 2 pi du.
   ev.weight = shat * (1.0 - z) / (32.0 * kPi * kPi) * dz * dcos * b.weight;
   return ev;
 }

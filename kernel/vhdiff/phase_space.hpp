@@ -93,4 +93,10 @@ BornEvent born_phase_space(FourVector p1, FourVector p2, std::span<const double>
 RealEvent real_phase_space(FourVector p1, FourVector p2, std::span<const double> u,
                            const PhaseSpaceSettings& s);
 
+// The same at a given z = Q^2/s drawn by the caller with the Jacobian dz
+// (the weight holds dz): u[0..8] are u1..u9 above (parton cos theta and
+// azimuth, then the decays).
+RealEvent real_phase_space_at(FourVector p1, FourVector p2, double z, double dz, std::span<const double> u,
+                              const PhaseSpaceSettings& s);
+
 }  // namespace ruxa::vhdiff

@@ -100,12 +100,23 @@ TEST(FiducialIntegrands, PointByPointTheInclusiveIntegrandsWithoutCuts) {
       const RecordLayout& L = born.layout();
       EXPECT_NEAR(sums[L.index(0, 0, 0)], jac * h.lo(ub), 1e-12 * jac * std::abs(h.lo(ub)));
       EXPECT_NEAR(sums[L.index(0, 1, 0)], jac * fb, 1e-14 * std::abs(jac * fb));
-      // Real: tau, y, z, parton, V, lepton, b; VhHadronic without the b.
-      const std::array<double, 9> ur{x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8]};
+      // Real: tau_Q, y, z, parton, V, lepton, b; VhHadronic: tau, y, z
+      // (1 - z flat from its threshold), parton, V, lepton at the same event,
+      // the weights in the ratio of the Jacobians.
       std::fill(sums.begin(), sums.end(), 0.0);
       const double fr = real.evaluate(x, jac, sums);
-      const double want_r = h.real_minus_dipoles(ur);
-      EXPECT_NEAR(fr, want_r, 1e-8 * std::abs(want_r)) << n;  // terms summed in another order
+      const RealIntegrand::RealPoint pt = real.real_point(x);
+      double want_r = 0.0;
+      if (pt.valid) {
+        const double tau = pt.fr.x1 * pt.fr.x2;
+        const double tmin = std::pow(m.setup.ps.mv + m.setup.ps.mh, 2) / (kSqrtS * kSqrtS);
+        const double zmin = tmin / tau;
+        const std::array<double, 9> ur{1.0 - std::log(tau) / std::log(tmin), x[1], (1.0 - pt.z) / (1.0 - zmin),
+                                       x[3], x[4], x[5], x[6], x[7], x[8]};
+        const double j_had = tau * std::log(tmin) * std::log(tau) * (1.0 - zmin);
+        want_r = h.real_minus_dipoles(ur) * pt.fr.jacobian * pt.dz / j_had;
+      }
+      EXPECT_NEAR(fr, want_r, 1e-7 * std::abs(want_r)) << n;  // the same event up to rounding
       EXPECT_EQ(sums[L.index(0, 0, 0)], 0.0);  // the real has no LO part
       EXPECT_NEAR(sums[L.index(0, 1, 0)], jac * fr, 1e-14 * std::abs(jac * fr));
       // One total per point: its square is that of the combined events.
@@ -170,15 +181,15 @@ TEST(FiducialRun, InclusiveTotalsAsTheVhHadronicIntegrands) {
                             VhHadronic::kRealAxes, 60000);
   ASSERT_EQ(res.pairs.size(), 1u);
   const FiducialEstimate flo = res.pairs[0].lo, fnlo = res.pairs[0].nlo;
-  EXPECT_LT(flo.error, 3e-2 * flo.value);
+  EXPECT_LT(flo.error, 3e-3 * flo.value);
   EXPECT_LT(std::abs(flo.value - lo.integral), 4.0 * std::hypot(flo.error, lo.stddev))
       << flo.value << " +- " << flo.error << " vs " << lo.integral << " +- " << lo.stddev;
   const double want = lo.integral + bl.integral + re.integral;
   const double want_err = std::sqrt(lo.stddev * lo.stddev + bl.stddev * bl.stddev + re.stddev * re.stddev);
-  EXPECT_LT(fnlo.error, 3e-2 * fnlo.value);
+  EXPECT_LT(fnlo.error, 3e-3 * fnlo.value);
   EXPECT_LT(std::abs(fnlo.value - want), 4.0 * std::hypot(fnlo.error, want_err))
       << fnlo.value << " +- " << fnlo.error << " vs " << want << " +- " << want_err;
-  EXPECT_GT(fnlo.value, 1.1 * flo.value);  // the NLO K factor of V H is about 1.2-1.3
+  EXPECT_GT(fnlo.value, 1.05 * flo.value);  // a K factor above 1 (1.12 with these densities)
   EXPECT_EQ(res.branching, 1.0);
   EXPECT_EQ(res.iterations, req.iterations);
   EXPECT_EQ(res.points, 2 * req.iterations * req.calls);
