@@ -71,8 +71,10 @@ int main(int argc, char** argv) {
     base.warmup = 3;
     base.precision = precision;
     base.seed = 1;
-    if (const char* e = std::getenv("RUXA_SOFT_POWER")) base.hadronic.ps.soft_power = std::atof(e);
+    if (const char* e = std::getenv("RUXA_SOFT_POWER")) base.soft_power = std::atof(e);
+    if (const char* e = std::getenv("RUXA_COLLINEAR_POWER")) base.collinear_power = std::atof(e);
     if (const char* e = std::getenv("RUXA_ALPHA_CUT")) base.hadronic.alpha_cut = std::atof(e);
+    if (const char* e = std::getenv("RUXA_GRID_ALPHA")) base.vegas.alpha = std::atof(e);
     if (npairs == 7) base.pairs = {{1, 1}, {2, 2}, {0.5, 0.5}, {2, 1}, {1, 2}, {0.5, 1}, {1, 0.5}};
 
     struct Process {

@@ -63,7 +63,13 @@ struct FiducialRequest {
   int warmup = 3;
   double precision = 1e-3;
   std::uint64_t seed = 1;
-  EventVegasSettings vegas;           // grid bins, damping, chunk (its seed is set from `seed`)
+  // Grid bins, damping, chunk (the seeds of the two integrators are derived
+  // from `seed`). The damping 0.75 (not EventVegas's 1.5): the grid
+  // refinement, fed with the heavy-tailed (j f)^2 of the real emission and
+  // the cut edges, drifts on the nearly flat decay axes over many
+  // iterations at 1.5; at 0.75 it keeps its form (about 25% fewer CPU
+  // seconds to 1e-3 in bench_fiducial).
+  EventVegasSettings vegas{.bins = 50, .alpha = 0.75};
 };
 
 struct FiducialEstimate {
