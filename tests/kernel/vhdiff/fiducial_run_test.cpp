@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <tbb/global_control.h>
+
 #include "common/constants.hpp"
 #include "common/error.hpp"
 #include "integration/parallel_evaluator.hpp"
@@ -301,6 +303,56 @@ TEST(FiducialRun, LoRunsTheBornAlone) {
   EXPECT_EQ(res.pairs[0].nlo.value, 0.0);
   EXPECT_TRUE(res.pairs[0].histograms[0].nlo.empty());
   EXPECT_EQ(res.points, res.iterations * req.calls);
+}
+
+TEST(FiducialRun, SameDigitsOnAnyThreadCount) {
+  const FakeProton pdf;
+  FiducialRequest req = wh_fiducial_request();
+  req.calls = 3000;
+  req.iterations = 2;
+  req.vegas.chunk = 256;
+  FiducialResult first;
+  for (const int threads : {1, 3}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    const FiducialResult r = run_fiducial(req, pdf, kAlphas);
+    if (threads == 1) {
+      first = r;
+      continue;
+    }
+    EXPECT_EQ(r.pairs[0].nlo.value, first.pairs[0].nlo.value);
+    EXPECT_EQ(r.pairs[0].nlo.error, first.pairs[0].nlo.error);
+    EXPECT_EQ(r.pairs[0].histograms[0].nlo[1].value, first.pairs[0].histograms[0].nlo[1].value);
+  }
+}
+
+// p pbar: W+ H and W- H are mirror images of each other (z -> -z), and the
+// cuts are symmetric in rapidity; a Breit-Wigner lepton pair adds an axis.
+TEST(FiducialRun, ProtonAntiprotonWPlusAndWMinusMirrorEachOther) {
+  const FakeProton pdf;
+  FiducialRequest plus = wh_fiducial_request();
+  plus.hadronic.sqrts = 1960.0;
+  plus.hadronic.collider = -1;
+  plus.analysis.cuts.ptv_min = 50.0;
+  plus.calls = 6000;
+  plus.iterations = 3;
+  FiducialRequest minus = plus;
+  minus.channel = VhChannel::wminus;
+  minus.seed = 99;
+  const FiducialEstimate a = run_fiducial(plus, pdf, kAlphas).pairs[0].nlo;
+  const FiducialEstimate b = run_fiducial(minus, pdf, kAlphas).pairs[0].nlo;
+  EXPECT_GT(a.value, 0.0);
+  EXPECT_LT(a.error, 0.05 * a.value);
+  EXPECT_LT(std::abs(a.value - b.value), 4.0 * std::hypot(a.error, b.error)) << a.value << " vs " << b.value;
+  FiducialRequest bw = plus;
+  bw.hadronic.ps.narrow_width = false;
+  bw.hadronic.ps.m34_min = 20.0;
+  const FiducialModel m = fiducial_model(bw);
+  EXPECT_EQ(BornLikeIntegrand(m, pdf, kAlphas).dimensions(), 10);
+  EXPECT_EQ(RealIntegrand(m, pdf, kAlphas).dimensions(), 12);
+  // A Breit-Wigner W of width/mass 2.6%: within a few per cent of the
+  // narrow width, off-shell tails included.
+  const FiducialEstimate c = run_fiducial(bw, pdf, kAlphas).pairs[0].nlo;
+  EXPECT_NEAR(c.value, a.value, 0.08 * a.value);
 }
 
 TEST(FiducialRun, RefusesRequestsThatCannotRunNamingTheValue) {
