@@ -86,6 +86,7 @@ FiducialModel fiducial_model(const FiducialRequest& r) {
   m.setup.ps.mb = r.analysis.cuts.b_mass.value_or(0.0);
   m.setup.ps.soft_power = r.soft_power;
   m.setup.ps.collinear_power = r.collinear_power;
+  m.setup.ps.flight_axes = true;  // daughters' pT and rapidity cuts along the polar axes
   if (!m.setup.ps.narrow_width && !(m.setup.ps.m34_min > 0.0))
     bad("m34_min", m.setup.ps.m34_min, "the lowest lepton-pair mass must be positive");
   m.setup.unit_branching = true;

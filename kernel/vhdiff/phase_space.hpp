@@ -44,6 +44,12 @@ struct PhaseSpaceSettings {
   // (cos theta = -cos(pi u)), larger values put more points along both beams
   // (>= 1).
   double collinear_power = 1.0;
+  // The polar axis of the lepton in the V frame and of the b in the H frame:
+  // false the beam axis (z), true the parent's flight direction (helicity
+  // frame; the azimuth from the plane of the beam and that direction), where
+  // the pT and rapidity cuts of the daughters lie along the polar angle.
+  // Either way the decay is drawn isotropically with the same weight.
+  bool flight_axes = false;
 };
 
 // Two daughters of masses squared m1sq, m2sq from the parent P, the first
@@ -54,6 +60,10 @@ struct TwoBody {
   FourVector second;
 };
 TwoBody two_body_decay(FourVector parent, double m1sq, double m2sq, double cos_theta, double phi);
+// The same with the polar axis along the parent's momentum (x, y, z) and the
+// azimuth measured from the plane it spans with the z axis (two_body_decay
+// for a parent at rest or along z).
+TwoBody two_body_decay_flight(FourVector parent, double m1sq, double m2sq, double cos_theta, double phi);
 
 // Sqrt of the Kallen function lambda(a, b, c), 0 below threshold.
 double kallen_sqrt(double a, double b, double c);
