@@ -10,12 +10,32 @@
 //     K + P convolutions of both legs, and in the Breit-Wigner mode the
 //     lepton-pair mass last.
 //   RealIntegrand: the real emission minus its Catani-Seymour dipoles.
-//     Axes: tau_Q = Q^2/S, y, z = Q^2/shat, parton (cos, phi) in the partonic frame,
-//     V, lepton, b angles as above (11), and the lepton-pair mass last in
-//     the Breit-Wigner mode. A point makes up to three events: the real
-//     one (weight +R) and the mapped Born events of the two emitters (the
-//     parton of hadron A or of hadron B; weight -D), each decay product
-//     carried by the dipole's Lorentz transformation (map_final_momentum).
+//     Axes: tau_Q = Q^2/S, y, z = Q^2/shat, parton (cos, phi) in the
+//     partonic frame, V, lepton, b angles as above (11), and the
+//     lepton-pair mass last in the Breit-Wigner mode. A point makes up to
+//     three events: the real one (weight +R) and the mapped Born events of
+//     the two emitters (the parton of hadron A or of hadron B; weight -D),
+//     each decay product carried by the dipole's Lorentz transformation
+//     (map_final_momentum).
+//
+// Importance sampling, besides the VEGAS grid on these physical axes:
+//   - a pT(V) floor of the cuts (ptv_min; met_min for Z -> nu nu) raises
+//     the lowest tau of both integrands to (mT(V) + mT(H))^2/S at that pT,
+//     below which no event passes, and restricts V's polar angle of the
+//     Born kinematics to where p sin(theta) reaches it (exact: pT(V) of a
+//     Born event is p sin(theta));
+//   - the real emission is drawn in tau_Q, z (tau = tau_Q/z): the dipoles'
+//     Born events have the mass Q, so the region where they can pass the
+//     cuts is one slab of the first axis, which the grid resolves;
+//   - 1 - z ~ u^soft_power at the soft end and theta ~ u^collinear_power
+//     along both beams (FiducialRequest; 2 and 2 by default);
+//   - the lepton and b decay angles on the parent's flight axis (helicity
+//     frames), where the daughters' pT and rapidity cuts lie along the polar
+//     angles;
+//   - the cuts that do not read the jets are checked before the clustering.
+// The grid adapts to the signed total of the point (R - D combined), not to
+// |R| + |D|: the large |R| and |D| of the soft and collinear regions cancel,
+// and points put there for |R| + |D| would be spent on a small integrand.
 //
 // Record layout of a chunk array (doubles), per scale pair k (request
 // order) and order o (0: LO, 1: NLO), a block of `slots` entries, each a

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 #include "common/error.hpp"
 #include "kernel/vhdiff/fiducial_integrands.hpp"

@@ -103,9 +103,15 @@ struct FiducialResult {
   std::int64_t points_born = 0, points_real = 0;
 };
 
-// `pdf` and `alphas` (alpha_s at a scale in GeV) as for VhHadronic. Throws
-// SettingError for a request that cannot run (no scale pair, more than
-// kMaxScales, cuts that check_cuts refuses).
+// `pdf` and `alphas` (alpha_s at a scale in GeV) as for VhHadronic; both are
+// called from several threads at once. Throws SettingError naming the value
+// for a request that cannot run: no scale pair, more than kMaxScales, a
+// scale factor that is not positive, cuts that check_cuts refuses, a
+// histogram that check_histogram refuses, calls < 8, iterations < 1,
+// warmup < 0, precision < 0, soft_power or collinear_power outside [1, 10],
+// grid bins < 2 or chunk < 1, a collision energy, collider, fixed scale or
+// alpha_cut out of range, CKM moduli outside [0, 1] or all 0. The integrands
+// and their record layout: kernel/vhdiff/fiducial_integrands.hpp.
 FiducialResult run_fiducial(const FiducialRequest& request, const DensityAccess& pdf,
                             FunctionRef<double(double)> alphas);
 
