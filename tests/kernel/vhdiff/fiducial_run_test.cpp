@@ -305,6 +305,31 @@ TEST(FiducialRun, LoRunsTheBornAlone) {
   EXPECT_EQ(res.points, res.iterations * req.calls);
 }
 
+// The dipole phase-space cut alpha moves O(alpha_s) terms between the real
+// minus dipoles and the K + P terms: the NLO total and bins inside the cuts
+// do not change beyond the errors.
+TEST(FiducialRun, TheDipoleCutMovesTermsButNotTheResult) {
+  const FakeProton pdf;
+  FiducialRequest full = wh_fiducial_request();
+  full.calls = 20000;
+  full.iterations = 4;
+  FiducialRequest small = full;
+  small.hadronic.alpha_cut = 0.05;
+  small.seed = 5;
+  const FiducialResult a = run_fiducial(full, pdf, kAlphas);
+  const FiducialResult b = run_fiducial(small, pdf, kAlphas);
+  const auto near = [](FiducialEstimate x, FiducialEstimate y, const char* what) {
+    EXPECT_LT(std::abs(x.value - y.value), 4.0 * std::hypot(x.error, y.error))
+        << what << ": " << x.value << " +- " << x.error << " vs " << y.value << " +- " << y.error;
+  };
+  near(a.pairs[0].nlo, b.pairs[0].nlo, "total");
+  for (std::size_t k = 0; k < a.pairs[0].histograms[0].nlo.size(); ++k)
+    near(a.pairs[0].histograms[0].nlo[k], b.pairs[0].histograms[0].nlo[k], "pT(V) bin");
+  // ... while the split between the two integrands does change.
+  EXPECT_GT(std::abs(a.central_real.value - b.central_real.value),
+            10.0 * std::hypot(a.central_real.error, b.central_real.error));
+}
+
 TEST(FiducialRun, SameDigitsOnAnyThreadCount) {
   const FakeProton pdf;
   FiducialRequest req = wh_fiducial_request();
