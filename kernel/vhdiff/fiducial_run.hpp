@@ -64,11 +64,11 @@ struct FiducialRequest {
   double precision = 1e-3;
   std::uint64_t seed = 1;
   // Grid bins, damping, chunk (the seeds of the two integrators are derived
-  // from `seed`). The damping 0.75 (not EventVegas's 1.5): the grid
-  // refinement, fed with the heavy-tailed (j f)^2 of the real emission and
-  // the cut edges, drifts on the nearly flat decay axes over many
-  // iterations at 1.5; at 0.75 it keeps its form (about 25% fewer CPU
-  // seconds to 1e-3 in bench_fiducial).
+  // from `seed`). The damping 0.75 (not EventVegas's 1.5): the (j f)^2 of
+  // the real emission minus dipoles is heavy-tailed (single points where
+  // the real and its dipoles fall on different sides of a cut), and at 1.5
+  // the grid follows such points further; bench_fiducial to 1e-3 took 40
+  // CPU seconds at 0.75 against 49 at 1.5.
   EventVegasSettings vegas{.bins = 50, .alpha = 0.75};
 };
 
