@@ -7,7 +7,7 @@
 // number of ranks and threads.
 //
 // Usage: mpirun -np RANKS bench_fiducial_mpi [CALLS [ITERATIONS [THREADS]]]
-//   defaults 100000, 4, 2 threads per rank
+//   defaults 100000, 4, 2 threads per rank; RUXA_WAVE sets the chunks of a wave
 #include <mpi.h>
 #include <tbb/global_control.h>
 
@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     r.analysis = fiducial_preset("zllh");
     MpiChunkExecutor executor(job, threads);
     r.vegas.executor = &executor;
+    // RUXA_WAVE: chunks per wave (default four per thread of every rank).
+    if (const char* e = std::getenv("RUXA_WAVE")) r.vegas.wave = std::atoi(e);
 
     MPI_Barrier(MPI_COMM_WORLD);
     const auto t0 = std::chrono::steady_clock::now();
