@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
     if (job.root()) {
       const FiducialPairResult& c = res.pairs.front();
       std::cout << job.size() << " ranks x " << threads << " threads: NLO " << text(c.nlo.value) << " +- "
-                << text(c.nlo.error) << " pb, " << res.points << " points, wall " << text(wall) << " s\n";
+                << text(c.nlo.error) << " pb, " << res.points << " points, wall " << text(wall) << " s; rank 0 evaluated "
+                << executor.chunks_evaluated() << " chunks, received " << executor.doubles_received() * 8 / 1000000
+                << " MB\n";
     }
     return 0;
   } catch (const std::exception& e) {
