@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
       std::cout << job.size() << " ranks x " << threads << " threads: NLO " << text(c.nlo.value) << " +- "
                 << text(c.nlo.error) << " pb, " << res.points << " points, wall " << text(wall) << " s; rank 0 evaluated "
                 << executor.chunks_evaluated() << " chunks, received " << executor.doubles_received() * 8 / 1000000
-                << " MB\n";
+                << " MB, evaluated for " << text(executor.seconds_evaluating()) << " s, in the exchange "
+                << text(executor.seconds_exchanging()) << " s\n";
     }
     return 0;
   } catch (const std::exception& e) {

@@ -85,6 +85,8 @@ void MpiChunkExecutor::evaluate(const EventWave& wave, std::span<double> results
   const int lo = first_chunk(chunks, r, n);
   const int hi = first_chunk(chunks, r + 1, n);
 
+  using clock = std::chrono::steady_clock;
+  const auto t0 = clock::now();
   // This rank's block; the lowest failing chunk of it and its error.
   std::atomic<int> lowest{INT_MAX};
   std::exception_ptr error;
@@ -104,6 +106,14 @@ void MpiChunkExecutor::evaluate(const EventWave& wave, std::span<double> results
     }
   });
   evaluated_ += hi - lo;
+  const auto t1 = clock::now();
+  evaluating_ += std::chrono::duration<double>(t1 - t0).count();
+  // Counted whether the wave ends in an error or not.
+  struct Stopwatch {
+    double& total;
+    clock::time_point start;
+    ~Stopwatch() { total += std::chrono::duration<double>(clock::now() - start).count(); }
+  } stopwatch{exchanging_, t1};
 
   // The ranks agree on the wave and find the lowest failing chunk: the
   // minimum of each word, the maxima as minima of the negated (~) words.

@@ -56,15 +56,20 @@ class MpiChunkExecutor final : public EventChunkExecutor {
   // The first and one-past-last chunk of rank r's block among `chunks`.
   static int first_chunk(int chunks, int r, int size);
 
-  // Chunks this rank evaluated, and doubles it received, so far.
+  // Chunks this rank evaluated, doubles it received, and seconds it spent
+  // evaluating its blocks and in the collectives (waiting for the other
+  // ranks, then exchanging), so far.
   std::int64_t chunks_evaluated() const { return evaluated_; }
   std::int64_t doubles_received() const { return received_; }
+  double seconds_evaluating() const { return evaluating_; }
+  double seconds_exchanging() const { return exchanging_; }
 
  private:
   MpiJob& job_;
   int concurrency_ = 1;
   std::int64_t evaluated_ = 0;
   std::int64_t received_ = 0;
+  double evaluating_ = 0.0, exchanging_ = 0.0;
   std::vector<int> counts_, starts_;  // the exchange's blocks, in doubles
 };
 
