@@ -42,19 +42,17 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   for (const PlannedPoint& p : plan) tasks.push_back({point_spec(c, p, &pdf.info().knots), {}});
   const auto pairs = scale_pairs(c);
 
-  if (share != nullptr) {
-    // The cost of a point: VEGAS integrates each process of its group on its
-    // own; the adaptive integrators take the group's processes together on
-    // the same densities, and a second process costs about a fifth more
-    // (measured: evaluations and time of W+H,W-H against ZH at NLO and NNLO).
-    std::vector<double> weights;
-    for (const Task& t : tasks) {
-      const auto n = static_cast<double>(t.spec.processes.size());
-      weights.push_back(c.vegas() && !c.nnlo() ? n : 1.0 + 0.2 * (n - 1.0));
-    }
-    share->plan(weights);
+  // The expected cost of a point, for sharing the points among the
+  // processes of a job: VEGAS integrates each process of its group on its
+  // own; the adaptive integrators take the group's processes together on the
+  // same densities, and a second process costs about a fifth more (measured:
+  // evaluations and time of W+H,W-H against ZH at NLO and NNLO).
+  PointShare::Tasks shared;
+  for (const Task& t : tasks) {
+    const auto n = static_cast<double>(t.spec.processes.size());
+    shared.cost.push_back(c.vegas() && !c.nnlo() ? n : 1.0 + 0.2 * (n - 1.0));
   }
-  auto work = [&](std::size_t i) {
+  shared.work = [&](std::size_t i) {
     if (c.nnlo()) {
       tasks[i].result = integrate_adaptive(NnloPointModel(tasks[i].spec, pdf.densities(), coupling), c.precision);
     } else {
@@ -63,24 +61,14 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       tasks[i].result = c.vegas() ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
     }
   };
-  std::function<bool(std::size_t)> mine;
-  if (share != nullptr) mine = [&](std::size_t i) { return share->mine(i, tasks.size()); };
-  std::function<void(std::size_t)> after;
+  shared.pack = [&](std::size_t i, std::vector<char>& b) { ResultWriter(b).put_result(tasks[i].result); };
+  shared.unpack = [&](std::size_t i, const char* p, std::size_t n) { tasks[i].result = ResultReader(p, n).get_result(); };
   if (progress) {
-    after = [&](std::size_t n) {
+    shared.after = [&](std::size_t n) {
       progress(n, tasks.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     };
   }
-  std::vector<std::exception_ptr> failures;
-  run_tasks(tasks.size(), out.threads, work, failures, mine, after);
-  if (share != nullptr) {
-    std::vector<PointResult> results(tasks.size());
-    for (std::size_t i = 0; i < tasks.size(); ++i) results[i] = std::move(tasks[i].result);
-    share->exchange(results, failures);
-    for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i].result = std::move(results[i]);
-  } else {
-    rethrow_first(failures);
-  }
+  run_point_tasks(share, shared, out.threads);
 
   // g g -> Z H per mass at every scale pair: a quadrature of fixed rule (no
   // adaptive error), cheap beside the Drell-Yan part; every process of a job
