@@ -62,11 +62,11 @@ class LocalTasks {
       } catch (...) {
         failures_[i] = std::current_exception();  // each task its own slot
       }
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        --running_;
-        ++ended_since_;
-      }
+      // Notified under the lock: once the main thread sees running_ fall
+      // to 0, no task touches this object any more.
+      const std::lock_guard<std::mutex> lock(mutex_);
+      --running_;
+      ++ended_since_;
       ended_.notify_all();
     });
   }
