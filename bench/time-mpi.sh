@@ -21,11 +21,12 @@
 #   start-up time), what a longer run approaches; with --long also the same
 #   scan with NCALL 600000;
 # - ruxa-xs: 16 masses, W+H, W-H and ZH at NNLO with 7 scale pairs (32 points);
-#   and (--skewed) an NLO scan with --pdf-uncertainty: 32 points and 32 sets of
-#   CT14nlo's 57 members, tasks whose costs differ tenfold, all shared.
+#   and (unless --no-skewed) an NLO scan with --pdf-uncertainty: 32 points and
+#   32 sets of CT14nlo's 57 members, 64 tasks whose costs differ sixfold
+#   (0.04 s and 0.23 s on one core), all shared among the ranks.
 # - threads: with --hybrid, each program on one rank of 8 threads against 2 ranks
 #   of 4 threads (each rank bound to its 4 cores).
-# Usage: bench/time-mpi.sh [--long] [--skewed] [--no-xs] [--no-classic] [--no-ranks] [--no-ceiling] [--hybrid]
+# Usage: bench/time-mpi.sh [--long] [--no-skewed] [--no-xs] [--no-classic] [--no-ranks] [--no-ceiling] [--hybrid]
 #          [MPI build folder, or a folder holding the two programs (default build-mpi)] [rank counts (default "1 2 4 8")]
 # Environment: REPEAT (runs per count), CPUS (the cores to run on, e.g. 3-10:
 # pick cores that look idle on a shared machine; default: all; rank r of t
@@ -35,7 +36,7 @@
 # other work ran on them are not speed-ups of this program.
 set -euo pipefail
 long=0
-skewed=0
+skewed=1
 ceiling=1
 xs=1
 classic=1
@@ -44,7 +45,7 @@ hybrid=0
 while [[ "${1:-}" == --* ]]; do
   case "$1" in
     --long) long=1 ;;
-    --skewed) skewed=1 ;;
+    --no-skewed) skewed=0 ;;
     --no-ceiling) ceiling=0 ;;
     --no-xs) xs=0 ;;
     --no-classic) classic=0 ;;
@@ -229,7 +230,7 @@ fi
 
 export LHAPDF_DATA_PATH="$pdfdata/lhapdf"
 xs_args=(--mh 110:185:16 --process W+H,W-H,ZH --order NNLO --scales 7 --quiet)
-skewed_args=(--mh 110:185:16 --process W+H,W-H,ZH --pdf-uncertainty --precision 1e-4 --quiet)
+skewed_args=(--mh 110:185:16 --process W+H,W-H,ZH --pdf-uncertainty --precision 1e-5 --quiet)
 # xs_scan <name> <arguments...>: ruxa-xs on NP ranks (or HYBRID); the CSV is kept,
 # standard error shown only when the run fails (NNLO with CT14nlo warns on every run).
 xs_scan() {
