@@ -124,6 +124,9 @@ PY
   echo "  busy % of the cores $cpus before: $list"
 }
 now() { date +%s.%N; }
+# The fixed cost of each count, by kind: STARTUP_LABEL=<kind> records a
+# measure's times as that kind's; STARTUP_OF=<kind> subtracts them (the
+# "after start-up" column).
 declare -A startup=()
 STARTUP_LABEL=""
 echo "load: $(uptime | sed 's/.*load average/load average/'); cores $cpus, each rank bound to its own; mpirun $options; $repeat runs per count"
@@ -150,8 +153,13 @@ measure() {
     done
     [[ -z "$base" ]] && base=$best
     # The start-up of this count (measured first for the classic program).
-    local up="${startup[$n]:-}"
-    [[ -n "$STARTUP_LABEL" ]] && startup[$n]=$best
+    local kind="${STARTUP_OF:-}" one="${FIRST:-$first}"
+    local up="" up1=""
+    if [[ -n "$kind" ]]; then
+      up="${startup[$kind:$n]:-}"
+      up1="${startup[$kind:$one]:-}"
+    fi
+    [[ -n "$STARTUP_LABEL" ]] && startup[$STARTUP_LABEL:$n]=$best
     local same=identical
     cmp -s "$work/$output.${FIRST:-$first}" "$work/$output.$n" || same=DIFFERENT
     local s
@@ -163,9 +171,9 @@ measure() {
       printf "  speed against the first %5.2f" "$s"
     elif [[ $speed_up -eq 1 ]]; then
       printf "  speed-up %5.2f  (%4.2f N)" "$s" "$(echo "$s / $n" | bc -l)"
-      if [[ -z "${THROUGHPUT:-}" && -n "$up" && -n "${startup[${FIRST:-$first}]:-}" ]]; then
+      if [[ -z "${THROUGHPUT:-}" && -n "$up" && -n "$up1" ]]; then
         local w
-        w=$(echo "($base - ${startup[${FIRST:-$first}]}) / ($best - $up)" | bc -l)
+        w=$(echo "($base - $up1) / ($best - $up)" | bc -l)
         printf "  after start-up %5.2f (%4.2f N)" "$w" "$(echo "$w / $n" | bc -l)"
       fi
     fi
@@ -215,16 +223,16 @@ if [[ $classic -eq 1 && $ranks -eq 1 ]]; then
   sed -e 's/^NMASS .*/NMASS     1/' -e 's/^NCALL .*/NCALL     20/' -e 's/^ITMX .*/ITMX      1/' \
     "$root/bench/long-scan.in" >"$work/start-up"
   measure --no-speed-up "start-up 1: mpirun starting /bin/true (the launcher)" launcher launcher
-  measure --no-speed-up "start-up 2: ruxa-xs --version (MPI_Init, comparing the inputs, MPI_Finalize)" mpi-only mpi_only
-  STARTUP_LABEL=1 measure --no-speed-up "start-up 3: the classic program, one point, 20 VEGAS points" start-up classic "$work/start-up"
+  STARTUP_LABEL=mpi measure --no-speed-up "start-up 2: ruxa-xs --version (MPI_Init, comparing the inputs, MPI_Finalize)" mpi-only mpi_only
+  STARTUP_LABEL=classic measure --no-speed-up "start-up 3: the classic program, one point, 20 VEGAS points" start-up classic "$work/start-up"
   if [[ $ceiling -eq 1 ]]; then
     THROUGHPUT=1 measure "ceiling: N copies of the one-process classic program on bench/long-scan.in at once (N t1 / tN)" \
       ceiling ceiling_copies "$root/bench/long-scan.in"
   fi
-  measure "classic: bench/long-scan.in" long-scan.in classic "$root/bench/long-scan.in"
+  STARTUP_OF=classic measure "classic: bench/long-scan.in" long-scan.in classic "$root/bench/long-scan.in"
   if [[ $long -eq 1 ]]; then
     sed 's/^NCALL .*/NCALL     600000/' "$root/bench/long-scan.in" >"$work/long-scan-600000"
-    measure "classic: bench/long-scan.in with NCALL 600000" long-scan-600000 classic "$work/long-scan-600000"
+    STARTUP_OF=classic measure "classic: bench/long-scan.in with NCALL 600000" long-scan-600000 classic "$work/long-scan-600000"
   fi
 fi
 
@@ -248,9 +256,14 @@ xs_scan() {
   fi
 }
 if [[ $xs -eq 1 && $ranks -eq 1 ]]; then
-  measure "ruxa-xs: ${xs_args[*]} (32 points)" xs xs_scan xs "${xs_args[@]}"
+  # The fixed cost of a ruxa-xs run: the start-up of an MPI program (without
+  # --no-classic), or with --pdf-uncertainty one point of low precision,
+  # most of it reading the set's 57 members, which every rank does.
+  STARTUP_OF=mpi measure "ruxa-xs: ${xs_args[*]} (32 points, 16 masses of g g -> Z H)" xs xs_scan xs "${xs_args[@]}"
   if [[ $skewed -eq 1 ]]; then
-    measure "ruxa-xs: ${skewed_args[*]} (32 points, 32 member sets)" skewed xs_scan skewed "${skewed_args[@]}"
+    STARTUP_LABEL=members measure --no-speed-up "ruxa-xs fixed cost: --mh 125 --process ZH --pdf-uncertainty --precision 1e-1 (reading the members)" \
+      members xs_scan members --mh 125 --process ZH --pdf-uncertainty --precision 1e-1 --quiet
+    STARTUP_OF=members measure "ruxa-xs: ${skewed_args[*]} (32 points, 32 member sets)" skewed xs_scan skewed "${skewed_args[@]}"
   fi
 fi
 
