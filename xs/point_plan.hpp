@@ -93,7 +93,7 @@ class ResultWriter {
     put_doubles(r.value);
     put_doubles(r.error);
     put(static_cast<std::uint64_t>(r.evaluations));
-    put(static_cast<std::uint8_t>(r.converged ? 1 : 0));
+    put(static_cast<std::uint8_t>((r.converged ? 1 : 0) | (r.knot_panels ? 2 : 0)));  // two flags
   }
 
  private:
@@ -122,7 +122,9 @@ class ResultReader {
     r.value = get_doubles();
     r.error = get_doubles();
     r.evaluations = static_cast<std::size_t>(get<std::uint64_t>());
-    r.converged = get<std::uint8_t>() != 0;
+    const auto flags = get<std::uint8_t>();
+    r.converged = (flags & 1) != 0;
+    r.knot_panels = (flags & 2) != 0;
     return r;
   }
 

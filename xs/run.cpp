@@ -161,7 +161,10 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
     }
     ++mi;
   }
-  for (const Task& t : tasks) out.evaluations += t.result.evaluations;
+  for (const Task& t : tasks) {
+    out.evaluations += t.result.evaluations;
+    if (!c.vegas()) ++(t.result.knot_panels ? out.knot_panel_points : out.nested_points);
+  }
   out.wall_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return out;
 }
