@@ -25,7 +25,10 @@
 #   32 sets of CT14nlo's 57 members, 64 tasks whose costs differ sixfold
 #   (0.04 s and 0.23 s on one core), all shared among the ranks.
 # - threads: with --hybrid, each program on one rank of 8 threads against 2 ranks
-#   of 4 threads (each rank bound to its 4 cores).
+#   of 4 threads (each rank bound to its 4 cores). The classic program's
+#   ranks of several threads take chunks RUXA_MPI_GRAIN times larger (default
+#   8; 1 is the chunking of one-thread ranks), to weigh against waking the
+#   rank's sleeping threads for every chunk.
 # Usage: bench/time-mpi.sh [--long] [--no-skewed] [--no-xs] [--no-classic] [--no-ranks] [--no-ceiling] [--hybrid]
 #          [MPI build folder, or a folder holding the two programs (default build-mpi)] [rank counts (default "1 2 4 8")]
 # Environment: REPEAT (runs per count), CPUS (the cores to run on, e.g. 3-10:
