@@ -33,8 +33,10 @@ constexpr int kDepth = 3;
 constexpr std::int64_t kSlicePointsPerThread = 32;
 // With more than one thread a rank evaluates each chunk in a parallel region
 // whose threads sleep in between (OMP_WAIT_POLICY=passive): waking them
-// costs tens of microseconds, as much as 32 points a thread take, so such
-// ranks take chunks RUXA_MPI_GRAIN times larger.
+// costs tens of microseconds, several times what 32 points a thread take
+// (about 5 us), so such ranks take chunks RUXA_MPI_GRAIN times larger
+// (default 8; measured on the long scan, 2 ranks x 4 threads: 1.20-1.36 s
+// with 1, 0.82-0.87 s with 8, 0.81-0.90 s with 32).
 std::int64_t grain(int threads) {
   if (threads <= 1) return 1;
   static const std::int64_t g = [] {
