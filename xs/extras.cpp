@@ -139,10 +139,10 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
     }
   };
   // The tasks' expected costs, relative to one integration of a point at the
-  // central pair (measured on one core, NLO and NNLO alike within a factor
-  // of two): the members ride on one integration (about 6 for a set of 57
-  // members), the alpha_s sets take two, the distribution per scale pair a
-  // fraction of the point's integration.
+  // central pair, to order the shared tasks (measured at NLO on one core:
+  // CT14nlo's 57 members ride on one integration and take about 6 times a
+  // point, 0.23 s against 0.04 s at --precision 1e-5; a distribution of four
+  // bins about 0.7 times a point per scale pair); the alpha_s sets take two.
   PointShare::Tasks shared;
   for (const Task& t : tasks) {
     switch (t.kind) {
