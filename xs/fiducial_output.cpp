@@ -44,7 +44,7 @@ std::string branching_text(const RunConfig& c, Process p) {
   if (!s.cuts.decays) return "stable V and H";
   std::string v = p == Process::z ? (s.z_decay == vhdiff::ZDecayChoice::nunu ? "BR(Z -> nu nubar)" : "BR(Z -> l+ l-)")
                                   : "BR(W -> l nu)";
-  return v + " x BR(H -> b bbar), one lepton flavour";
+  return v + " x BR(H -> b bbar)";
 }
 
 json cuts_json(const vhdiff::FiducialCuts& k) {
@@ -199,7 +199,8 @@ std::string fiducial_table_text(const RunConfig& c, const RunResults& r) {
     const FiducialPairResult& central = f.pairs[0];
     s += "\nfiducial " + std::string(process_name(p.process)) + " at MH = " + number_text(p.mh) + " GeV" +
          (c.energies.size() > 1 ? ", sqrt(s) = " + number_text(p.sqrts) + " GeV" : std::string()) + ", " +
-         fiducial_order_name(c) + ", in pb (" + branching_text(c, p.process) + " = " + fixed(f.branching, 6) + "):\n";
+         fiducial_order_name(c) + ", in pb (" + branching_text(c, p.process) +
+         (c.fiducial->cuts.decays ? " = " + fixed(f.branching, 6) + ", one lepton flavour" : std::string()) + "):\n";
     s += "  sigma_LO = " + sci(central.lo.value, 5) + " +- " + sci(central.lo.error, 1);
     if (c.nlo()) {
       s += ", sigma_NLO = " + sci(central.nlo.value, 5) + " +- " + sci(central.nlo.error, 1);
@@ -207,7 +208,10 @@ std::string fiducial_table_text(const RunConfig& c, const RunResults& r) {
     }
     if (env) {
       const auto [up, down] = total_envelope(c, f);
-      s += ", scale " + percent_pair(up, down, main_estimate(c, central).value);
+      const double mid = main_estimate(c, central).value;
+      if (mid != 0.0) {
+        s += ", scale +" + fixed(100.0 * (up - mid) / mid, 2) + " % -" + fixed(100.0 * (mid - down) / mid, 2) + " %";
+      }
     }
     s += "; " + number_text(f.iterations) + " iterations, " + number_text(f.points) + " points" +
          (f.precision_reached ? "" : ", precision not reached") + "\n";
