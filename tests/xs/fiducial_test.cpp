@@ -279,6 +279,10 @@ TEST(XsFiducialOutput, JsonTableAndCsvOfEveryPair) {
   EXPECT_DOUBLE_EQ(s1["sigma_lo"].get<double>(), 0.010 * 0.9 * 1.8);
   EXPECT_DOUBLE_EQ(s1["histograms"]["ptv"]["lo"][2].get<double>(), 0.001 * 0.9 * 1.8);
   EXPECT_FALSE(j["results"][1]["scales"][2].contains("fiducial"));
+  // The schema holds the fiducial fields to their form.
+  nlohmann::json broken = j;
+  broken["results"][0]["scales"][1]["fiducial"]["histograms"]["ptv"]["lo"] = "many";
+  EXPECT_FALSE(follows_schema(dir, broken.dump()));
 
   const std::string table = table_text(c, made_pdf(), r);
   for (const char* piece : {"fiducial (preset wlnh): NLO QCD by event VEGAS", "target precision 0.03",
