@@ -178,7 +178,7 @@ std::string fiducial_preamble(const RunConfig& c, const RunResults& r) {
   cut("jet_eta_max", s.cuts.jet_eta_max);
   if (s.cuts.b_jets) t += ", b_jets " + number_text(*s.cuts.b_jets);
   cut("b_mass", s.cuts.b_mass);
-  if (has_z(c)) t += s.z_decay == vhdiff::ZDecayChoice::nunu ? "; Z -> nu nubar" : "; Z -> l+ l-";
+  if (has_z(c) && s.cuts.decays) t += s.z_decay == vhdiff::ZDecayChoice::nunu ? "; Z -> nu nubar" : "; Z -> l+ l-";
   t += "\n";
   if (s.cuts.decays) {
     t += "  fiducial branching ratios: H -> b bbar " + number_text(s.cuts.br_h_bb) + ", W -> l nu " +

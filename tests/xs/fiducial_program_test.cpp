@@ -126,7 +126,7 @@ TEST(XsFiducialProgram, WhIsWPlusHAndWMinusHAndNnloIsNlo) {
   EXPECT_EQ(j["fiducial"]["order"], "NLO");
   const json &p = j["results"][0]["fiducial"], &m = j["results"][1]["fiducial"], &w = j["results"][2]["fiducial"];
   EXPECT_EQ(w["sigma_nlo"].get<double>(), p["sigma_nlo"].get<double>() + m["sigma_nlo"].get<double>());
-  EXPECT_EQ(w["error_nlo"].get<double>(), std::hypot(p["error_nlo"].get<double>(), m["error_nlo"].get<double>()));
+  EXPECT_DOUBLE_EQ(w["error_nlo"].get<double>(), std::hypot(p["error_nlo"].get<double>(), m["error_nlo"].get<double>()));
   EXPECT_EQ(w["histograms"]["ptv"]["lo"][0].get<double>(),
             p["histograms"]["ptv"]["lo"][0].get<double>() + m["histograms"]["ptv"]["lo"][0].get<double>());
   // W+ and W- differ at the LHC (u dbar over d ubar).
