@@ -223,7 +223,7 @@ def plot_fiducial(plt, data):
             notes.add(note)
         widths = [b - a for a, b in zip(edges[:-1], edges[1:])]
         colour = COLOURS.get(r["process"], None)
-        label_text = label(r["process"], data) + (", MH = %g GeV" % r["mh"] if len(rows) > 1 else "")
+        label_text = label(r["process"], data) + (", MH = %g GeV" % r["mh"] if len({x["mh"] for x in rows}) > 1 else "")
         pairs = [s["fiducial"]["histograms"][name] for s in r.get("scales") or []
                  if s.get("fiducial") and name in (s["fiducial"].get("histograms") or {})]
         for order, style in (("lo", "--"), ("nlo", "-")):
