@@ -25,6 +25,11 @@ using vhdiff::FiducialResult;
 
 std::string collider(const RunConfig& c) { return c.ppbar ? "ppbar" : "pp"; }
 
+// The uncertainties of --pdf-uncertainty and --alphas-uncertainty are of the inclusive cross sections.
+constexpr const char* kCentralMemberOnly =
+    "the fiducial numbers are of the central member of --pdf (the PDF and alpha_s uncertainties are those of the "
+    "inclusive cross sections)";
+
 json optional_number(const std::optional<double>& v) { return v ? json_number(*v) : json(nullptr); }
 
 bool has_z(const RunConfig& c) {
@@ -186,6 +191,7 @@ std::string fiducial_preamble(const RunConfig& c, const RunResults& r) {
          number_text(s.cuts.br_z_nunu) + " (one lepton flavour)\n";
   }
   for (const std::string& w : fiducial_warnings(c)) t += "  fiducial: " + w + "\n";
+  if (c.pdf_uncertainty || !c.alphas_down.empty()) t += "  fiducial: " + std::string(kCentralMemberOnly) + "\n";
   return t;
 }
 
@@ -287,6 +293,7 @@ void fiducial_json(const RunConfig& c, const RunResults& r, json& top) {
   if (has_z(c)) f["z_decay"] = z_decay_name(s);
   json notes = json::array();
   for (const std::string& w : fiducial_warnings(c)) notes.push_back(w);
+  if (c.pdf_uncertainty || !c.alphas_down.empty()) notes.push_back(kCentralMemberOnly);
   f["notes"] = notes;
   top["fiducial"] = f;
 }

@@ -332,6 +332,12 @@ TEST(XsFiducialOutput, LoRunHasNoNloAndARunWithoutFiducialNoField) {
   ASSERT_EQ(w.size(), n.ggzh ? 2u : 1u);
   EXPECT_NE(w[0].find("NLO QCD"), std::string::npos);
 
+  // With the PDF uncertainty the fiducial part is of the central member, and the outputs say so.
+  const RunConfig u = parsed({"--fiducial", "wlnh", "--process", "W+H", "--order", "LO", "--pdf-uncertainty"});
+  EXPECT_NE(table_text(u, made_pdf(), r).find("fiducial: the fiducial numbers are of the central member"),
+            std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(json_text(u, made_pdf(), r))["fiducial"]["notes"].size(), 1u);
+
   // Without --fiducial not one field or line of it.
   const RunConfig plain = parsed({"--process", "W+H"});
   RunResults pr = made_run(plain);
