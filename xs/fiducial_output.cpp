@@ -188,7 +188,7 @@ std::string fiducial_preamble(const RunConfig& c, const RunResults& r) {
   if (s.cuts.decays) {
     t += "  fiducial branching ratios: H -> b bbar " + number_text(s.cuts.br_h_bb) + ", W -> l nu " +
          number_text(s.cuts.br_w_lnu) + ", Z -> l+ l- " + number_text(s.cuts.br_z_ll) + ", Z -> nu nubar " +
-         number_text(s.cuts.br_z_nunu) + " (one lepton flavour)\n";
+         number_text(s.cuts.br_z_nunu) + " (each of one lepton or neutrino flavour)\n";
   }
   for (const std::string& w : fiducial_warnings(c)) t += "  fiducial: " + w + "\n";
   if (c.pdf_uncertainty || !c.alphas_down.empty()) t += "  fiducial: " + std::string(kCentralMemberOnly) + "\n";
@@ -206,7 +206,7 @@ std::string fiducial_table_text(const RunConfig& c, const RunResults& r) {
     s += "\nfiducial " + std::string(process_name(p.process)) + " at MH = " + number_text(p.mh) + " GeV" +
          (c.energies.size() > 1 ? ", sqrt(s) = " + number_text(p.sqrts) + " GeV" : std::string()) + ", " +
          fiducial_order_name(c) + ", in pb (" + branching_text(c, p.process) +
-         (c.fiducial->cuts.decays ? " = " + fixed(f.branching, 6) + ", one lepton flavour" : std::string()) + "):\n";
+         (c.fiducial->cuts.decays ? " = " + fixed(f.branching, 6) + ", one flavour" : std::string()) + "):\n";
     s += "  sigma_LO = " + sci(central.lo.value, 5) + " +- " + sci(central.lo.error, 1);
     if (c.nlo()) {
       s += ", sigma_NLO = " + sci(central.nlo.value, 5) + " +- " + sci(central.nlo.error, 1);
@@ -219,7 +219,8 @@ std::string fiducial_table_text(const RunConfig& c, const RunResults& r) {
         s += ", scale +" + fixed(100.0 * (up - mid) / mid, 2) + " % -" + fixed(100.0 * (mid - down) / mid, 2) + " %";
       }
     }
-    s += "; " + number_text(f.iterations) + " iterations, " + number_text(f.points) + " points" +
+    s += "; " + number_text(f.iterations) + (f.iterations == 1 ? " iteration, " : " iterations, ") +
+         number_text(f.points) + " points" +
          (f.precision_reached ? "" : ", precision not reached") + "\n";
     for (std::size_t hi = 0; hi < central.histograms.size(); ++hi) {
       const FiducialHistogramResult& h = central.histograms[hi];

@@ -286,7 +286,7 @@ TEST(XsFiducialOutput, JsonTableAndCsvOfEveryPair) {
 
   const std::string table = table_text(c, made_pdf(), r);
   for (const char* piece : {"fiducial (preset wlnh): NLO QCD by event VEGAS", "target precision 0.03",
-                            "fiducial WH at MH = 125 GeV, NLO, in pb (BR(W -> l nu) x BR(H -> b bbar) = 0.063249, one lepton flavour)", "scale +0.00 % -10.00 %",
+                            "fiducial WH at MH = 125 GeV, NLO, in pb (BR(W -> l nu) x BR(H -> b bbar) = 0.063249, one flavour)", "scale +0.00 % -10.00 %",
                             "histogram ptv (ptv), bin-integrated", "150 - 250", "400 - 1e+05", "below 150",
                             "b_jets 2", "branching ratios: H -> b bbar 0.5824"}) {
     EXPECT_NE(table.find(piece), std::string::npos) << piece << "\n" << table;
