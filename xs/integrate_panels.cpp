@@ -358,6 +358,7 @@ PointResult PanelIntegrator::run(double precision, double abs_inner) {
   }
   res.evaluations = evaluations_;
   res.converged = converged_;
+  res.knot_panels = true;
   return res;
 }
 

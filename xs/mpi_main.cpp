@@ -122,7 +122,7 @@ class Reader {
 
 void put_result(Writer& w, std::int64_t i, const PointResult& r) {
   w.put(i);
-  w.put(static_cast<std::int64_t>(r.converged ? 1 : 0));
+  w.put(static_cast<std::int64_t>((r.converged ? 1 : 0) | (r.knot_panels ? 2 : 0)));  // two flags
   w.put(static_cast<std::uint64_t>(r.evaluations));
   w.put_doubles(r.value);
   w.put_doubles(r.error);
@@ -132,7 +132,9 @@ std::int64_t get_result(Reader& rd, std::vector<PointResult>& results) {
   const auto i = rd.get<std::int64_t>();
   if (i < 0 || static_cast<std::size_t>(i) >= results.size()) throw Error("MPI: a result of an unknown point");
   PointResult& r = results[static_cast<std::size_t>(i)];
-  r.converged = rd.get<std::int64_t>() != 0;
+  const auto flags = rd.get<std::int64_t>();
+  r.converged = (flags & 1) != 0;
+  r.knot_panels = (flags & 2) != 0;
   r.evaluations = static_cast<std::size_t>(rd.get<std::uint64_t>());
   r.value = rd.get_doubles();
   r.error = rd.get_doubles();

@@ -242,7 +242,15 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
     integ["seed"] = c.seed;
   } else {
     integ["precision"] = c.precision;
-    integ["method"] = "nested h-adaptive Gauss-Kronrod (cubature), vector valued";
+    // What ran: the knot panels where the density knots span a point's
+    // scales, else the nested levels.
+    constexpr const char* kPanels = "knot-panel Gauss-Kronrod, vector valued";
+    constexpr const char* kNested = "nested h-adaptive Gauss-Kronrod (cubature), vector valued";
+    integ["method"] = r.nested_points == 0 && r.knot_panel_points > 0 ? kPanels
+                      : r.knot_panel_points == 0                      ? kNested
+                                                                      : "knot-panel Gauss-Kronrod where the density knots "
+                                                                        "span the scales, else nested h-adaptive "
+                                                                        "Gauss-Kronrod (cubature), vector valued";
   }
   j["integrator"] = integ;
   j["wall_time"] = r.wall_time;

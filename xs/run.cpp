@@ -164,7 +164,10 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
     const auto alphas = [&coupling](double q) { return coupling.alphas(q); };
     run_fiducial_rows(c, pdf, alphas, out.threads, out.rows);
   }
-  for (const Task& t : tasks) out.evaluations += t.result.evaluations;
+  for (const Task& t : tasks) {
+    out.evaluations += t.result.evaluations;
+    if (!c.vegas()) ++(t.result.knot_panels ? out.knot_panel_points : out.nested_points);
+  }
   out.wall_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return out;
 }

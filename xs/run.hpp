@@ -46,6 +46,8 @@ struct RunResults {
   std::size_t evaluations = 0;
   double achieved_precision = 0.0;  // largest error / |value| of the central cross sections
   bool converged = true;
+  // Adaptive runs: the points integrated on the knot panels, and on the nested levels.
+  std::size_t knot_panel_points = 0, nested_points = 0;
   int threads = 1;
   double wall_time = 0.0;  // s
   double alphas_mz = 0.0;  // alpha_s(MZ) of the coupling used

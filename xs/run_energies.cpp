@@ -22,6 +22,8 @@ RunResults run_energies(const RunConfig& c, const PdfSource& pdf, const ExtraSou
       continue;
     }
     all.evaluations += r.evaluations;
+    all.knot_panel_points += r.knot_panel_points;
+    all.nested_points += r.nested_points;
     all.achieved_precision = std::max(all.achieved_precision, r.achieved_precision);
     all.converged = all.converged && r.converged;
     all.rows.insert(all.rows.end(), r.rows.begin(), r.rows.end());

@@ -12,6 +12,7 @@ struct PointResult {
   std::vector<double> error;  // estimated integration error, pb
   std::size_t evaluations = 0;  // inner integrand evaluations
   bool converged = true;       // every level reached its tolerance
+  bool knot_panels = false;    // integrated on the knot panels (else nested levels or VEGAS)
 };
 
 }  // namespace ruxa::vh

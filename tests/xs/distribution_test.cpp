@@ -155,6 +155,26 @@ TEST(XsDistribution, PanelBinsAddUpToThePanelTotal) {
   EXPECT_EQ(one->error, four->error);
 }
 
+// A panel bin's error covers its true error, taken against a run a hundred
+// times tighter: W+H at 13 TeV in 50 GeV bins from 1.2 to 1.7 TeV, where the
+// rapidity level's absolute tolerance governs and one region over the whole
+// range (every x knot down to sqrt(tau)) has a Kronrod - Gauss difference far
+// below its error (those LO bins were off by up to 8 times their estimate).
+TEST(XsDistribution, PanelBinErrorsCoverTheirTrueError) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const PdfSource pdf("CT14nlo", (data / "lhapdf").string(), 91.1876);
+  PointSpec point = test_point({Process::wplus}, 13000.0, false, ScaleChoice::dynamic, 1);
+  point.knots = pdf.info().knots;
+  const DistributionModel model(point, pdf.densities(), pdf.coupling(), edges(1200.0, 1700.0, 10));
+  const std::optional<DistributionResult> coarse = integrate_distribution_panels(model, 1e-4);
+  const std::optional<DistributionResult> tight = integrate_distribution_panels(model, 1e-6);
+  ASSERT_TRUE(coarse && tight);
+  for (std::size_t i = 0; i < model.components(); ++i) {
+    EXPECT_LE(std::fabs(coarse->value[i] - tight->value[i]), coarse->error[i]) << "component " << i;
+    EXPECT_LE(tight->error[i], coarse->error[i]) << "component " << i;
+  }
+}
+
 // The knot panels and the nested levels agree bin by bin within their errors,
 // the bins around the threshold and far in the tail included; without knots
 // the panels do not apply and integrate_distribution takes the levels.

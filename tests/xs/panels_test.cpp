@@ -150,6 +150,9 @@ void compare(const Case& c, const std::filesystem::path& dir, double precision, 
   const PointResult coarse = integrate_adaptive(panels, precision);
   const PointResult tight = integrate_adaptive(panels, precision / tighter);
   EXPECT_TRUE(coarse.converged && tight.converged) << c.label;
+  // what ran, as the JSON's integrator.method names it
+  EXPECT_TRUE(coarse.knot_panels && tight.knot_panels) << c.label;
+  EXPECT_FALSE(rn.knot_panels) << c.label;
   for (std::size_t i = 0; i < panels.components(); ++i) {
     EXPECT_NEAR(coarse.value[i], rn.value[i], coarse.error[i] + rn.error[i]) << c.label << " component " << i;
     EXPECT_LE(std::fabs(coarse.value[i] - tight.value[i]), coarse.error[i]) << c.label << " component " << i;
