@@ -35,6 +35,23 @@ EventGrid::EventGrid(int dimensions, int bins) : dims_(dimensions), bins_(bins) 
   scratch_.resize(3 * static_cast<std::size_t>(bins) + 1);
 }
 
+EventGrid::EventGrid(int dimensions, int bins, std::span<const double> edges) : EventGrid(dimensions, bins) {
+  if (edges.size() != edges_.size())
+    throw IntegrationError("event VEGAS grid: " + std::to_string(edges.size()) + " edges for " +
+                           std::to_string(dimensions) + " axes of " + std::to_string(bins) + " bins (" +
+                           std::to_string(edges_.size()) + " needed)");
+  const auto stride = static_cast<std::size_t>(bins) + 1;
+  for (int a = 0; a < dimensions; ++a) {
+    const auto e = edges.subspan(static_cast<std::size_t>(a) * stride, stride);
+    bool ordered = e.front() == 0.0 && e.back() == 1.0;
+    for (std::size_t k = 1; ordered && k < stride; ++k) ordered = e[k - 1] <= e[k];
+    if (!ordered)
+      throw IntegrationError("event VEGAS grid: the edges of axis " + std::to_string(a) +
+                             " do not run from 0 to 1 without decreasing");
+  }
+  std::copy(edges.begin(), edges.end(), edges_.begin());
+}
+
 std::span<const double> EventGrid::edges(int axis) const {
   const auto stride = static_cast<std::size_t>(bins_) + 1;
   return std::span<const double>(edges_).subspan(static_cast<std::size_t>(axis) * stride, stride);
@@ -84,15 +101,21 @@ void EventGrid::refine_axis(int axis, std::span<const double> w, double alpha) {
   }
   if (wmax == 0.0) return;
 
-  // Smoothing with the neighbours, on weights scaled to at most 1 so that
-  // the axis total cannot overflow.
+  // Smoothing with the neighbours, (1, 6, 1) / 8 ((7, 1) / 8 at the ends),
+  // on weights scaled to at most 1 so that the axis total cannot overflow.
+  // The flatter (1, 1, 1) / 3 answers a saw-tooth of the weights with one of
+  // the opposite sign: as a bin's weight grows with the square of its
+  // content, the refinement then feeds the saw-tooth of the bin contents
+  // (it grows by about 1 + alpha / 5 an iteration) and after a few tens of
+  // iterations the edges pair up, halving the bins that matter. (1, 6, 1)
+  // passes half of a saw-tooth with its sign, so the refinement damps it.
   double* d = scratch_.data();
   double* m = d + nb;
   double* fresh = m + nb;  // nb + 1 new edges
   const double scale = 1.0 / wmax;
-  d[0] = (w[0] + w[1]) * scale / 2.0;
-  for (int i = 1; i + 1 < nb; ++i) d[i] = (w[i - 1] + w[i] + w[i + 1]) * scale / 3.0;
-  d[nb - 1] = (w[nb - 2] + w[nb - 1]) * scale / 2.0;
+  d[0] = (7.0 * w[0] + w[1]) * scale / 8.0;
+  for (int i = 1; i + 1 < nb; ++i) d[i] = (w[i - 1] + 6.0 * w[i] + w[i + 1]) * scale / 8.0;
+  d[nb - 1] = (w[nb - 2] + 7.0 * w[nb - 1]) * scale / 8.0;
   double total = 0.0;
   for (int i = 0; i < nb; ++i) total += d[i];
 

@@ -20,11 +20,18 @@ class EventGrid {
   // The uniform grid of `dimensions` axes of `bins` bins (edges k / bins).
   // Throws IntegrationError for dimensions < 1 or bins < 2.
   EventGrid(int dimensions, int bins);
+  // The grid of the given edges (dimensions * (bins + 1), axis after axis,
+  // as edges() lists them), e.g. one another process refined and sent.
+  // Throws IntegrationError as above, for a wrong number of edges, or for an
+  // axis that does not run from 0 to 1 without decreasing.
+  EventGrid(int dimensions, int bins, std::span<const double> edges);
 
   int dimensions() const { return dims_; }
   int bins() const { return bins_; }
   // The bins() + 1 edges of an axis, 0 first and 1 last, non-decreasing.
   std::span<const double> edges(int axis) const;
+  // All edges, axis after axis.
+  std::span<const double> edges() const { return edges_; }
 
   // Maps u (dimensions() coordinates in [0, 1)) to x in [0, 1) and writes
   // every axis's bin index into `bin`; returns the Jacobian dx/du.
@@ -33,7 +40,7 @@ class EventGrid {
   // Refines every axis from its `bins()` weights (axis after axis in
   // `weights`, dimensions() * bins() of them: the sum of (j f)^2 of the
   // points that fell into each bin). The weights are smoothed with their
-  // neighbours, each bin's share r of the axis total damped to
+  // neighbours ((1, 6, 1) / 8), each bin's share r of the axis total damped to
   // ((r - 1) / ln r)^alpha, and the edges moved so that every new bin holds
   // the same damped weight (linear within an old bin). alpha = 0 keeps the
   // grid as it is; an axis whose weights are all zero, or one of them

@@ -4,6 +4,7 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,9 @@ std::string format(double v) {
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
+
+// ceil(a / b) for a >= 0, b >= 1, without overflow near the largest int64.
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
 // Axes up to which a chunk's per-point work space lives on the stack.
 constexpr int stack_axes = 64;
@@ -56,7 +60,7 @@ std::int64_t EventWave::points() const {
   return static_cast<std::int64_t>(u.size() / static_cast<std::size_t>(grid->dimensions()));
 }
 
-int EventWave::chunks() const { return static_cast<int>((points() + chunk - 1) / chunk); }
+int EventWave::chunks() const { return static_cast<int>(ceil_div(points(), chunk)); }
 
 std::size_t EventWave::result_size() const {
   return 2 + integrand->sums_size() +
@@ -107,10 +111,10 @@ struct EventVegas::State {
   std::vector<double> sums;
   std::vector<double> iteration_means, iteration_variances;
 
-  // One iteration's totals and the buffers of a wave, kept between
-  // iterations.
+  // One iteration's totals and two sets of wave buffers (the one being
+  // evaluated and the one being drawn), kept between iterations.
   std::vector<double> it_sums, it_weights;
-  std::vector<double> u, results;
+  std::vector<double> u[2], results[2];
 
   State(const EventIntegrand& fn, EventVegasSettings st)
       : f(fn), s(st), dims(fn.dimensions()), grid(fn.dimensions(), st.bins), rng(st.seed) {
@@ -124,7 +128,7 @@ struct EventVegas::State {
 
   void run(std::int64_t calls, bool keep) {
     if (calls < 2) throw IntegrationError("event VEGAS: " + std::to_string(calls) + " points per iteration, at least 2 needed");
-    const std::int64_t chunks = (calls + s.chunk - 1) / s.chunk;
+    const std::int64_t chunks = ceil_div(calls, s.chunk);
     const std::int64_t wave_chunks =
         s.wave > 0 ? s.wave : 4 * static_cast<std::int64_t>(std::max(1, executor->concurrency()));
     const std::size_t records = f.sums_size();
@@ -133,18 +137,40 @@ struct EventVegas::State {
     double i1 = 0.0, i2 = 0.0;
     std::fill(it_sums.begin(), it_sums.end(), 0.0);
     std::fill(it_weights.begin(), it_weights.end(), 0.0);
-    for (std::int64_t first = 0; first < chunks; first += wave_chunks) {
-      const std::int64_t start = first * s.chunk;
-      const std::int64_t remaining = calls - start;
-      const std::int64_t n = (remaining + s.chunk - 1) / s.chunk <= wave_chunks ? remaining : wave_chunks * s.chunk;
-      u.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(dims));
-      for (double& v : u) v = uniform();
-      const EventWave wave{&f, &grid, u, s.chunk};
+    const std::int64_t waves = ceil_div(chunks, wave_chunks);
+    // The points of wave w into buffer b, from the stream in serial order.
+    const auto draw = [&](int b, std::int64_t w) {
+      const std::int64_t remaining = calls - w * wave_chunks * s.chunk;
+      const std::int64_t n = ceil_div(remaining, s.chunk) <= wave_chunks ? remaining : wave_chunks * s.chunk;
+      u[b].resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(dims));
+      for (double& v : u[b]) v = uniform();
+    };
+    // With the built-in executor the next wave is drawn on this thread while
+    // the pool evaluates the current one; another executor (MPI) is called
+    // from this thread only, one wave after the other.
+    const bool overlap = executor == &tbb_executor;
+    draw(0, 0);
+    for (std::int64_t w = 0; w < waves; ++w) {
+      const int b = static_cast<int>(w & 1);
+      const EventWave wave{&f, &grid, u[b], s.chunk};
       const std::size_t size = wave.result_size();
-      results.resize(static_cast<std::size_t>(wave.chunks()) * size);
-      executor->evaluate(wave, results);
+      results[b].resize(static_cast<std::size_t>(wave.chunks()) * size);
+      if (overlap && w + 1 < waves) {
+        tbb::task_group evaluation;
+        evaluation.run([&] { executor->evaluate(wave, results[b]); });
+        try {
+          draw(1 - b, w + 1);
+        } catch (...) {
+          evaluation.wait();
+          throw;
+        }
+        evaluation.wait();  // rethrows what the integrand threw
+      } else {
+        executor->evaluate(wave, results[b]);
+        if (w + 1 < waves) draw(1 - b, w + 1);
+      }
       for (int c = 0; c < wave.chunks(); ++c) {
-        const double* r = results.data() + static_cast<std::size_t>(c) * size;
+        const double* r = results[b].data() + static_cast<std::size_t>(c) * size;
         i1 += r[0];
         i2 += r[1];
         for (std::size_t k = 0; k < records; ++k) it_sums[k] += r[2 + k];

@@ -30,8 +30,10 @@
 // after point and axis after axis, on the calling thread. An iteration runs
 // as waves of a bounded number of chunks: a wave's points are drawn, its
 // chunks evaluated by an EventChunkExecutor (by default concurrently with
-// TBB in the caller's arena), and the chunk results added into the
-// iteration totals in chunk order. The grouping into waves, the threads and
+// TBB in the caller's arena, which draws the next wave on the calling thread
+// meanwhile), and the chunk results added into the iteration totals in chunk
+// order; a production iteration's totals are then added to the production
+// totals (S1, S2, sums()). The grouping into waves, the threads and
 // the executor never change the digits; the chunk length does (at rounding
 // level, since the same points are drawn whatever the chunk length).
 #pragma once

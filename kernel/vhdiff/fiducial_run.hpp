@@ -37,10 +37,22 @@ struct FiducialRequest {
   VhChannel channel = VhChannel::z;
   ZDecay z_decay = ZDecay::charged_leptons;
   FiducialOrder order = FiducialOrder::nlo;
-  HadronicSetup hadronic;             // sqrts, collider, masses, central scale; xi_r, xi_f unused
+  // sqrts, collider, central scale, alpha_cut, ps.narrow_width (false: a
+  // Breit-Wigner lepton pair, one more axis); xi_r, xi_f and unit_branching
+  // unused; ps.mv, ps.gamma_v, ps.mh are those of `ew` and the channel, ps.mb
+  // is cuts.b_mass.
+  HadronicSetup hadronic;
   ElectroweakInputs ew;
   double vckm2[2][3] = {{0.0}};       // |V_ij|^2, i = u, c; j = d, s, b
   std::vector<vh::ScalePair> pairs{{1.0, 1.0}};  // the central pair first
+  // The s-channel propagator P_V(Q^2) with the width Gamma_V (true) or
+  // without it, the convention of the inclusive cross sections (false).
+  bool s_channel_width = false;
+  // Importance maps of the real emission's parton (PhaseSpaceSettings; they
+  // replace those of hadronic.ps): 1 - z ~ u^soft_power at the soft end,
+  // theta ~ u^collinear_power along each beam.
+  double soft_power = 2.0;
+  double collinear_power = 2.0;
   FiducialSetup analysis;             // cuts, branching ratios, histograms
   // The Monte Carlo: iterations of `calls` points per integrand after
   // `warmup` iterations of calls/4; production iterations continue until the
@@ -51,7 +63,13 @@ struct FiducialRequest {
   int warmup = 3;
   double precision = 1e-3;
   std::uint64_t seed = 1;
-  EventVegasSettings vegas;           // grid bins, damping, chunk (its seed is set from `seed`)
+  // Grid bins, damping, chunk (the seeds of the two integrators are derived
+  // from `seed`). The damping 0.75 (not EventVegas's 1.5): the (j f)^2 of
+  // the real emission minus dipoles is heavy-tailed (single points where
+  // the real and its dipoles fall on different sides of a cut), and at 1.5
+  // the grid follows such points further; bench_fiducial to 1e-3 took 40
+  // CPU seconds at 0.75 against 49 at 1.5.
+  EventVegasSettings vegas{.bins = 50, .alpha = 0.75};
 };
 
 struct FiducialEstimate {
@@ -79,11 +97,21 @@ struct FiducialResult {
   int iterations = 0;                     // production iterations of each integrand
   std::int64_t points = 0;                // production points of both integrands
   double chi2_born = 0.0, chi2_real = 0.0;  // per degree of freedom
+  // The central NLO (LO at LO) total split by integrand: Born-like and
+  // real minus dipoles (0 at LO), and the production points of each.
+  FiducialEstimate central_born, central_real;
+  std::int64_t points_born = 0, points_real = 0;
 };
 
-// `pdf` and `alphas` (alpha_s at a scale in GeV) as for VhHadronic. Throws
-// SettingError for a request that cannot run (no scale pair, more than
-// kMaxScales, cuts that check_cuts refuses).
+// `pdf` and `alphas` (alpha_s at a scale in GeV) as for VhHadronic; both are
+// called from several threads at once. Throws SettingError naming the value
+// for a request that cannot run: no scale pair, more than kMaxScales, a
+// scale factor that is not positive, cuts that check_cuts refuses, a
+// histogram that check_histogram refuses, calls < 8, iterations < 1,
+// warmup < 0, precision < 0, soft_power or collinear_power outside [1, 10],
+// grid bins < 2 or chunk < 1, a collision energy, collider, fixed scale or
+// alpha_cut out of range, CKM moduli outside [0, 1] or all 0. The integrands
+// and their record layout: kernel/vhdiff/fiducial_integrands.hpp.
 FiducialResult run_fiducial(const FiducialRequest& request, const DensityAccess& pdf,
                             FunctionRef<double(double)> alphas);
 

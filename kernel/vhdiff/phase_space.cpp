@@ -25,6 +25,26 @@ TwoBody two_body_decay(FourVector parent, double m1sq, double m2sq, double cos_t
   return {boost_from_rest(a, parent), boost_from_rest(b, parent)};
 }
 
+TwoBody two_body_decay_flight(FourVector parent, double m1sq, double m2sq, double cos_theta, double phi) {
+  const double pp = std::sqrt(parent.x * parent.x + parent.y * parent.y + parent.z * parent.z);
+  const double nx = parent.x / pp, ny = parent.y / pp, nz = parent.z / pp;
+  // e1 = z x n / |z x n| (transverse to the beam and to n), e2 = n x e1.
+  const double t = std::hypot(nx, ny);
+  if (!(pp > 0.0) || !(t > 1e-12)) return two_body_decay(parent, m1sq, m2sq, cos_theta, phi);
+  const double e1x = -ny / t, e1y = nx / t, e1z = 0.0;
+  const double e2x = ny * e1z - nz * e1y, e2y = nz * e1x - nx * e1z, e2z = nx * e1y - ny * e1x;
+  const double mm = m2(parent);
+  const double p = kallen_sqrt(mm, m1sq, m2sq) / (2.0 * std::sqrt(mm));
+  const double sin_theta = std::sqrt(std::max(0.0, (1.0 - cos_theta) * (1.0 + cos_theta)));
+  const double a = p * sin_theta * std::cos(phi), b = p * sin_theta * std::sin(phi), c = p * cos_theta;
+  const double px = a * e1x + b * e2x + c * nx;
+  const double py = a * e1y + b * e2y + c * ny;
+  const double pz = a * e1z + b * e2z + c * nz;
+  const FourVector first{std::sqrt(p * p + m1sq), px, py, pz};
+  const FourVector second{std::sqrt(p * p + m2sq), -px, -py, -pz};
+  return {boost_from_rest(first, parent), boost_from_rest(second, parent)};
+}
+
 namespace {
 
 // Two-body measure per unit square of (cos theta, phi): |p|/(4 pi sqrt(s)).
@@ -58,8 +78,9 @@ BornEvent decay_vh(FourVector q, std::span<const double> u, const PhaseSpaceSett
   }
   if (!(q2 > 0.0) || std::sqrt(q2) <= std::sqrt(s34) + s.mh) return ev;
   const TwoBody vh = two_body_decay(q, s34, mh2, 2.0 * u[0] - 1.0, 2.0 * kPi * u[1]);
-  const TwoBody ll = two_body_decay(vh.first, 0.0, 0.0, 2.0 * u[2] - 1.0, 2.0 * kPi * u[3]);
-  const TwoBody bb = two_body_decay(vh.second, s.mb * s.mb, s.mb * s.mb, 2.0 * u[4] - 1.0, 2.0 * kPi * u[5]);
+  const auto decay = s.flight_axes ? two_body_decay_flight : two_body_decay;
+  const TwoBody ll = decay(vh.first, 0.0, 0.0, 2.0 * u[2] - 1.0, 2.0 * kPi * u[3]);
+  const TwoBody bb = decay(vh.second, s.mb * s.mb, s.mb * s.mb, 2.0 * u[4] - 1.0, 2.0 * kPi * u[5]);
   ev.vh = VhFinal{ll.first, ll.second, vh.second};
   ev.b = bb.first;
   ev.bbar = bb.second;
@@ -74,29 +95,43 @@ BornEvent born_phase_space(FourVector p1, FourVector p2, std::span<const double>
 
 RealEvent real_phase_space(FourVector p1, FourVector p2, std::span<const double> u,
                            const PhaseSpaceSettings& s) {
+  const double shat = m2(p1 + p2);
+  const double mmin = (s.narrow_width ? s.mv : s.m34_min) + s.mh;
+  const double zmin = mmin * mmin / shat;
+  if (!(zmin < 1.0)) return {};
+  const double z = 1.0 - (1.0 - zmin) * std::pow(u[0], s.soft_power);
+  const double dz = (1.0 - zmin) * s.soft_power * std::pow(u[0], s.soft_power - 1.0);
+  return real_phase_space_at(p1, p2, z, dz, u.subspan(1), s);
+}
+
+RealEvent real_phase_space_at(FourVector p1, FourVector p2, double z, double dz, std::span<const double> u,
+                              const PhaseSpaceSettings& s) {
   RealEvent ev;
   const FourVector p = p1 + p2;
   const double shat = m2(p);
-  const double mmin = (s.narrow_width ? s.mv : s.m34_min) + s.mh;
-  const double zmin = mmin * mmin / shat;
-  if (!(zmin < 1.0)) return ev;
-  const double z = 1.0 - (1.0 - zmin) * std::pow(u[0], s.soft_power);
-  const double dz = (1.0 - zmin) * s.soft_power * std::pow(u[0], s.soft_power - 1.0);
-  const double cos_theta = -std::cos(kPi * u[1]);
-  const double dcos = kPi * std::sin(kPi * u[1]);
-  const double phi = 2.0 * kPi * u[2];
+  if (!(z < 1.0) || !(z > 0.0)) return ev;
+  double h = u[0], dh = 1.0;
+  if (s.collinear_power != 1.0) {
+    const double a = std::pow(u[0], s.collinear_power), b = std::pow(1.0 - u[0], s.collinear_power);
+    h = a / (a + b);
+    dh = s.collinear_power * a * b / (u[0] * (1.0 - u[0]) * (a + b) * (a + b));
+    if (!(dh > 0.0) || !std::isfinite(dh)) return ev;  // an end of the axis
+  }
+  const double cos_theta = -std::cos(kPi * h);
+  const double dcos = kPi * std::sin(kPi * h) * dh;
+  const double phi = 2.0 * kPi * u[1];
   const double sin_theta = std::sqrt(std::max(0.0, (1.0 - cos_theta) * (1.0 + cos_theta)));
   const double e = 0.5 * std::sqrt(shat) * (1.0 - z);
   const FourVector k_rest{e, e * sin_theta * std::cos(phi), e * sin_theta * std::sin(phi), e * cos_theta};
   const FourVector k = boost_from_rest(k_rest, p);
-  const BornEvent b = decay_vh(p - k, u.subspan(3), s);
+  const BornEvent b = decay_vh(p - k, u.subspan(2), s);
   if (b.weight == 0.0) return ev;
   ev.vh = b.vh;
   ev.b = b.b;
   ev.bbar = b.bbar;
   ev.parton = k;
   ev.z = z;
-  // d^3k/((2pi)^3 2E) = s (1-z) dz dcos dphi/(64 pi^3), dphi = 2 pi du2.
+  // d^3k/((2pi)^3 2E) = s (1-z) dz dcos dphi/(64 pi^3), dphi = 2 pi du.
   ev.weight = shat * (1.0 - z) / (32.0 * kPi * kPi) * dz * dcos * b.weight;
   return ev;
 }

@@ -39,6 +39,17 @@ struct PhaseSpaceSettings {
   // 1 - z = (1 - z_min) u^soft_power on the real-emission axis of z:
   // 1 is flat, larger values put more points near the soft end (>= 1).
   double soft_power = 1.0;
+  // The polar angle of the real emission's parton, theta = pi h(u) with
+  // h(u) = u^q/(u^q + (1 - u)^q), q = collinear_power: 1 is flat in theta
+  // (cos theta = -cos(pi u)), larger values put more points along both beams
+  // (>= 1).
+  double collinear_power = 1.0;
+  // The polar axis of the lepton in the V frame and of the b in the H frame:
+  // false the beam axis (z), true the parent's flight direction (helicity
+  // frame; the azimuth from the plane of the beam and that direction), where
+  // the pT and rapidity cuts of the daughters lie along the polar angle.
+  // Either way the decay is drawn isotropically with the same weight.
+  bool flight_axes = false;
 };
 
 // Two daughters of masses squared m1sq, m2sq from the parent P, the first
@@ -49,6 +60,10 @@ struct TwoBody {
   FourVector second;
 };
 TwoBody two_body_decay(FourVector parent, double m1sq, double m2sq, double cos_theta, double phi);
+// The same with the polar axis along the parent's momentum (x, y, z) and the
+// azimuth measured from the plane it spans with the z axis (two_body_decay
+// for a parent at rest or along z).
+TwoBody two_body_decay_flight(FourVector parent, double m1sq, double m2sq, double cos_theta, double phi);
 
 // Sqrt of the Kallen function lambda(a, b, c), 0 below threshold.
 double kallen_sqrt(double a, double b, double c);
@@ -83,9 +98,15 @@ BornEvent born_phase_space(FourVector p1, FourVector p2, std::span<const double>
                            const PhaseSpaceSettings& s);
 
 // Real emission from p1 (along +z) and p2 (along -z):
-//   u0  z;  u1  cos theta of the parton, -cos(pi u1) (dense at both beams);
+//   u0  z;  u1  cos theta of the parton, -cos(pi h(u1)) (dense at both beams);
 //   u2  its azimuth;  u3..u9  the decays of q = p1 + p2 - parton as decay_vh.
 RealEvent real_phase_space(FourVector p1, FourVector p2, std::span<const double> u,
                            const PhaseSpaceSettings& s);
+
+// The same at a given z = Q^2/s drawn by the caller with the Jacobian dz
+// (the weight holds dz): u[0..8] are u1..u9 above (parton cos theta and
+// azimuth, then the decays).
+RealEvent real_phase_space_at(FourVector p1, FourVector p2, double z, double dz, std::span<const double> u,
+                              const PhaseSpaceSettings& s);
 
 }  // namespace ruxa::vhdiff

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -91,36 +92,37 @@ TEST(EventGrid, ConcentratedWeightPullsTheEdgesIntoThePeakAndTheMapFollows) {
   }
 }
 
-// Four bins, all weight in the last: smoothed to (0, 0, 4/3, 2), shares
-// r = (0, 0, 0.4, 0.6), damped (alpha 1) to h(r) = (r - 1) / ln r, and the
+// Four bins, all weight in the last: smoothed to (0, 0, 1/8, 7/8) (shares
+// r of the axis total), damped (alpha 1) to h(r) = (r - 1) / ln r, and the
 // three interior edges placed at equal steps of the damped weight.
 TEST(EventGrid, OneRefinementStepByHand) {
   EventGrid grid(1, 4);
   grid.refine(std::vector<double>{0.0, 0.0, 0.0, 4.0}, 1.0);
-  const double h2 = -0.6 / std::log(0.4), h3 = -0.4 / std::log(0.6);
+  const double h2 = -0.875 / std::log(0.125), h3 = -0.125 / std::log(0.875);
   const double share = (h2 + h3) / 4.0;
   const std::vector<double> expect = {0.0, 0.5 + 0.25 * share / h2, 0.75 + 0.25 * (2.0 * share - h2) / h3,
                                       0.75 + 0.25 * (3.0 * share - h2) / h3, 1.0};
   for (int k = 0; k <= 4; ++k) EXPECT_NEAR(grid.edges(0)[k], expect[k], 1e-15) << k;
 }
 
-// Refined on the exact bin weights of a density p, the grid approaches bins
-// of equal p-content: for p = 2x, whose sum of (j f)^2 over a bin goes as
-// the square of the bin's content, the edges go to sqrt(k / bins).
-TEST(EventGrid, RefinementOnExactWeightsApproachesEqualContentBins) {
+// Refined on the exact bin weights of a density p, the grid goes to bins of
+// equal p-content and stays there: for p = 2x, whose sum of (j f)^2 over a
+// bin goes as the square of the bin's content, the edges go to
+// sqrt(k / bins). A smoothing that feeds the saw-tooth of the contents
+// would pair the edges up over these iterations.
+TEST(EventGrid, RefinementOnExactWeightsSettlesOnEqualContentBins) {
   const int nb = 20;
   EventGrid grid(1, nb);
   std::vector<double> w(nb);
-  for (int it = 0; it < 10; ++it) {
+  for (int it = 0; it < 200; ++it) {
     const auto e = grid.edges(0);
     for (int k = 0; k < nb; ++k) {
       const double content = e[k + 1] * e[k + 1] - e[k] * e[k];
       w[k] = content * content;
     }
-    grid.refine(w, 1.0);
+    grid.refine(w, 1.5);
   }
-  // The smoothing holds the first bins back a little; the rest is close.
-  for (int k = 1; k < nb; ++k) EXPECT_NEAR(grid.edges(0)[k], std::sqrt(k / double(nb)), k < 4 ? 0.02 : 5e-3) << k;
+  for (int k = 1; k < nb; ++k) EXPECT_NEAR(grid.edges(0)[k], std::sqrt(k / double(nb)), 1e-9) << k;
 }
 
 TEST(EventGrid, AxesWithoutUsableWeightsKeepTheirEdges) {
@@ -132,6 +134,33 @@ TEST(EventGrid, AxesWithoutUsableWeightsKeepTheirEdges) {
     grid.refine(w, 1.5);
     for (int k = 0; k <= 4; ++k) EXPECT_EQ(grid.edges(0)[k], k / 4.0) << bad;
     EXPECT_GT(grid.edges(1)[1], 0.5) << bad;  // the usable axis did refine
+  }
+}
+
+// A grid rebuilt from another's edges (as a rank receives it) maps every
+// point to the same digits; edges that are not a grid are refused.
+TEST(EventGrid, RebuiltFromItsEdgesMapsTheSame) {
+  EventGrid grid(3, 6);
+  std::vector<double> w(18);
+  for (std::size_t k = 0; k < w.size(); ++k) w[k] = static_cast<double>((k * 7) % 5);
+  grid.refine(w, 1.5);
+  const EventGrid copy(3, 6, grid.edges());
+  std::vector<double> x1(3), x2(3);
+  std::vector<int> b1(3), b2(3);
+  for (const double u : {0.01, 0.37, 0.5, 0.93}) {
+    const std::vector<double> p = {u, 1.0 - u, u * u};
+    EXPECT_EQ(grid.map(p, x1, b1), copy.map(p, x2, b2));
+    EXPECT_EQ(x1, x2);
+    EXPECT_EQ(b1, b2);
+  }
+  std::vector<double> e(grid.edges().begin(), grid.edges().end());
+  EXPECT_THROW(EventGrid(3, 6, std::span<const double>(e).first(20)), IntegrationError);
+  e[9] = e[8] - 0.01;  // axis 1 goes back
+  try {
+    EventGrid bad(3, 6, e);
+    ADD_FAILURE() << "accepted";
+  } catch (const IntegrationError& err) {
+    EXPECT_NE(std::string(err.what()).find("axis 1"), std::string::npos) << err.what();
   }
 }
 
@@ -302,6 +331,21 @@ TEST(EventVegas, AlphaZeroIsPlainMonteCarloOnTheStream) {
     for (int k = 0; k <= 7; ++k) EXPECT_EQ(vegas.grid().edges(a)[k], k / 7.0);
 }
 
+// The grid of a long run stays as good as after a short warm-up: the
+// refinement does not build up a saw-tooth of the bins from the noise of
+// the weights over many iterations.
+TEST(EventVegas, LongRunsKeepTheGridsEfficiency) {
+  const Recording f(2, [](std::span<const double> x) { return 4.0 * x[0] * x[1]; });
+  const auto error_after = [&](int warm) {
+    EventVegas vegas(f, {.bins = 20, .seed = 9});
+    for (int i = 0; i < warm; ++i) vegas.warm_up(10000);
+    vegas.iterate(100000);
+    return vegas.estimate().error;
+  };
+  const double shortrun = error_after(8);
+  EXPECT_LT(error_after(100), 1.2 * shortrun);
+}
+
 // ---------------------------------------------------- digits and records
 
 struct Digits {
@@ -367,6 +411,12 @@ TEST(EventVegas, RecordsHaveTheSameDigitsOnAnyThreadsWavesAndExecutor) {
       EXPECT_TRUE(digits(f, s) == reference) << threads << " threads, wave " << wave;
     }
   }
+  {
+    tbb::task_arena arena(3);
+    Digits in_arena;
+    arena.execute([&] { in_arena = digits(f, base); });
+    EXPECT_TRUE(in_arena == reference) << "arena of 3";
+  }
   Backwards backwards;
   EventVegasSettings s = base;
   s.executor = &backwards;
@@ -382,7 +432,7 @@ TEST(EventVegas, RecordsHaveTheSameDigitsOnAnyThreadsWavesAndExecutor) {
 TEST(EventVegas, ChunkLengthMovesOnlyRoundingDigits) {
   const Recording f(5, gaussians(5, 0.1), 8);
   const Digits a = digits(f, {.seed = 5, .chunk = 1});
-  for (const std::int64_t chunk : {7, 1024, 100000}) {
+  for (const std::int64_t chunk : {std::int64_t{7}, std::int64_t{1024}, std::numeric_limits<std::int64_t>::max()}) {
     const Digits b = digits(f, {.seed = 5, .chunk = chunk});
     EXPECT_NEAR(b.value, a.value, 1e-9 * a.value) << chunk;
     EXPECT_NEAR(b.error, a.error, 1e-7 * a.error) << chunk;
@@ -450,6 +500,26 @@ TEST(EventVegas, ANonFiniteIterationThrowsAndKeepsNothing) {
   EXPECT_EQ(vegas.points(), 0);
   EXPECT_EQ(vegas.iterations(), 0);
   for (int k = 0; k <= 50; ++k) EXPECT_EQ(vegas.grid().edges(0)[k], k / 50.0);
+}
+
+// An error thrown by the integrand on a worker thread reaches the caller
+// with its type, from the pipelined waves as from a single one, and the
+// production totals keep only the iterations before it.
+TEST(EventVegas, TheIntegrandsErrorsReachTheCaller) {
+  for (const int threads : {1, 4}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    bool armed = false;
+    const Recording f(2, [&armed](std::span<const double> x) {
+      if (armed && x[0] > 0.999) throw PdfError("x = " + std::to_string(x[0]) + " beyond the table");
+      return 1.0 + x[1];
+    });
+    EventVegas vegas(f, {.chunk = 16, .wave = 2});
+    vegas.iterate(1000);
+    armed = true;
+    EXPECT_THROW(vegas.iterate(20000), PdfError) << threads << " threads";
+    EXPECT_EQ(vegas.points(), 1000);
+    EXPECT_EQ(vegas.iterations(), 1);
+  }
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 // random points, and its volume and known moments integrated by VEGAS with
 // a fixed seed against one-dimensional quadratures of the two-body
 // recursion, in the narrow-width and the Breit-Wigner modes and with the
-// soft-region map on.
+// soft-region and collinear maps on.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <sstream>
 #include <span>
+#include <utility>
 
 #include "common/constants.hpp"
 #include "integration/random.hpp"
@@ -35,6 +36,30 @@ void expect_same(FourVector a, FourVector b, double tol) {
   EXPECT_NEAR(a.z, b.z, tol);
 }
 
+// The helicity-frame decay: the first daughter along the parent's flight
+// direction at cos theta = 1, against it at -1, perpendicular to the beam
+// and to the flight direction at cos theta = 0, phi = 0.
+TEST(VhPhaseSpace, FlightAxesFollowTheParent) {
+  const FourVector parent{300.0, 120.0, -80.0, 150.0};
+  const double px = parent.x, py = parent.y, pz = parent.z;
+  for (const double c : {1.0, -1.0, 0.0}) {
+    const TwoBody d = two_body_decay_flight(parent, 0.0, 4.0, c, 0.0);
+    expect_same(d.first + d.second, parent, 1e-10);
+    const FourVector r = boost_to_rest(d.first, parent);
+    const double pr = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    const double along = (r.x * px + r.y * py + r.z * pz) / (pr * std::sqrt(px * px + py * py + pz * pz));
+    EXPECT_NEAR(along, c, 1e-12);
+    if (c == 0.0) {
+      EXPECT_NEAR(r.z, 0.0, 1e-10);  // e1 = z x n has no z component
+    }
+  }
+  // Along the beam the beam axes are kept.
+  const FourVector beam_parent{300.0, 0.0, 0.0, 150.0};
+  const TwoBody a = two_body_decay_flight(beam_parent, 0.0, 4.0, 0.3, 1.1);
+  const TwoBody b = two_body_decay(beam_parent, 0.0, 4.0, 0.3, 1.1);
+  expect_same(a.first, b.first, 1e-12);
+}
+
 TEST(VhPhaseSpace, ConservesMomentumAndPutsEveryParticleOnItsShell) {
   RandomGenerator rng;
   rng.rstart(1, 2, 3, 4);
@@ -43,6 +68,8 @@ TEST(VhPhaseSpace, ConservesMomentumAndPutsEveryParticleOnItsShell) {
     s.narrow_width = narrow;
     s.mb = 4.78;
     s.soft_power = 2.0;
+    s.collinear_power = 3.0;
+    s.flight_axes = !narrow;
     // A boosted collision: p1 and p2 of unequal energy.
     const FourVector p1{500.0, 0.0, 0.0, 500.0};
     const FourVector p2{200.0, 0.0, 0.0, -200.0};
@@ -132,10 +159,12 @@ TEST_F(VhPhaseSpaceVolume, BornInTheBreitWignerMode) {
 
 // Real emission: d^3k/((2pi)^3 2E) dPhi_3 = (1 - z) s/(16 pi^2) dz dPhi_3(z s)
 // with the narrow-width Born volume (MV GammaV/2) Phi2(Q^2; MV^2, MH^2) Phi2(MV^2; 0, 0).
-TEST_F(VhPhaseSpaceVolume, RealEmissionWithTheSoftMap) {
-  for (const double power : {1.0, 2.5}) {
+TEST_F(VhPhaseSpaceVolume, RealEmissionWithTheSoftAndCollinearMaps) {
+  for (const auto& [power, collinear] : {std::pair{1.0, 1.0}, std::pair{2.5, 2.0}}) {
     PhaseSpaceSettings s;
     s.soft_power = power;
+    s.collinear_power = collinear;
+    s.flight_axes = collinear != 1.0;
     s.mb = 4.78;
     const double shat = kSqrtS * kSqrtS;
     const double zmin = (s.mv + s.mh) * (s.mv + s.mh) / shat;
