@@ -318,6 +318,13 @@ void fiducial_json_row(const RunConfig& c, const ProcessResult& p, json& row) {
   x["precision_reached"] = f.precision_reached;
   x["iterations"] = f.iterations;
   x["points"] = f.points;
+  // The central total by integrand: Born-like, and real minus dipoles (0 at LO).
+  x["integrands"] = {{"born_like", {{"value", json_number(f.central_born.value)},
+                                    {"error", json_number(f.central_born.error)},
+                                    {"points", f.points_born}}},
+                     {"real_minus_dipoles", {{"value", json_number(f.central_real.value)},
+                                             {"error", json_number(f.central_real.error)},
+                                             {"points", f.points_real}}}};
   x["chi2_born"] = json_number(f.chi2_born);
   x["chi2_real"] = json_number(f.chi2_real);
   if (f.pairs.size() > 1) {

@@ -100,6 +100,10 @@ vhdiff::FiducialResult add_fiducial(const vhdiff::FiducialResult& a, const vhdif
   s.precision_reached = a.precision_reached && b.precision_reached;
   s.iterations = std::max(a.iterations, b.iterations);
   s.points = a.points + b.points;
+  s.central_born = plus(a.central_born, b.central_born);
+  s.central_real = plus(a.central_real, b.central_real);
+  s.points_born = a.points_born + b.points_born;
+  s.points_real = a.points_real + b.points_real;
   s.chi2_born = std::max(a.chi2_born, b.chi2_born);
   s.chi2_real = std::max(a.chi2_real, b.chi2_real);
   return s;

@@ -27,7 +27,8 @@ std::vector<vhdiff::VhChannel> fiducial_channels(Process p);
 vhdiff::FiducialRequest fiducial_request(const RunConfig& c, double mh, vhdiff::VhChannel channel);
 
 // a + b of two channels of one row (same pairs, cuts and histograms): values
-// add, errors in quadrature, points add; iterations and chi2 the larger;
+// (the integrands' parts among them) add, errors in quadrature, points add;
+// iterations and chi2 the larger;
 // precision_reached when both reached it.
 vhdiff::FiducialResult add_fiducial(const vhdiff::FiducialResult& a, const vhdiff::FiducialResult& b);
 

@@ -131,6 +131,9 @@ TEST(XsFiducialProgram, WhIsWPlusHAndWMinusHAndNnloIsNlo) {
             p["histograms"]["ptv"]["lo"][0].get<double>() + m["histograms"]["ptv"]["lo"][0].get<double>());
   // W+ and W- differ at the LHC (u dbar over d ubar).
   EXPECT_GT(p["sigma_lo"].get<double>(), m["sigma_lo"].get<double>());
+  // The central total is the Born-like part plus the real emission minus its dipoles.
+  EXPECT_NEAR(p["integrands"]["born_like"]["value"].get<double>() + p["integrands"]["real_minus_dipoles"]["value"].get<double>(),
+              p["sigma_nlo"].get<double>(), 1e-12 * p["sigma_nlo"].get<double>());
 }
 
 TEST(XsFiducialProgram, PictureOfThePtvHistogram) {

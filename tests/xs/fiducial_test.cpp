@@ -165,6 +165,9 @@ vd::FiducialResult made_result(double scale) {
   r.points = 16000;
   r.chi2_born = 0.9;
   r.chi2_real = 1.1;
+  r.central_born = {0.010 * scale, 0.0001 * scale};
+  r.central_real = {0.002 * scale, 0.0001 * scale};
+  r.points_born = r.points_real = 8000;
   for (int k = 0; k < 2; ++k) {
     vd::FiducialPairResult p;
     p.pair = k == 0 ? ScalePair{1.0, 1.0} : ScalePair{2.0, 0.5};
@@ -196,6 +199,8 @@ TEST(XsFiducialRequest, WhIsTheSumOfItsWChannels) {
   EXPECT_DOUBLE_EQ(s.pairs[0].histograms[0].nlo[1].value, 0.006);
   EXPECT_DOUBLE_EQ(s.pairs[0].histograms[0].underflow_nlo.value, 1.5e-6);
   EXPECT_EQ(s.points, 32000);
+  EXPECT_DOUBLE_EQ(s.central_real.value, 0.003);
+  EXPECT_EQ(s.points_born, 16000);
   EXPECT_EQ(s.iterations, 6);
   EXPECT_FALSE(s.precision_reached);
   vd::FiducialResult other = b;
@@ -267,6 +272,7 @@ TEST(XsFiducialOutput, JsonTableAndCsvOfEveryPair) {
   EXPECT_TRUE(f["cuts"]["mll_min"].is_null());
   EXPECT_EQ(f["precision_reached"], true);
   EXPECT_EQ(f["points"], 32000);
+  EXPECT_DOUBLE_EQ(f["integrands"]["real_minus_dipoles"]["value"].get<double>(), 0.002 * 1.8);
   EXPECT_DOUBLE_EQ(f["achieved_precision"].get<double>(), std::hypot(0.0002, 0.00016) / (0.012 * 1.8));
   const nlohmann::json& h = f["histograms"]["ptv"];
   EXPECT_EQ(h["variable"], "ptv");
