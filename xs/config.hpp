@@ -78,6 +78,8 @@ struct RunConfig {
   // The target relative error of the central fiducial NLO total (LO total at
   // LO): --precision when given, else kFiducialPrecision.
   double fiducial_precision = 1e-3;
+  // Its most production iterations: --iterations when given, else kFiducialIterations.
+  int fiducial_iterations = 40;
   bool quiet = false;
   bool strict = false;  // a precision not reached ends the run with a non-zero status
 
@@ -93,6 +95,10 @@ struct RunConfig {
 
 // The fiducial Monte Carlo's target relative error when --precision is not given.
 inline constexpr double kFiducialPrecision = 1e-3;
+// Its most production iterations when --iterations is not given: enough for
+// 1e-3 on the presets at --calls 100000 (Z(-> l l)H at NLO: 1.5e-3 after 10,
+// about 23 needed); the iterations stop as soon as the precision is reached.
+inline constexpr int kFiducialIterations = 40;
 
 // What the command line asked for.
 struct ParsedArgs {

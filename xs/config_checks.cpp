@@ -85,6 +85,7 @@ void check_fiducial(RunConfig& c, const Given& given) {
                      ": the fiducial Monte Carlo takes sin^2 theta_W = 1 - MW^2/MZ^2 (G_mu scheme); leave --sw2 out");
   }
   c.fiducial_precision = has("precision") ? c.precision : kFiducialPrecision;
+  c.fiducial_iterations = has("iterations") ? c.iterations : kFiducialIterations;
   if (c.fiducial_csv.empty()) return;
   for (const std::string* other : {&c.json, &c.csv, &c.plot}) {
     if (same_destination(c.fiducial_csv, *other)) {

@@ -47,7 +47,7 @@ const OptionSpec kOptions[] = {
     {"integrator", "adaptive", "adaptive (nested Gauss-Kronrod) or vegas"},
     {"precision", "1e-4", "relative precision of the adaptive integrator; with --fiducial also the target relative error of the fiducial NLO total (default there 1e-3)"},
     {"calls", "100000", "VEGAS points per iteration (--fiducial: points per iteration of each event integrand)"},
-    {"iterations", "10", "VEGAS iterations (--fiducial: at most this many production iterations)"},
+    {"iterations", "10", "VEGAS iterations (--fiducial: the most production iterations, default there 40)"},
     {"seed", "0", "VEGAS random seed (0 = the classic program's stream; --fiducial: 0 = the fixed stream 2654435769)"},
     {"threads", "all usable cores", "worker threads"},
     {"card", "", "run a classic ruxa card FILE as ruxa does (classic scales, VEGAS); only --json, --csv, --threads, --quiet go with it"},

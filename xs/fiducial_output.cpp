@@ -154,7 +154,7 @@ double fiducial_achieved_precision(const RunConfig& c, const RunResults& r) {
 std::string fiducial_precision_note(const RunConfig& c, const RunResults& r) {
   if (!c.fiducial_run() || fiducial_reached(r)) return "";
   return "the fiducial precision " + number_text(c.fiducial_precision) + " was not reached everywhere (achieved " +
-         sci(fiducial_achieved_precision(c, r), 1) + " after at most " + number_text(c.iterations) + " iterations of " +
+         sci(fiducial_achieved_precision(c, r), 1) + " after at most " + number_text(c.fiducial_iterations) + " iterations of " +
          number_text(c.calls) + " points); give more --calls or --iterations, or a larger --precision";
 }
 
@@ -165,7 +165,7 @@ std::string fiducial_preamble(const RunConfig& c, const RunResults& r) {
                   " QCD by event VEGAS, every scale pair on the same events; target precision " +
                   number_text(c.fiducial_precision) + " of the central " + fiducial_order_name(c) + " total (achieved " +
                   sci(fiducial_achieved_precision(c, r), 1) + "), " + number_text(c.calls) +
-                  " points per iteration and integrand, at most " + number_text(c.iterations) + " iterations, seed " +
+                  " points per iteration and integrand, at most " + number_text(c.fiducial_iterations) + " iterations, seed " +
                   number_text(c.seed) + "\n";
   t += "  fiducial cuts: " + std::string(s.cuts.decays ? "V and H decayed" : "stable V and H");
   auto cut = [&](const char* name, const std::optional<double>& v) {
@@ -286,7 +286,7 @@ void fiducial_json(const RunConfig& c, const RunResults& r, json& top) {
             {"achieved_precision", fiducial_achieved_precision(c, r)},
             {"precision_reached", fiducial_reached(r)},
             {"calls", c.calls},
-            {"iterations", c.iterations},
+            {"iterations", c.fiducial_iterations},
             {"seed", c.seed},
             {"ggzh_included", false},
             {"cuts", cuts_json(s.cuts)},

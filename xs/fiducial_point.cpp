@@ -58,7 +58,7 @@ vhdiff::FiducialRequest fiducial_request(const RunConfig& c, double mh, vhdiff::
   q.pairs = scale_pairs(c);
   q.analysis = setup;
   q.calls = c.calls;
-  q.iterations = c.iterations;
+  q.iterations = c.fiducial_iterations;
   q.precision = c.fiducial_precision;
   q.seed = fiducial_seed(c.seed, channel);
   return q;

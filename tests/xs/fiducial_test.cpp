@@ -65,6 +65,8 @@ TEST(XsFiducialConfig, FilePresetAndRunFileGiveTheSetup) {
   // The fiducial target: 1e-3 unless --precision is given, then it for both parts.
   EXPECT_EQ(f.fiducial_precision, 1e-3);
   EXPECT_EQ(f.precision, 1e-4);
+  EXPECT_EQ(f.fiducial_iterations, 40);
+  EXPECT_EQ(f.calls, 100000);
   const RunConfig p = parsed({"--fiducial", "znnh", "--precision", "3e-2", "--calls", "500", "--iterations", "3",
                               "--seed", "7"});
   EXPECT_EQ(*p.fiducial, vd::fiducial_preset("znnh"));
@@ -72,7 +74,7 @@ TEST(XsFiducialConfig, FilePresetAndRunFileGiveTheSetup) {
   EXPECT_EQ(p.fiducial_precision, 3e-2);
   EXPECT_EQ(p.precision, 3e-2);
   EXPECT_EQ(p.calls, 500);
-  EXPECT_EQ(p.iterations, 3);
+  EXPECT_EQ(p.fiducial_iterations, 3);
   EXPECT_EQ(p.seed, 7);
 
   const std::string run = dir.write("run.toml", std::string("process = \"ZH\"\nmh = 125\n") + kCuts).string();
