@@ -152,18 +152,14 @@ Fractions fractions(double u_tau, double u_y, double tau_min) {
   return f;
 }
 
-// Per-pair weights of the events of one point, LO and NLO.
-struct PointWeights {
-  std::array<std::array<double, kMaxEvents>, vh::kMaxScales> lo{};
-  std::array<std::array<double, kMaxEvents>, vh::kMaxScales> nlo{};
-};
+}  // namespace
 
 // Adds the point's events into the chunk array: per pair and order the total
 // of the passing events and, histogram by histogram, each slot's combined
 // weight and its square.
-void enter(const RecordLayout& layout, const std::vector<HistogramSpec>& hists, int n,
-           const std::array<Analysed, kMaxEvents>& a, const std::array<bool, kMaxEvents>& pass,
-           const PointWeights& w, bool fill_lo, bool fill_nlo, std::span<double> sums) {
+void enter_point(const RecordLayout& layout, const std::vector<HistogramSpec>& hists, int n,
+                 const std::array<Analysed, kMaxEvents>& a, const std::array<bool, kMaxEvents>& pass,
+                 const PointWeights& w, bool fill_lo, bool fill_nlo, std::span<double> sums) {
   const std::size_t np = layout.pairs();
   for (int o = 0; o < 2; ++o) {
     if ((o == 0 && !fill_lo) || (o == 1 && !fill_nlo)) continue;
@@ -207,6 +203,8 @@ void enter(const RecordLayout& layout, const std::vector<HistogramSpec>& hists, 
 // The cuts of `analyse` that do not read the jets, with its comparisons:
 // true when the event fails one of them, so that the clustering is spared
 // (an event that passes here still goes through `analyse`).
+namespace {
+
 bool fails_before_jets(const FiducialEvent& ev, const FiducialCuts& cuts) {
   if (cuts.ptv_min && !(pt(ev.v) >= *cuts.ptv_min)) return true;
   if (!(ev.decayed && cuts.decays)) return false;
@@ -232,12 +230,16 @@ bool fails_before_jets(const FiducialEvent& ev, const FiducialCuts& cuts) {
   return false;
 }
 
+}  // namespace
+
 // The analysis of an event; passed = false without clustering when a cut
 // that does not read the jets fails.
 Analysed analysed(const FiducialEvent& ev, const FiducialCuts& cuts) {
   if (fails_before_jets(ev, cuts)) return Analysed{};
   return analyse(ev, cuts);
 }
+
+namespace {
 
 double central_scale(const FiducialModel& m, double mvh) {
   return m.setup.scale == ScaleChoice::fixed ? m.setup.fixed_scale : mvh;
@@ -342,7 +344,7 @@ double BornLikeIntegrand::evaluate(std::span<const double> x, double jacobian, s
       w.nlo[k][0] = lo + a_r[sc.r_index(k)] * corr * c * jacobian;
     }
   }
-  enter(layout_, m_.histograms, 1, an, pass, w, true, m_.nlo, sums);
+  enter_point(layout_, m_.histograms, 1, an, pass, w, true, m_.nlo, sums);
   return (m_.nlo ? w.nlo[0][0] : w.lo[0][0]) / jacobian;
 }
 
@@ -506,11 +508,34 @@ double RealIntegrand::evaluate(std::span<const double> x, double jacobian, std::
       w.nlo[kk][2] = -as * db * dip_b;
     }
   }
-  enter(layout_, m_.histograms, kMaxEvents, an, pass, w, false, true, sums);
+  enter_point(layout_, m_.histograms, kMaxEvents, an, pass, w, false, true, sums);
   double t = 0.0;
   for (int e = 0; e < kMaxEvents; ++e)
     if (pass[e]) t += w.nlo[0][e];
   return t / jacobian;
+}
+
+// ---------------------------------------------------------------------------
+// The added leading-order process.
+
+AddedIntegrand::AddedIntegrand(const FiducialModel& model, const AddedProcess& process)
+    : m_(model), process_(process), layout_(model.pairs.size(), model.histograms) {}
+
+double AddedIntegrand::evaluate(std::span<const double> x, double jacobian, std::span<double> sums) const {
+  std::array<double, vh::kMaxScales> weight{};
+  std::array<Analysed, kMaxEvents> an{};
+  std::array<bool, kMaxEvents> pass{};
+  FiducialEvent ev;
+  const std::size_t np = m_.pairs.size();
+  if (!process_.point(x, ev, std::span<double>(weight.data(), np))) return 0.0;
+  an[0] = analysed(ev, m_.cuts);
+  pass[0] = an[0].passed;
+  if (!pass[0]) return 0.0;
+  PointWeights w;
+  auto& block = m_.nlo ? w.nlo : w.lo;
+  for (std::size_t k = 0; k < np; ++k) block[k][0] = weight[k] * m_.branching * jacobian;
+  enter_point(layout_, m_.histograms, 1, an, pass, w, !m_.nlo, m_.nlo, sums);
+  return weight[0] * m_.branching;
 }
 
 }  // namespace ruxa::vhdiff

@@ -136,6 +136,24 @@ inline constexpr int kMaxEvents = 3;
 // the order of the cut.
 inline constexpr double kTechnicalCut = 1e-10;
 
+// Per-pair weights of the events of one point, LO and NLO (pb, times the
+// grid's Jacobian).
+struct PointWeights {
+  std::array<std::array<double, kMaxEvents>, vh::kMaxScales> lo{};
+  std::array<std::array<double, kMaxEvents>, vh::kMaxScales> nlo{};
+};
+
+// Adds the n events of a point into the chunk array: per pair and order
+// (LO if fill_lo, NLO if fill_nlo) the total of the passing events and,
+// histogram by histogram, each slot's combined weight and its square.
+void enter_point(const RecordLayout& layout, const std::vector<HistogramSpec>& hists, int n,
+                 const std::array<Analysed, kMaxEvents>& a, const std::array<bool, kMaxEvents>& pass,
+                 const PointWeights& w, bool fill_lo, bool fill_nlo, std::span<double> sums);
+
+// `analyse`, with the cuts that do not read the jets checked first, so that
+// an event failing one of them is not clustered (passed = false).
+Analysed analysed(const FiducialEvent& ev, const FiducialCuts& cuts);
+
 class BornLikeIntegrand final : public EventIntegrand {
  public:
   // `model`, `pdf` and `alphas` must outlive the integrand.
@@ -183,6 +201,24 @@ class RealIntegrand final : public EventIntegrand {
   FunctionRef<double(double)> alphas_;
   RecordLayout layout_;
   double ecm2_;
+};
+
+// The added leading-order process of a request (FiducialRequest::added):
+// its events through the cuts, its weights times the model's branching
+// ratios into the block of the run's highest order (NLO, or LO at LO).
+class AddedIntegrand final : public EventIntegrand {
+ public:
+  // `model` and `process` must outlive the integrand.
+  AddedIntegrand(const FiducialModel& model, const AddedProcess& process);
+  int dimensions() const override { return process_.dimensions(); }
+  std::size_t sums_size() const override { return layout_.size(); }
+  double evaluate(std::span<const double> x, double jacobian, std::span<double> sums) const override;
+  const RecordLayout& layout() const { return layout_; }
+
+ private:
+  const FiducialModel& m_;
+  const AddedProcess& process_;
+  RecordLayout layout_;
 };
 
 }  // namespace ruxa::vhdiff

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "common/function_ref.hpp"
@@ -32,6 +33,21 @@ namespace ruxa::vhdiff {
 enum class VhChannel { wplus, wminus, z };
 enum class ZDecay { charged_leptons, neutrinos };  // Z -> l+ l- (one flavour) or nu nubar (one flavour)
 enum class FiducialOrder { lo, nlo };
+
+// A leading-order process with the final state of the run, added to its
+// highest order (NLO, or LO at LO): the loop-induced g g -> Z H in ZH. It
+// gives, for a point of its own unit hypercube, the analysis event and the
+// weight of every scale pair of the request, in pb at unit branching ratios
+// (the run multiplies by those of the cuts). Pure and callable from several
+// threads at once.
+class AddedProcess {
+ public:
+  virtual ~AddedProcess() = default;
+  virtual int dimensions() const = 0;
+  // False where the point has no phase space. `weights` has one entry per
+  // scale pair, in the request's order.
+  virtual bool point(std::span<const double> u, FiducialEvent& event, std::span<double> weights) const = 0;
+};
 
 struct FiducialRequest {
   VhChannel channel = VhChannel::z;
@@ -70,6 +86,9 @@ struct FiducialRequest {
   // the grid follows such points further; bench_fiducial to 1e-3 took 40
   // CPU seconds at 0.75 against 49 at 1.5.
   EventVegasSettings vegas{.bins = 50, .alpha = 0.75};
+  // An added process (null: none), with its own integrator and random
+  // stream; it must outlive the call.
+  const AddedProcess* added = nullptr;
 };
 
 struct FiducialEstimate {
@@ -86,6 +105,9 @@ struct FiducialHistogramResult {
 struct FiducialPairResult {
   vh::ScalePair pair;
   FiducialEstimate lo, nlo;  // nlo: LO + the O(alpha_s) terms (empty at LO)
+  // The added process's share of the pair's highest order (0 without one);
+  // it is included in nlo (lo at LO) and in the bins.
+  FiducialEstimate added;
   std::vector<FiducialHistogramResult> histograms;
 };
 
@@ -101,6 +123,11 @@ struct FiducialResult {
   // real minus dipoles (0 at LO), and the production points of each.
   FiducialEstimate central_born, central_real;
   std::int64_t points_born = 0, points_real = 0;
+  // The added process, if any: its central share, points and chi^2.
+  bool has_added = false;
+  FiducialEstimate central_added;
+  std::int64_t points_added = 0;
+  double chi2_added = 0.0;
 };
 
 // `pdf` and `alphas` (alpha_s at a scale in GeV) as for VhHadronic; both are
