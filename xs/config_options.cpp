@@ -112,8 +112,9 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
       "matplotlib (Debian python3-matplotlib; RUXA_PLOT_PYTHON chooses the interpreter).\n"
       "Fiducial (--fiducial, or a [fiducial] table in the run file): LO and NLO QCD (NLO also at --order NNLO) by\n"
       "event VEGAS on one rank, every scale pair on the same events, until the central total's relative error is\n"
-      "--precision (default 1e-3) or --iterations of --calls points have run; without g g -> Z H; the digits do\n"
-      "not depend on --threads. Not with --card, --distribution, --integrator vegas, --scale classic or --sw2.\n"
+      "--precision (default 1e-3) or --iterations (default 40) of --calls points have run; ZH with --ggzh on\n"
+      "adds g g -> Z H; the digits do not depend on --threads. Not with --card, --distribution, --integrator\n"
+      "vegas, --scale classic or --sw2.\n"
       "Exit status: 0 success, 2 a bad option, run-file entry or card, 3 parton densities or files (reading or\n"
       "writing, a full standard output), 4 integration (no finite result; with --strict a precision not reached),\n"
       "1 anything else.");

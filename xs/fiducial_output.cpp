@@ -25,6 +25,10 @@ using vhdiff::FiducialResult;
 
 std::string collider(const RunConfig& c) { return c.ppbar ? "ppbar" : "pp"; }
 
+constexpr const char* kGgzhAdded =
+    "ZH includes g g -> Z H at its leading order alpha_s^2 (own grid and random stream, Z decay with its spin "
+    "correlations), added to the fiducial order and its bins";
+
 // The uncertainties of --pdf-uncertainty and --alphas-uncertainty are of the inclusive cross sections.
 constexpr const char* kCentralMemberOnly =
     "the fiducial numbers are of the central member of --pdf (the PDF and alpha_s uncertainties are those of the "
@@ -110,11 +114,14 @@ json histograms_json(const RunConfig& c, const FiducialPairResult& p) {
   return all;
 }
 
-json totals_json(const RunConfig& c, const FiducialPairResult& p) {
-  return {{"sigma_lo", json_number(p.lo.value)},
-          {"sigma_nlo", json_number(nlo_value(c, p.nlo))},
-          {"error_lo", json_number(p.lo.error)},
-          {"error_nlo", json_number(nlo_error(c, p.nlo))}};
+json totals_json(const RunConfig& c, const FiducialPairResult& p, bool added) {
+  json j = {{"sigma_lo", json_number(p.lo.value)},
+            {"sigma_nlo", json_number(nlo_value(c, p.nlo))},
+            {"error_lo", json_number(p.lo.error)},
+            {"error_nlo", json_number(nlo_error(c, p.nlo))}};
+  // g g -> Z H, already in the total of the fiducial order.
+  if (added) j["sigma_ggzh"] = json_number(p.added.value), j["error_ggzh"] = json_number(p.added.error);
+  return j;
 }
 
 // Highest and lowest central total of the fiducial order over the pairs.
@@ -192,6 +199,7 @@ std::string fiducial_preamble(const RunConfig& c, const RunResults& r) {
   }
   for (const std::string& w : fiducial_warnings(c)) t += "  fiducial: " + w + "\n";
   if (c.pdf_uncertainty || !c.alphas_down.empty()) t += "  fiducial: " + std::string(kCentralMemberOnly) + "\n";
+  if (fiducial_with_ggzh(c)) t += "  fiducial: " + std::string(kGgzhAdded) + "\n";
   return t;
 }
 
@@ -212,6 +220,7 @@ std::string fiducial_table_text(const RunConfig& c, const RunResults& r) {
       s += ", sigma_NLO = " + sci(central.nlo.value, 5) + " +- " + sci(central.nlo.error, 1);
       if (central.lo.value != 0.0) s += ", K = " + fixed(central.nlo.value / central.lo.value, 4);
     }
+    if (f.has_added) s += " (g g -> Z H " + sci(central.added.value, 4) + " +- " + sci(central.added.error, 1) + " of it)";
     if (env) {
       const auto [up, down] = total_envelope(c, f);
       const double mid = main_estimate(c, central).value;
@@ -288,13 +297,14 @@ void fiducial_json(const RunConfig& c, const RunResults& r, json& top) {
             {"calls", c.calls},
             {"iterations", c.fiducial_iterations},
             {"seed", c.seed},
-            {"ggzh_included", false},
+            {"ggzh_included", fiducial_with_ggzh(c)},
             {"cuts", cuts_json(s.cuts)},
             {"histograms", hs}};
   if (has_z(c)) f["z_decay"] = z_decay_name(s);
   json notes = json::array();
   for (const std::string& w : fiducial_warnings(c)) notes.push_back(w);
   if (c.pdf_uncertainty || !c.alphas_down.empty()) notes.push_back(kCentralMemberOnly);
+  if (fiducial_with_ggzh(c)) notes.push_back(kGgzhAdded);
   f["notes"] = notes;
   top["fiducial"] = f;
 }
@@ -303,7 +313,7 @@ void fiducial_json_row(const RunConfig& c, const ProcessResult& p, json& row) {
   if (!p.fiducial || p.fiducial->pairs.empty()) return;
   const FiducialResult& f = *p.fiducial;
   const FiducialPairResult& central = f.pairs[0];
-  json x = totals_json(c, central);
+  json x = totals_json(c, central, f.has_added);
   x["order"] = fiducial_order_name(c);
   x["k_factor"] = c.nlo() && central.lo.value != 0.0 ? json_number(central.nlo.value / central.lo.value) : json(nullptr);
   x["branching"] = {{"applied", f.branching},
@@ -325,6 +335,12 @@ void fiducial_json_row(const RunConfig& c, const ProcessResult& p, json& row) {
                      {"real_minus_dipoles", {{"value", json_number(f.central_real.value)},
                                              {"error", json_number(f.central_real.error)},
                                              {"points", f.points_real}}}};
+  if (f.has_added) {
+    x["integrands"]["ggzh"] = {{"value", json_number(f.central_added.value)},
+                               {"error", json_number(f.central_added.error)},
+                               {"points", f.points_added}};
+    x["chi2_ggzh"] = json_number(f.chi2_added);
+  }
   x["chi2_born"] = json_number(f.chi2_born);
   x["chi2_real"] = json_number(f.chi2_real);
   if (f.pairs.size() > 1) {
@@ -336,7 +352,7 @@ void fiducial_json_row(const RunConfig& c, const ProcessResult& p, json& row) {
   if (!row.contains("scales")) return;
   json& sc = row["scales"];
   for (std::size_t k = 0; k < sc.size() && k < f.pairs.size(); ++k) {
-    json e = totals_json(c, f.pairs[k]);
+    json e = totals_json(c, f.pairs[k], f.has_added);
     e["histograms"] = histograms_json(c, f.pairs[k]);
     sc[k]["fiducial"] = e;
   }

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "common/error.hpp"
 #include "common/number_text.hpp"
 #include "xs/fiducial_setup.hpp"
 #include "xs/run.hpp"
+#ifdef RUXA_WITH_GGZH
+#include "kernel/ggzh/fiducial_added.hpp"
+#endif
 
 namespace ruxa::xs {
 
@@ -85,6 +89,7 @@ vhdiff::FiducialResult add_fiducial(const vhdiff::FiducialResult& a, const vhdif
     const vhdiff::FiducialPairResult& q = b.pairs[k];
     p.lo = plus(p.lo, q.lo);
     p.nlo = plus(p.nlo, q.nlo);
+    p.added = plus(p.added, q.added);
     if (p.histograms.size() != q.histograms.size()) throw Error("fiducial sum: results of different histograms");
     for (std::size_t i = 0; i < p.histograms.size(); ++i) {
       vhdiff::FiducialHistogramResult& h = p.histograms[i];
@@ -104,6 +109,10 @@ vhdiff::FiducialResult add_fiducial(const vhdiff::FiducialResult& a, const vhdif
   s.central_real = plus(a.central_real, b.central_real);
   s.points_born = a.points_born + b.points_born;
   s.points_real = a.points_real + b.points_real;
+  s.has_added = a.has_added || b.has_added;
+  s.central_added = plus(a.central_added, b.central_added);
+  s.points_added = a.points_added + b.points_added;
+  s.chi2_added = std::max(a.chi2_added, b.chi2_added);
   s.chi2_born = std::max(a.chi2_born, b.chi2_born);
   s.chi2_real = std::max(a.chi2_real, b.chi2_real);
   return s;
@@ -126,7 +135,19 @@ void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<dou
     const auto key = std::make_pair(mh, static_cast<int>(ch));
     auto it = done.find(key);
     if (it == done.end()) {
-      it = done.emplace(key, vhdiff::run_fiducial(fiducial_request(c, mh, ch), pdf.densities(), alphas)).first;
+      vhdiff::FiducialRequest q = fiducial_request(c, mh, ch);
+      const bool gg = ch == vhdiff::VhChannel::z && c.with_ggzh(Process::z);
+#ifdef RUXA_WITH_GGZH
+      // g g -> Z H on its own grid and stream, added to the fiducial order.
+      std::optional<ggzh::GgzhAddedProcess> added;
+      if (gg) {
+        added.emplace(q, c.mt, c.mb, pdf.densities(), alphas);
+        q.added = &*added;
+      }
+#else
+      if (gg) throw UsageError("--ggzh on: this build has no g g -> Z H channel (configured with RUXA_GGZH=OFF)");
+#endif
+      it = done.emplace(key, vhdiff::run_fiducial(q, pdf.densities(), alphas)).first;
     }
     return it->second;
   };
@@ -150,10 +171,12 @@ std::vector<std::string> fiducial_warnings(const RunConfig& c) {
   std::vector<std::string> w;
   if (!c.fiducial_run()) return w;
   if (c.nnlo()) w.push_back("--order NNLO: the fiducial cross sections and histograms are of NLO QCD");
-  if (c.with_ggzh(Process::z) && std::find(c.processes.begin(), c.processes.end(), Process::z) != c.processes.end()) {
-    w.push_back("--ggzh on: the fiducial numbers of ZH leave g g -> Z H out (the inclusive sigma includes it)");
-  }
   return w;
+}
+
+bool fiducial_with_ggzh(const RunConfig& c) {
+  return c.fiducial_run() && c.with_ggzh(Process::z) &&
+         std::find(c.processes.begin(), c.processes.end(), Process::z) != c.processes.end();
 }
 
 }  // namespace ruxa::xs

@@ -1,7 +1,8 @@
 // The fiducial part of a ruxa-xs run: for each result row (process, Higgs
 // mass, energy) the FiducialRequest of the run's inputs, run by the event
 // Monte Carlo of kernel/vhdiff/fiducial_run.hpp on the run's threads; a WH
-// row is the sum of its W+ and W- parts, each channel computed once per mass.
+// row is the sum of its W+ and W- parts, each channel computed once per mass;
+// with --ggzh on, ZH includes g g -> Z H (kernel/ggzh/fiducial_added.hpp).
 #pragma once
 
 #include <string>
@@ -39,7 +40,12 @@ double fiducial_achieved(const RunConfig& c, const vhdiff::FiducialResult& r);
 void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<double(double)> alphas, int threads,
                        std::vector<ProcessResult>& rows);
 
-// The warnings of a fiducial run (NNLO computed at NLO, g g -> Z H left out), without line ends.
+// The warnings of a fiducial run (NNLO computed at NLO), without line ends.
 std::vector<std::string> fiducial_warnings(const RunConfig& c);
+
+// Whether the fiducial ZH rows include g g -> Z H (--ggzh on): at its leading
+// order on its own grid and random stream, added to the fiducial order (NLO,
+// LO at LO), as the inclusive rows add it to theirs.
+bool fiducial_with_ggzh(const RunConfig& c);
 
 }  // namespace ruxa::xs

@@ -136,6 +136,34 @@ TEST(XsFiducialProgram, WhIsWPlusHAndWMinusHAndNnloIsNlo) {
               p["sigma_nlo"].get<double>(), 1e-12 * p["sigma_nlo"].get<double>());
 }
 
+// --ggzh on: g g -> Z H on its own stream in the ZH total, its bins and every pair; off: not.
+TEST(XsFiducialProgram, GgzhOnIsAddedToTheFiducialOrder) {
+  RUXA_REQUIRE_PDFDATA(data);
+  const ScratchDir dir;
+  const std::string args = std::string("--process ZH --order LO --fiducial zllh --scales 7 ") + kSmall;
+  const ProgramRun on = xs(dir, args + " --ggzh on --json on.json", data);
+  RUXA_SKIP_UNBUILT(on);
+  if (on.status != 0 && on.err.find("RUXA_GGZH=OFF") != std::string::npos) GTEST_SKIP() << on.err;
+  ASSERT_EQ(on.status, 0) << on.err;
+  const ProgramRun off = xs(dir, args + " --json off.json", data);
+  ASSERT_EQ(off.status, 0) << off.err;
+  EXPECT_TRUE(follows_schema(dir.path() / "on.json"));
+  const json a = json::parse(read(dir.path() / "on.json")), b = json::parse(read(dir.path() / "off.json"));
+  EXPECT_EQ(a["fiducial"]["ggzh_included"], true);
+  EXPECT_EQ(b["fiducial"]["ggzh_included"], false);
+  const json &f = a["results"][0]["fiducial"], &g = b["results"][0]["fiducial"];
+  EXPECT_FALSE(g.contains("sigma_ggzh"));
+  const double gg = f["sigma_ggzh"].get<double>(), egg = f["error_ggzh"].get<double>();
+  EXPECT_GT(gg, 0.0);
+  // A few per cent of the q qbar -> Z H total inside the cuts (boosted Z: more).
+  EXPECT_LT(gg, 0.5 * g["sigma_lo"].get<double>());
+  // The total with it is the total without it plus it, within the errors.
+  const double diff = f["sigma_lo"].get<double>() - g["sigma_lo"].get<double>() - gg;
+  EXPECT_LT(std::fabs(diff), 5.0 * std::hypot(f["error_lo"].get<double>(), g["error_lo"].get<double>(), egg));
+  for (const json& s : a["results"][0]["scales"]) EXPECT_GT(s["fiducial"]["sigma_ggzh"].get<double>(), 0.0);
+  expect_histograms_add_up(f, "lo");
+}
+
 TEST(XsFiducialProgram, PictureOfThePtvHistogram) {
   RUXA_REQUIRE_PDFDATA(data);
   const ScratchDir dir;

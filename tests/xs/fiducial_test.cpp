@@ -337,8 +337,10 @@ TEST(XsFiducialOutput, LoRunHasNoNloAndARunWithoutFiducialNoField) {
   const RunConfig n = parsed({"--fiducial", "zllh", "--process", "ZH", "--order", "NNLO"});
   EXPECT_EQ(std::string(fiducial_order_name(n)), "NLO");
   const auto w = fiducial_warnings(n);
-  ASSERT_EQ(w.size(), n.ggzh ? 2u : 1u);
+  ASSERT_EQ(w.size(), 1u);
   EXPECT_NE(w[0].find("NLO QCD"), std::string::npos);
+  EXPECT_EQ(fiducial_with_ggzh(n), n.ggzh);  // on by default at NNLO where the build has it
+  EXPECT_FALSE(fiducial_with_ggzh(parsed({"--fiducial", "wlnh", "--process", "W+H", "--order", "NNLO"})));
 
   // With the PDF uncertainty the fiducial part is of the central member, and the outputs say so.
   const RunConfig u = parsed({"--fiducial", "wlnh", "--process", "W+H", "--order", "LO", "--pdf-uncertainty"});
