@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <cstdlib>
 
 #include "common/error.hpp"
 #include "integration/parallel_evaluator.hpp"
@@ -30,6 +31,20 @@ constexpr int kDepth = 3;
 // Points per thread of one of rank 0's own chunks, evaluated between two
 // looks at the workers' messages.
 constexpr std::int64_t kSlicePointsPerThread = 32;
+// With more than one thread a rank evaluates each chunk in a parallel region
+// whose threads sleep in between (OMP_WAIT_POLICY=passive): waking them
+// costs tens of microseconds, several times what 32 points a thread take
+// (about 5 us), so such ranks take chunks RUXA_MPI_GRAIN times larger
+// (default 8; measured on the long scan, 2 ranks x 4 threads: 1.20-1.36 s
+// with 1, 0.82-0.87 s with 8, 0.81-0.90 s with 32).
+std::int64_t grain(int threads) {
+  if (threads <= 1) return 1;
+  static const std::int64_t g = [] {
+    const char* v = std::getenv("RUXA_MPI_GRAIN");
+    return v != nullptr ? std::max<std::int64_t>(1, std::atoll(v)) : 8;
+  }();
+  return g;
+}
 
 void check(int rc, const char* what) {
   if (rc != MPI_SUCCESS) throw Error(std::string("MPI: ") + what + " failed");
@@ -191,6 +206,7 @@ void MpiEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc
 void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
   const int ranks = job_.size();
   const std::int64_t npg = sampler.points_per_box();
+  const std::int64_t g = grain(threads_);
   // Boxes of the next chunk for a worker: at most a share kGuide times
   // smaller than a rank's part of what is left, so that the last chunks are
   // small and the ranks finish together; at the start of an iteration no more
@@ -199,12 +215,12 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
   auto worker_boxes = [&](std::int64_t drawn_points) {
     const std::int64_t left = sampler.boxes_left() * npg;
     std::int64_t points = std::min(left / (kGuide * ranks),
-                                   std::max(kStartPointsPerThread * threads_, drawn_points / ranks));
-    points = std::max(points, kMinPointsPerThread * threads_);
+                                   std::max(kStartPointsPerThread * g * threads_, drawn_points / ranks));
+    points = std::max(points, kMinPointsPerThread * g * threads_);
     return std::max<std::int64_t>(1, (points + npg - 1) / npg);
   };
   // Rank 0's own chunks are one slice each: between two of them it answers the workers.
-  const std::int64_t own_boxes = std::max<std::int64_t>(1, (kSlicePointsPerThread * threads_ + npg - 1) / npg);
+  const std::int64_t own_boxes = std::max<std::int64_t>(1, (kSlicePointsPerThread * g * threads_ + npg - 1) / npg);
 
   std::vector<int> held(static_cast<std::size_t>(ranks), 0);
   std::int64_t drawn = 0;         // chunks drawn

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -47,7 +48,8 @@ ExtraSources::ExtraSources(const RunConfig& c, const PdfSource& pdf) {
   }
 }
 
-RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSources& src, const RunResults& r) {
+RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSources& src, const RunResults& r,
+                         PointShare* share) {
   RunExtras out;
   out.rows.resize(r.rows.size());
   out.pdf = src.members() != nullptr;
@@ -136,9 +138,73 @@ RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSo
       }
     }
   };
-  std::vector<std::exception_ptr> failures;
-  run_tasks(tasks.size(), r.threads, work, failures);
-  rethrow_first(failures);
+  // The tasks' expected costs, relative to one integration of a point at the
+  // central pair, to order the shared tasks (measured at NLO on one core:
+  // CT14nlo's 57 members ride on one integration and take about 6 times a
+  // point, 0.23 s against 0.04 s at --precision 1e-5; a distribution of four
+  // bins about 0.7 times a point per scale pair); the alpha_s sets take two.
+  PointShare::Tasks shared;
+  for (const Task& t : tasks) {
+    switch (t.kind) {
+      case Kind::pdf_members: shared.cost.push_back(0.1 * static_cast<double>(src.members()->size())); break;
+      case Kind::alphas: shared.cost.push_back(2.0); break;
+      case Kind::distribution: shared.cost.push_back(0.5 * static_cast<double>(t.spec.scales.size())); break;
+    }
+  }
+  shared.work = work;
+  shared.pack = [&](std::size_t i, std::vector<char>& b) {
+    const Task& t = tasks[i];
+    ResultWriter w(b);
+    switch (t.kind) {
+      case Kind::pdf_members:
+        w.put_result(t.members);
+        w.put_doubles(t.gg_members);
+        break;
+      case Kind::alphas:
+        w.put_result(t.down);
+        w.put_result(t.up);
+        w.put(t.gg_down);
+        w.put(t.gg_up);
+        break;
+      case Kind::distribution:
+        w.put_doubles(t.dist.edges);
+        w.put_doubles(t.dist.value);
+        w.put_doubles(t.dist.error);
+        w.put(static_cast<std::uint64_t>(t.dist.evaluations));
+        w.put(static_cast<std::uint8_t>(t.dist.converged ? 1 : 0));
+        w.put(static_cast<std::uint64_t>(t.gg_bins.size()));
+        for (const auto& bins : t.gg_bins) w.put_doubles(bins);
+        break;
+    }
+  };
+  shared.unpack = [&](std::size_t i, const char* p, std::size_t n) {
+    Task& t = tasks[i];
+    ResultReader rd(p, n);
+    switch (t.kind) {
+      case Kind::pdf_members:
+        t.members = rd.get_result();
+        t.gg_members = rd.get_doubles();
+        break;
+      case Kind::alphas:
+        t.down = rd.get_result();
+        t.up = rd.get_result();
+        t.gg_down = rd.get<double>();
+        t.gg_up = rd.get<double>();
+        break;
+      case Kind::distribution: {
+        t.dist.edges = rd.get_doubles();
+        t.dist.value = rd.get_doubles();
+        t.dist.error = rd.get_doubles();
+        t.dist.evaluations = static_cast<std::size_t>(rd.get<std::uint64_t>());
+        t.dist.converged = rd.get<std::uint8_t>() != 0;
+        const auto pairs = rd.get<std::uint64_t>();
+        t.gg_bins.clear();
+        for (std::uint64_t k = 0; k < pairs; ++k) t.gg_bins.push_back(rd.get_doubles());
+        break;
+      }
+    }
+  };
+  run_point_tasks(share, shared, r.threads);
 
   lhagrid::UncertaintyOptions options;
   options.native_level = c.pdf_native_level;

@@ -29,6 +29,7 @@ namespace ruxa::xs {
 
 struct RunResults;
 struct ProcessResult;
+class PointShare;
 
 // The sets the extras need, opened (and checked) before anything is computed.
 class ExtraSources {
@@ -83,7 +84,10 @@ struct RunExtras {
 };
 
 // Computes the extras asked for in `c` for every row of `r` (in parallel over
-// points and kinds, the numbers independent of the thread count).
-RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSources& sources, const RunResults& r);
+// points and kinds, the numbers independent of the thread count). With a
+// share, every process of the job calls it: the tasks (per point each kind)
+// are shared among them, and every process returns the whole record.
+RunExtras compute_extras(const RunConfig& c, const PdfSource& pdf, const ExtraSources& sources, const RunResults& r,
+                         PointShare* share = nullptr);
 
 }  // namespace ruxa::xs

@@ -51,7 +51,7 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
   try {
     const ParsedArgs args = parse_args(argc, argv);
     if (args.action != ParsedArgs::Action::run) {
-      write_standard_output(args.text);
+      if (writes) write_standard_output(args.text);
       return 0;
     }
     const RunConfig& c = args.config;
@@ -60,7 +60,9 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
     check_destination(c.plot, "--plot");
     check_destination(c.fiducial_csv, "--fiducial-csv");
     if (!c.card.empty()) {
+      // Under MPI every rank runs the card (its points are not shared); rank 0 writes.
       const CardResults r = run_card(c.card, usable_threads(c), std::cerr);
+      if (!writes) return 0;
       if (c.json != "-" && c.csv != "-") write_standard_output(card_table_text(r));
       if (!c.json.empty()) write_output(c.json, card_json_text(r), "--json");
       if (!c.csv.empty()) write_output(c.csv, card_csv_text(r), "--csv");
@@ -87,7 +89,7 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
       std::cerr << line << std::flush;
       drawn = true;
     };
-    // The uncertainties and the distribution are formed by the writing process alone.
+    // With a share, the points and the extras are shared among the processes.
     RunResults r = run_energies(c, pdf, extra_sources, progress, share, writes);
     if (drawn) std::cerr << "\r" << std::string(60, ' ') << "\r" << std::flush;
     if (!writes) return 0;

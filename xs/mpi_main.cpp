@@ -17,6 +17,7 @@
 
 #include "common/error.hpp"
 #include "integration/mpi_job.hpp"
+#include "integration/mpi_tasks.hpp"
 #include "run/mpi_main.hpp"
 #include "xs/config.hpp"
 #include "xs/exit_status.hpp"
@@ -74,184 +75,45 @@ Fault fault_from_environment() {
   return f;
 }
 
-class Writer {
- public:
-  template <class T>
-  void put(const T& v) {
-    const auto* p = reinterpret_cast<const char*>(&v);
-    bytes.insert(bytes.end(), p, p + sizeof v);
-  }
-  void put_doubles(const std::vector<double>& v) {
-    put(static_cast<std::int64_t>(v.size()));
-    const auto* p = reinterpret_cast<const char*>(v.data());
-    bytes.insert(bytes.end(), p, p + v.size() * sizeof(double));
-  }
-  std::vector<char> bytes;
-};
-
-class Reader {
- public:
-  explicit Reader(const std::vector<char>& b) : b_(b) {}
-  template <class T>
-  T get() {
-    T v{};
-    need(sizeof v);
-    std::memcpy(&v, b_.data() + at_, sizeof v);
-    at_ += sizeof v;
-    return v;
-  }
-  std::vector<double> get_doubles() {
-    const auto n = static_cast<std::size_t>(get<std::int64_t>());
-    need(n * sizeof(double));
-    std::vector<double> v(n);
-    std::memcpy(v.data(), b_.data() + at_, n * sizeof(double));
-    at_ += n * sizeof(double);
-    return v;
-  }
-  bool more() const { return at_ < b_.size(); }
-  const char* rest() const { return b_.data() + at_; }
-  std::size_t left() const { return b_.size() - at_; }
-
- private:
-  void need(std::size_t n) const {
-    if (at_ + n > b_.size()) throw Error("MPI: a results message ends early");
-  }
-  const std::vector<char>& b_;
-  std::size_t at_ = 0;
-};
-
-void put_result(Writer& w, std::int64_t i, const PointResult& r) {
-  w.put(i);
-  w.put(static_cast<std::int64_t>((r.converged ? 1 : 0) | (r.knot_panels ? 2 : 0)));  // two flags
-  w.put(static_cast<std::uint64_t>(r.evaluations));
-  w.put_doubles(r.value);
-  w.put_doubles(r.error);
-}
-
-std::int64_t get_result(Reader& rd, std::vector<PointResult>& results) {
-  const auto i = rd.get<std::int64_t>();
-  if (i < 0 || static_cast<std::size_t>(i) >= results.size()) throw Error("MPI: a result of an unknown point");
-  PointResult& r = results[static_cast<std::size_t>(i)];
-  const auto flags = rd.get<std::int64_t>();
-  r.converged = (flags & 1) != 0;
-  r.knot_panels = (flags & 2) != 0;
-  r.evaluations = static_cast<std::size_t>(rd.get<std::uint64_t>());
-  r.value = rd.get_doubles();
-  r.error = rd.get_doubles();
-  return i;
-}
-
-// Points dealt out by their cost, the same on every rank (no messages): the
-// costliest first, each to the rank with the least cost so far; among ranks
-// of equal cost, to the one dealt a point last (the lowest rank at the
-// start), so that a run of points of equal weight is dealt to and fro
-// (0 1 2 3 3 2 1 0 ...). The weights (run()) are the cost model: per point
-// the processes of its group. The true cost of the points of a scan drifts
-// smoothly along it (at NNLO with 7 pairs ZH at 110 GeV takes 1.9 times as
-// long as at 185 GeV, W+H,W-H 1.06 times, measured on one core), and the
-// to-and-fro deal gives each rank cheap and dear ends of such a drift alike.
-// Results are gathered on rank 0 and sent to all.
+// The tasks of a run (its points, then its extras) by self-scheduling
+// (integration/mpi_tasks.hpp): rank 0 hands out the tasks costliest first,
+// each to the next rank with a free thread. The expected costs (run(),
+// compute_extras()) only order the list: the true cost of the points of a
+// scan drifts along it (at NNLO with 7 pairs ZH at 110 GeV takes 1.9 times
+// as long as at 185 GeV, W+H,W-H 1.06 times, measured on one core), and
+// whichever rank ends a task first takes the next, so that an expensive task
+// started first never leaves the others idle at the end.
 class MpiShare final : public PointShare {
  public:
   MpiShare(MpiJob& job, Fault fault) : job_(job), fault_(fault) {}
 
-  void plan(const std::vector<double>& weights) override {
-    std::vector<std::size_t> order(weights.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
-    const auto ranks = static_cast<std::size_t>(job_.size());
-    std::vector<double> load(ranks, 0.0);
-    std::vector<std::ptrdiff_t> last(ranks, -1);  // when each rank was last dealt a point
-    owner_.assign(weights.size(), 0);
-    std::ptrdiff_t dealt = 0;
-    for (std::size_t i : order) {
-      std::size_t r = 0;
-      for (std::size_t q = 1; q < ranks; ++q) {
-        if (load[q] < load[r] || (load[q] == load[r] && last[q] > last[r])) r = q;
-      }
-      owner_[i] = static_cast<int>(r);
-      load[r] += weights[i];
-      last[r] = dealt++;
-    }
-  }
-
   bool fails_at_setup() const { return fault_.setup && fault_.rank == job_.rank(); }
 
-  bool mine(std::size_t i, std::size_t /*n*/) const override { return i < owner_.size() && owner_[i] == job_.rank(); }
-
-  void exchange(std::vector<PointResult>& results, const std::vector<std::exception_ptr>& failures) override {
-    const std::size_t n = results.size();
-    // The first own failing point, if any.
-    std::int64_t first = -1;
-    FailureText text;
-    for (std::size_t i = 0; i < n && first < 0; ++i) {
-      if (!mine(i, n)) continue;
-      if (fault_.rank == job_.rank() && !fault_.setup) {
-        if (fault_.signal) std::raise(SIGKILL);
-        first = static_cast<std::int64_t>(i);
-        text = {4, "test fault: the point fails on MPI rank " + std::to_string(job_.rank())};
-      } else if (failures[i]) {
-        first = static_cast<std::int64_t>(i);
-        text = describe(failures[i]);
-      }
-    }
-    if (!job_.root()) {
-      Writer w;
-      w.put(first);
-      if (first >= 0) {
-        const std::vector<char> f = pack_failure(text);
-        w.bytes.insert(w.bytes.end(), f.begin(), f.end());
-      } else {
-        for (std::size_t i = 0; i < n; ++i) {
-          if (mine(i, n)) put_result(w, static_cast<std::int64_t>(i), results[i]);
+  void run(const Tasks& tasks, int threads) override {
+    SharedTasks shared;
+    shared.order = costliest_first(tasks.cost);
+    shared.work = tasks.work;
+    shared.pack = tasks.pack;
+    shared.unpack = tasks.unpack;
+    shared.after = tasks.after;
+    const auto r = static_cast<std::size_t>(job_.rank());
+    if (fault_.rank == job_.rank() && !fault_.setup && r < shared.order.size()) {
+      // The rank's first task (its own from the start) fails, or the rank dies in it.
+      const std::size_t first = shared.order[r];
+      shared.work = [this, first, &tasks](std::size_t i) {
+        if (i == first) {
+          if (fault_.signal) std::raise(SIGKILL);
+          throw IntegrationError("test fault: the point fails on MPI rank " + std::to_string(job_.rank()));
         }
-      }
-      job_.send(0, mpi_tag::results, w.bytes);
-      const MpiJob::Message m = job_.await_root();  // all results, or the job's failure (thrown)
-      Reader rd(m.bytes);
-      while (rd.more()) get_result(rd, results);
-      return;
+        tasks.work(i);
+      };
     }
-    // Rank 0: its own first failure, then each worker's, in point order.
-    std::int64_t first_point = first >= 0 ? first : std::numeric_limits<std::int64_t>::max();
-    bool rank_failed = false;  // a worker failed outside the points
-    FailureText failure = text;
-    for (int w = 1; w < job_.size(); ++w) {
-      MPI_Status st;
-      probe_patiently(w, MPI_ANY_TAG, &st);
-      int count = 0;
-      MPI_Get_count(&st, MPI_BYTE, &count);
-      std::vector<char> bytes(static_cast<std::size_t>(count));
-      MPI_Recv(bytes.data(), count, MPI_BYTE, w, st.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-      if (st.MPI_TAG == mpi_tag::failed) {
-        if (!rank_failed) failure = job_.from_rank(w, unpack_failure(bytes.data(), bytes.size()));
-        rank_failed = true;
-        continue;
-      }
-      Reader rd(bytes);
-      const auto wf = rd.get<std::int64_t>();
-      if (wf >= 0) {
-        if (!rank_failed && wf < first_point) {
-          first_point = wf;
-          failure = job_.from_rank(w, unpack_failure(rd.rest(), rd.left()));
-        }
-      } else {
-        while (rd.more()) get_result(rd, results);
-      }
-    }
-    if (rank_failed || first_point != std::numeric_limits<std::int64_t>::max()) {
-      job_.stop_workers(failure);
-      job_.settle(failure);
-    }
-    Writer all;
-    for (std::size_t i = 0; i < n; ++i) put_result(all, static_cast<std::int64_t>(i), results[i]);
-    for (int w = 1; w < job_.size(); ++w) job_.send(w, mpi_tag::all, all.bytes);
+    run_shared_tasks(job_, shared, threads);
   }
 
  private:
   MpiJob& job_;
   Fault fault_;
-  std::vector<int> owner_;  // the rank of each point
 };
 
 class NullBuffer final : public std::streambuf {

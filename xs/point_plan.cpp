@@ -7,6 +7,9 @@
 #include <mutex>
 #include <utility>
 
+#include "common/error.hpp"
+#include "xs/run.hpp"
+
 namespace ruxa::xs {
 
 ProcessGroups process_groups(const RunConfig& c) {
@@ -93,6 +96,18 @@ void rethrow_first(const std::vector<std::exception_ptr>& failures) {
   for (const auto& f : failures) {
     if (f) std::rethrow_exception(f);
   }
+}
+
+void ResultReader::fail() { throw Error("a task result passed between processes ends early"); }
+
+void run_point_tasks(PointShare* share, const PointShare::Tasks& tasks, int threads) {
+  if (share != nullptr) {
+    share->run(tasks, threads);
+    return;
+  }
+  std::vector<std::exception_ptr> failures;
+  run_tasks(tasks.cost.size(), threads, tasks.work, failures, {}, tasks.after);
+  rethrow_first(failures);
 }
 
 }  // namespace ruxa::xs

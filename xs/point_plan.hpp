@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -71,5 +73,71 @@ void run_tasks(std::size_t n, int threads, const std::function<void(std::size_t)
 
 // The failure of the first failing task in task order, if any.
 void rethrow_first(const std::vector<std::exception_ptr>& failures);
+
+// Task results as bytes, for the processes of a job to pass on: numbers bit
+// for bit, read back in the order they were put.
+class ResultWriter {
+ public:
+  explicit ResultWriter(std::vector<char>& bytes) : b_(bytes) {}
+  template <class T>
+  void put(const T& v) {
+    const auto* p = reinterpret_cast<const char*>(&v);
+    b_.insert(b_.end(), p, p + sizeof v);
+  }
+  void put_doubles(const std::vector<double>& v) {
+    put(static_cast<std::uint64_t>(v.size()));
+    const auto* p = reinterpret_cast<const char*>(v.data());
+    b_.insert(b_.end(), p, p + v.size() * sizeof(double));
+  }
+  void put_result(const PointResult& r) {
+    put_doubles(r.value);
+    put_doubles(r.error);
+    put(static_cast<std::uint64_t>(r.evaluations));
+    put(static_cast<std::uint8_t>((r.converged ? 1 : 0) | (r.knot_panels ? 2 : 0)));  // two flags
+  }
+
+ private:
+  std::vector<char>& b_;
+};
+
+// Throws Error when the bytes end early.
+class ResultReader {
+ public:
+  ResultReader(const char* p, std::size_t n) : p_(p), n_(n) {}
+  template <class T>
+  T get() {
+    T v{};
+    take(&v, sizeof v);
+    return v;
+  }
+  std::vector<double> get_doubles() {
+    const auto n = get<std::uint64_t>();
+    if (n > n_ / sizeof(double)) fail();
+    std::vector<double> v(static_cast<std::size_t>(n));
+    take(v.data(), v.size() * sizeof(double));
+    return v;
+  }
+  PointResult get_result() {
+    PointResult r;
+    r.value = get_doubles();
+    r.error = get_doubles();
+    r.evaluations = static_cast<std::size_t>(get<std::uint64_t>());
+    const auto flags = get<std::uint8_t>();
+    r.converged = (flags & 1) != 0;
+    r.knot_panels = (flags & 2) != 0;
+    return r;
+  }
+
+ private:
+  void take(void* to, std::size_t k) {
+    if (k > n_) fail();
+    if (k > 0) std::memcpy(to, p_, k);
+    p_ += k;
+    n_ -= k;
+  }
+  [[noreturn]] static void fail();
+  const char* p_;
+  std::size_t n_;
+};
 
 }  // namespace ruxa::xs

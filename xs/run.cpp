@@ -4,6 +4,7 @@
 #include <tbb/info.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -46,19 +47,34 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   for (const PlannedPoint& p : plan) tasks.push_back({point_spec(c, p, &pdf.info().knots), {}});
   const auto pairs = scale_pairs(c);
 
-  if (share != nullptr) {
-    // The cost of a point: VEGAS integrates each process of its group on its
-    // own; the adaptive integrators take the group's processes together on
-    // the same densities, and a second process costs about a fifth more
-    // (measured: evaluations and time of W+H,W-H against ZH at NLO and NNLO).
-    std::vector<double> weights;
-    for (const Task& t : tasks) {
-      const auto n = static_cast<double>(t.spec.processes.size());
-      weights.push_back(c.vegas() && !c.nnlo() ? n : 1.0 + 0.2 * (n - 1.0));
-    }
-    share->plan(weights);
+  // The tasks: the points, then g g -> Z H per mass at every scale pair (a
+  // quadrature of fixed rule, no adaptive error), all shared alike among the
+  // processes of a job. The failure of the first failing task in this order
+  // is thrown: a point's before any g g -> Z H mass's.
+  const bool gg = c.with_ggzh(Process::z) && !groups.z.empty();
+  const std::size_t points = tasks.size();
+  std::vector<std::vector<double>> gg_values(gg ? c.masses.size() : 0);
+  // The expected cost of a task, relative, to order the shared tasks: VEGAS
+  // integrates each process of a point's group on its own; the adaptive
+  // integrators take the group's processes together on the same densities,
+  // and a second process costs about a fifth more (measured: evaluations and
+  // time of W+H,W-H against ZH at NLO and NNLO). g g -> Z H takes about 95 ms
+  // a mass on one core at 7 pairs: a fifteenth of an NNLO point (1.3 s), twice
+  // an NLO point at --precision 1e-3.
+  PointShare::Tasks shared;
+  for (const Task& t : tasks) {
+    const auto n = static_cast<double>(t.spec.processes.size());
+    shared.cost.push_back(c.vegas() && !c.nnlo() ? n : 1.0 + 0.2 * (n - 1.0));
   }
-  auto work = [&](std::size_t i) {
+  for (std::size_t k = 0; k < gg_values.size(); ++k) shared.cost.push_back(c.nnlo() ? 0.07 : c.vegas() ? 1.0 : 2.0);
+  std::atomic<std::size_t> points_done{0};
+  shared.work = [&](std::size_t i) {
+    if (i >= points) {
+      const std::size_t k = i - points;
+      const GgzhPoint point(c, c.masses[k]);
+      for (const ScalePair& pair : pairs) gg_values[k].push_back(point.sigma(pdf.densities(), coupling, pair));
+      return;
+    }
     if (c.nnlo()) {
       tasks[i].result = integrate_adaptive(NnloPointModel(tasks[i].spec, pdf.densities(), coupling), c.precision);
     } else {
@@ -66,40 +82,29 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       VegasSettings vs{c.calls, c.iterations, c.seed};
       tasks[i].result = c.vegas() ? integrate_vegas(model, vs) : integrate_adaptive(model, c.precision);
     }
+    ++points_done;
   };
-  std::function<bool(std::size_t)> mine;
-  if (share != nullptr) mine = [&](std::size_t i) { return share->mine(i, tasks.size()); };
-  std::function<void(std::size_t)> after;
+  shared.pack = [&](std::size_t i, std::vector<char>& b) {
+    if (i >= points) {
+      ResultWriter(b).put_doubles(gg_values[i - points]);
+    } else {
+      ResultWriter(b).put_result(tasks[i].result);
+    }
+  };
+  shared.unpack = [&](std::size_t i, const char* p, std::size_t n) {
+    if (i >= points) {
+      gg_values[i - points] = ResultReader(p, n).get_doubles();
+    } else {
+      tasks[i].result = ResultReader(p, n).get_result();
+    }
+  };
   if (progress) {
-    after = [&](std::size_t n) {
-      progress(n, tasks.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    shared.after = [&](std::size_t) {
+      progress(points_done.load(), points,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     };
   }
-  std::vector<std::exception_ptr> failures;
-  run_tasks(tasks.size(), out.threads, work, failures, mine, after);
-  if (share != nullptr) {
-    std::vector<PointResult> results(tasks.size());
-    for (std::size_t i = 0; i < tasks.size(); ++i) results[i] = std::move(tasks[i].result);
-    share->exchange(results, failures);
-    for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i].result = std::move(results[i]);
-  } else {
-    rethrow_first(failures);
-  }
-
-  // g g -> Z H per mass at every scale pair: a quadrature of fixed rule (no
-  // adaptive error), cheap beside the Drell-Yan part; every process of a job
-  // computes all of them.
-  const bool gg = c.with_ggzh(Process::z) && !groups.z.empty();
-  std::vector<std::vector<double>> gg_values(gg ? c.masses.size() : 0);
-  if (gg) {
-    auto gg_work = [&](std::size_t i) {
-      const GgzhPoint point(c, c.masses[i]);
-      for (const ScalePair& pair : pairs) gg_values[i].push_back(point.sigma(pdf.densities(), coupling, pair));
-    };
-    std::vector<std::exception_ptr> gg_failures;
-    run_tasks(c.masses.size(), out.threads, gg_work, gg_failures);
-    rethrow_first(gg_failures);
-  }
+  run_point_tasks(share, shared, out.threads);
 
   // Rows by mass, processes in the order asked for.
   std::size_t ti = 0;

@@ -58,21 +58,33 @@ struct RunResults {
 // Progress: points done, points in all, seconds so far.
 using Progress = std::function<void(std::size_t, std::size_t, double)>;
 
-// How the points of a run are shared among the processes of a job (the
-// ranks of an MPI run): each process integrates its own points, and
-// exchange() gives every process every point's result.
+// How the tasks of a run (its points, then the PDF members, alpha_s sets and
+// distributions of its extras) are shared among the processes of a job (the
+// ranks of an MPI run): every task runs once, on one process, and afterwards
+// every process holds every task's result. A task's result never depends on
+// where it ran, so the numbers are those of one process.
 class PointShare {
  public:
+  struct Tasks {
+    // The expected cost of each task, relative (one entry per task): the
+    // costliest are started first, so that none is left to run alone at the end.
+    std::vector<double> cost;
+    std::function<void(std::size_t)> work;  // runs task i; a throw is its failure
+    // Task i's result as bytes (on the process that ran it), and back (on the others).
+    std::function<void(std::size_t, std::vector<char>&)> pack;
+    std::function<void(std::size_t, const char*, std::size_t)> unpack;
+    // Optional: the number of tasks this process has finished (for progress).
+    std::function<void(std::size_t)> after;
+  };
   virtual ~PointShare() = default;
-  // Shares out the points, weights[i] the relative cost of point i.
-  virtual void plan(const std::vector<double>& weights) = 0;
-  // True when this process integrates point i of n.
-  virtual bool mine(std::size_t i, std::size_t n) const = 0;
-  // Fills in results[i] of the other processes' points. failures[i] holds
-  // the error of each own point that failed; the first failing point in
-  // point order, on any process, is thrown on every process.
-  virtual void exchange(std::vector<PointResult>& results, const std::vector<std::exception_ptr>& failures) = 0;
+  // Runs the tasks on `threads` threads of each process; the failure of the
+  // first failing task in task order, on any process, is thrown on every process.
+  virtual void run(const Tasks& tasks, int threads) = 0;
 };
+
+// The tasks through `share`, or without one on this process alone (run_tasks);
+// throws the failure of the first failing task in task order.
+void run_point_tasks(PointShare* share, const PointShare::Tasks& tasks, int threads);
 
 // Throws Error (IntegrationError for a result that is not finite). With a
 // share, this process integrates only its own points; --fiducial runs on one

@@ -15,7 +15,8 @@ RunResults run_energies(const RunConfig& c, const PdfSource& pdf, const ExtraSou
     one.sqrts = sqrts;
     one.energies = {sqrts};
     RunResults r = run(one, pdf, progress, share);
-    if (extras) r.extras = compute_extras(one, pdf, sources, r);
+    // Shared among the processes of a job, every process takes part.
+    if (extras || share != nullptr) r.extras = compute_extras(one, pdf, sources, r, share);
     if (first) {
       all = std::move(r);
       first = false;

@@ -11,8 +11,9 @@
 
 namespace ruxa::xs {
 
-// `extras`: form the uncertainties and the distribution (the writing process
-// of an MPI job only). wall_time covers everything done here.
+// `extras`: form the uncertainties and the distribution; with a share every
+// process of the job forms them together (`extras` then does not matter).
+// wall_time covers everything done here.
 RunResults run_energies(const RunConfig& c, const PdfSource& pdf, const ExtraSources& sources,
                         const Progress& progress, PointShare* share, bool extras);
 

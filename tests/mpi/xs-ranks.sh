@@ -11,10 +11,41 @@ need_data
 work="$(mktemp -d "${TMPDIR:-/tmp}/ruxa-mpi-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export LHAPDF_DATA_PATH="$PDFDATA/lhapdf"
-# Five masses of two groups each (W+H, W-H together; ZH apart), one VEGAS
-# point set with seven scale pairs.
+# AsDown, AsUp: CT14nlo's central member with alpha_s scaled by 0.99 and
+# 1.01, a pair for --alphas-uncertainty.
+sets="$work/sets"
+python3 - "$PDFDATA" "$sets" <<'PY'
+import os, sys
+pdfdata, folder = sys.argv[1:3]
+ct14 = os.path.join(pdfdata, "lhapdf", "CT14nlo")
+info = open(os.path.join(ct14, "CT14nlo.info"), encoding="utf-8").read().splitlines()
+for name, factor in (("AsDown", 0.99), ("AsUp", 1.01)):
+    out = []
+    for line in info:
+        if line.startswith(("AlphaS_Vals:", "AlphaS_MZ:")):
+            body = line.split(":", 1)[1]
+            for ch in "[],":
+                body = body.replace(ch, " ")
+            values = ["%f" % (float(v) * factor) for v in body.split()]
+            line = ("AlphaS_Vals: [" + ", ".join(values) + "]") if line.startswith("AlphaS_Vals:") else ("AlphaS_MZ: " + values[0])
+        if line.startswith("NumMembers:"):
+            line = "NumMembers: 1"
+        out.append(line)
+    os.makedirs(os.path.join(folder, name))
+    with open(os.path.join(folder, name, name + ".info"), "w", encoding="utf-8") as f:
+        f.write("\n".join(out) + "\n")
+    os.symlink(os.path.join(ct14, "CT14nlo_0000.dat"), os.path.join(folder, name, name + "_0000.dat"))
+PY
+# Five masses of two groups each (W+H, W-H together; ZH apart); one VEGAS
+# point set with seven scale pairs; the extras, whose tasks differ in cost
+# tenfold (the 57 members of CT14nlo against one alpha_s set or a
+# distribution), as tasks shared like the points; at NNLO with nine pairs
+# and g g -> Z H points of unequal cost (MH 110 GeV takes twice as long as
+# 800 GeV) and the alpha_s sets, g g -> Z H included.
 scans=("--mh 115:145:5 --process W+H,W-H,ZH --precision 1e-3"
-       "--mh 120:130:2 --process ZH,W+H --integrator vegas --calls 4000 --iterations 3 --scales 7")
+       "--mh 120:130:2 --process ZH,W+H --integrator vegas --calls 4000 --iterations 3 --scales 7"
+       "--pdf-path $sets --mh 120,125 --process W+H,ZH --precision 1e-3 --pdf-uncertainty --alphas-uncertainty AsDown,AsUp --distribution mvh --bins 250:650:4"
+       "--pdf-path $sets --mh 110,125,800 --process ZH,W+H --order NNLO --scales 9 --precision 1e-2 --alphas-uncertainty AsDown,AsUp")
 # The run's duration is the one figure that differs between runs.
 untimed() { sed -E 's/, [0-9.]+ s$/, (time) s/; s/"wall_time": [0-9.e+-]+/"wall_time": 0/' "$1"; }
 i=0
