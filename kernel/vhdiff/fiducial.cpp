@@ -148,6 +148,35 @@ bool b_tags_pass(std::span<const Jet> accepted, int b_jets) {
   return b_alone && bbar_alone;
 }
 
+LeptonObservables lepton_observables(const FiducialEvent& ev, const FiducialCuts& cuts) {
+  LeptonObservables l;
+  if (ev.decayed && cuts.decays) {
+    FourVector nu{};
+    int charged = 0;
+    const std::array<std::pair<FourVector, bool>, 2> leptons{{{ev.lepton, ev.lepton_charged},
+                                                              {ev.antilepton, ev.antilepton_charged}}};
+    for (const auto& [p, is_charged] : leptons) {
+      if (!is_charged) {
+        nu = nu + p;
+        continue;
+      }
+      ++charged;
+      l.ptl = std::max(l.ptl, pt(p));
+      if (cuts.lepton_pt_min && !(pt(p) >= *cuts.lepton_pt_min)) l.passed = false;
+      if (cuts.lepton_eta_max && !(std::abs(pseudorapidity(p)) <= *cuts.lepton_eta_max)) l.passed = false;
+    }
+    l.met = pt(nu);
+    if (charged == 2 && (cuts.mll_min || cuts.mll_max)) {
+      const double mll = std::sqrt(std::max(0.0, m2(ev.lepton + ev.antilepton)));
+      if (cuts.mll_min && !(mll >= *cuts.mll_min)) l.passed = false;
+      if (cuts.mll_max && !(mll <= *cuts.mll_max)) l.passed = false;
+    }
+    if (cuts.met_min && !(l.met >= *cuts.met_min)) l.passed = false;
+  }
+  if (cuts.ptv_min && !(pt(ev.v) >= *cuts.ptv_min)) l.passed = false;
+  return l;
+}
+
 Analysed analyse(const FiducialEvent& ev, const FiducialCuts& cuts) {
   Analysed a;
   const FourVector vh = ev.v + ev.h;
@@ -175,32 +204,11 @@ Analysed analyse(const FiducialEvent& ev, const FiducialCuts& cuts) {
   for (const Jet& j : a.jets)
     if (!j.has_b && !j.has_bbar) ++a.nextra;
 
-  bool pass = true;
-  if (ev.decayed && cuts.decays) {
-    FourVector nu{};
-    int charged = 0;
-    const std::array<std::pair<FourVector, bool>, 2> leptons{{{ev.lepton, ev.lepton_charged},
-                                                              {ev.antilepton, ev.antilepton_charged}}};
-    for (const auto& [p, is_charged] : leptons) {
-      if (!is_charged) {
-        nu = nu + p;
-        continue;
-      }
-      ++charged;
-      a.ptl = std::max(a.ptl, pt(p));
-      if (cuts.lepton_pt_min && !(pt(p) >= *cuts.lepton_pt_min)) pass = false;
-      if (cuts.lepton_eta_max && !(std::abs(pseudorapidity(p)) <= *cuts.lepton_eta_max)) pass = false;
-    }
-    a.met = pt(nu);
-    if (charged == 2 && (cuts.mll_min || cuts.mll_max)) {
-      const double mll = std::sqrt(std::max(0.0, m2(ev.lepton + ev.antilepton)));
-      if (cuts.mll_min && !(mll >= *cuts.mll_min)) pass = false;
-      if (cuts.mll_max && !(mll <= *cuts.mll_max)) pass = false;
-    }
-    if (cuts.met_min && !(a.met >= *cuts.met_min)) pass = false;
-    if (cuts.b_jets && !b_tags_pass(a.jets, *cuts.b_jets)) pass = false;
-  }
-  if (cuts.ptv_min && !(a.ptv >= *cuts.ptv_min)) pass = false;
+  const LeptonObservables l = lepton_observables(ev, cuts);
+  a.ptl = l.ptl;
+  a.met = l.met;
+  bool pass = l.passed;
+  if (ev.decayed && cuts.decays && cuts.b_jets && !b_tags_pass(a.jets, *cuts.b_jets)) pass = false;
   a.passed = pass;
   return a;
 }

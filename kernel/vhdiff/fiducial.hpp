@@ -134,6 +134,15 @@ struct Analysed {
   double value(Observable o) const;
 };
 
+// The observables and cuts of an event that do not read the jets: the
+// leading charged lepton's pT, the missing pT, and whether the lepton,
+// m_ll, missing-pT and pT(V) cuts pass (with stable V and H only pT(V)).
+struct LeptonObservables {
+  bool passed = true;
+  double ptl = 0.0, met = 0.0;
+};
+LeptonObservables lepton_observables(const FiducialEvent& ev, const FiducialCuts& cuts);
+
 // Clusters the coloured partons of the event (b, bbar and the extra parton
 // with decays; the extra parton alone with stable V and H), keeps the jets
 // that pass jet_pt_min and the rapidity cut, and applies every cut.

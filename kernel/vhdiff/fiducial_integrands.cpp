@@ -200,42 +200,10 @@ void enter_point(const RecordLayout& layout, const std::vector<HistogramSpec>& h
   }
 }
 
-// The cuts of `analyse` that do not read the jets, with its comparisons:
-// true when the event fails one of them, so that the clustering is spared
-// (an event that passes here still goes through `analyse`).
-namespace {
-
-bool fails_before_jets(const FiducialEvent& ev, const FiducialCuts& cuts) {
-  if (cuts.ptv_min && !(pt(ev.v) >= *cuts.ptv_min)) return true;
-  if (!(ev.decayed && cuts.decays)) return false;
-  FourVector nu{};
-  int charged = 0;
-  const std::array<std::pair<FourVector, bool>, 2> leptons{{{ev.lepton, ev.lepton_charged},
-                                                            {ev.antilepton, ev.antilepton_charged}}};
-  for (const auto& [p, is_charged] : leptons) {
-    if (!is_charged) {
-      nu = nu + p;
-      continue;
-    }
-    ++charged;
-    if (cuts.lepton_pt_min && !(pt(p) >= *cuts.lepton_pt_min)) return true;
-    if (cuts.lepton_eta_max && !(std::abs(pseudorapidity(p)) <= *cuts.lepton_eta_max)) return true;
-  }
-  if (charged == 2 && (cuts.mll_min || cuts.mll_max)) {
-    const double mll = std::sqrt(std::max(0.0, m2(ev.lepton + ev.antilepton)));
-    if (cuts.mll_min && !(mll >= *cuts.mll_min)) return true;
-    if (cuts.mll_max && !(mll <= *cuts.mll_max)) return true;
-  }
-  if (cuts.met_min && !(pt(nu) >= *cuts.met_min)) return true;
-  return false;
-}
-
-}  // namespace
-
 // The analysis of an event; passed = false without clustering when a cut
 // that does not read the jets fails.
 Analysed analysed(const FiducialEvent& ev, const FiducialCuts& cuts) {
-  if (fails_before_jets(ev, cuts)) return Analysed{};
+  if (!lepton_observables(ev, cuts).passed) return Analysed{};
   return analyse(ev, cuts);
 }
 
