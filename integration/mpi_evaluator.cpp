@@ -517,7 +517,6 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
             news = true;
           }
           close();
-          if (alone && claimed.load() < drawn) work(claimed.fetch_add(1));
           // Sends the workers' chunks whose points are placed.
           for (std::size_t i = 0; i < unsent.size();) {
             const std::int64_t k = unsent[i];
@@ -572,6 +571,14 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
           close();
           if (!more() && added == drawn) break;
           if (news) {
+            idle = 0;
+            if (!alone) continue;
+          }
+          // Nothing to send, take in or add up: the main thread places (and
+          // evaluates) the next chunk itself, if no other thread has taken it.
+          std::int64_t k = claimed.load();
+          if (k < drawn && claimed.compare_exchange_strong(k, k + 1)) {
+            work(k);
             idle = 0;
           } else if (++idle >= kIdlePasses) {
             std::this_thread::yield();
