@@ -8,6 +8,7 @@
 
 #include "common/number_text.hpp"
 #include "xs/config_parse.hpp"
+#include "xs/fiducial_setup.hpp"
 
 #ifndef RUXA_VERSION
 #define RUXA_VERSION "0.0.0"
@@ -292,6 +293,13 @@ void apply(RunConfig& c, Given& given, const std::string& key, const std::string
     c.card = v;
   }
   else if (key == "csv") c.csv = v;
+  else if (key == "fiducial") {
+    c.fiducial = fiducial_from_argument(where, v);
+    c.fiducial_source = fiducial_source_text(v);
+  } else if (key == "fiducial-csv") {
+    if (v.empty()) throw UsageError(where + ": give the CSV file of the fiducial histograms, or - for standard output");
+    c.fiducial_csv = v;
+  }
   else if (key == "quiet") c.quiet = boolean(where, v);
   else if (key == "strict") c.strict = boolean(where, v);
   else if (key == "pdf-uncertainty") c.pdf_uncertainty = boolean(where, v);

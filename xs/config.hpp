@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "kernel/vhdiff/fiducial_config.hpp"
 #include "xs/physics.hpp"
 #include "xs/point.hpp"
 
@@ -66,6 +67,19 @@ struct RunConfig {
   std::vector<double> bin_edges;
   std::string plot;  // picture of the results (empty: none)
   std::string json, csv;
+  // The fiducial analysis (--fiducial FILE|PRESET, or the run file's
+  // [fiducial] table and [[histogram]] entries): LO and NLO cross sections
+  // inside the cuts and their histograms, by the event Monte Carlo, for each
+  // result row (absent: no fiducial part). `fiducial_source` says where it
+  // came from ("preset stxs", "file cuts.toml", "run file run.toml").
+  std::optional<vhdiff::FiducialSetup> fiducial;
+  std::string fiducial_source;
+  std::string fiducial_csv;  // the histograms as CSV (empty: none; "-": standard output)
+  // The target relative error of the central fiducial NLO total (LO total at
+  // LO): --precision when given, else kFiducialPrecision.
+  double fiducial_precision = 1e-3;
+  // Its most production iterations: --iterations when given, else kFiducialIterations.
+  int fiducial_iterations = 40;
   bool quiet = false;
   bool strict = false;  // a precision not reached ends the run with a non-zero status
 
@@ -76,7 +90,15 @@ struct RunConfig {
   bool alphas_running() const { return coupling == CouplingSource::running; }
   // Whether the rows of process p include g g -> Z H.
   bool with_ggzh(Process p) const { return ggzh && p == Process::z; }
+  bool fiducial_run() const { return fiducial.has_value(); }
 };
+
+// The fiducial Monte Carlo's target relative error when --precision is not given.
+inline constexpr double kFiducialPrecision = 1e-3;
+// Its most production iterations when --iterations is not given: enough for
+// 1e-3 on the presets at --calls 100000 (Z(-> l l)H at NLO: 1.5e-3 after 10,
+// about 23 needed); the iterations stop as soon as the precision is reached.
+inline constexpr int kFiducialIterations = 40;
 
 // What the command line asked for.
 struct ParsedArgs {

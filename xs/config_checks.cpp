@@ -51,6 +51,51 @@ void check_outputs(const RunConfig& c) {
 
 }  // namespace
 
+// The fiducial analysis: what goes with it, its precision and its CSV.
+namespace {
+
+void check_fiducial(RunConfig& c, const Given& given) {
+  auto has = [&](const char* k) { return given.count(k) != 0; };
+  auto at = [&](const char* k) { return given.at(k); };
+  if (has("fiducial") && has("fiducial-table")) {
+    throw UsageError(at("fiducial") + " contradicts the fiducial tables of the run file (" + at("fiducial-table") +
+                     "); give one of them");
+  }
+  if (!c.fiducial_run()) {
+    if (has("fiducial-csv")) throw UsageError(at("fiducial-csv") + ": the fiducial histograms, but --fiducial is not given");
+    return;
+  }
+  const std::string fid = has("fiducial") ? at("fiducial") : at("fiducial-table");
+  // VEGAS of the inclusive part would share --calls, --iterations and --seed with the event Monte Carlo.
+  if (c.vegas()) {
+    throw UsageError(at("integrator") + " vegas with " + fid +
+                     ": --calls, --iterations and --seed steer the fiducial Monte Carlo, and the inclusive cross "
+                     "sections take the adaptive integrator; leave --integrator vegas out");
+  }
+  if (has("distribution")) {
+    throw UsageError(at("distribution") + " with " + fid +
+                     ": give the fiducial analysis an mvh [[histogram]] instead (variable = \"mvh\")");
+  }
+  if (c.scale == ScaleChoice::classic) {
+    throw UsageError(at("scale") + " classic with " + fid +
+                     ": the fiducial Monte Carlo takes one central scale for every term; use fixed or dynamic");
+  }
+  if (c.sw2_given) {
+    throw UsageError(at("sw2") + " with " + fid +
+                     ": the fiducial Monte Carlo takes sin^2 theta_W = 1 - MW^2/MZ^2 (G_mu scheme); leave --sw2 out");
+  }
+  c.fiducial_precision = has("precision") ? c.precision : kFiducialPrecision;
+  c.fiducial_iterations = has("iterations") ? c.iterations : kFiducialIterations;
+  if (c.fiducial_csv.empty()) return;
+  for (const std::string* other : {&c.json, &c.csv, &c.plot}) {
+    if (same_destination(c.fiducial_csv, *other)) {
+      throw UsageError(at("fiducial-csv") + " " + c.fiducial_csv + " names the destination of --json, --csv or --plot");
+    }
+  }
+}
+
+}  // namespace
+
 // The uncertainties, the distribution and the picture.
 namespace {
 
@@ -110,9 +155,11 @@ void check(RunConfig& c, const Given& given) {
     for (const char* k : {"alphas-mz", "alphas-loops"})
       if (has(k)) throw UsageError(at(k) + ": applies to --alphas running only, and the coupling is that of the PDF set");
   }
+  check_fiducial(c, given);
   if (!c.vegas()) {
+    // With --fiducial they are the settings of the fiducial Monte Carlo.
     for (const char* k : {"calls", "iterations", "seed"})
-      if (has(k)) throw UsageError(at(k) + ": a VEGAS setting, but the integrator is adaptive (--integrator vegas)");
+      if (has(k) && !c.fiducial_run()) throw UsageError(at(k) + ": a VEGAS setting, but the integrator is adaptive (--integrator vegas)");
   } else if (has("precision")) {
     throw UsageError(at("precision") + ": steers the adaptive integrator; VEGAS runs --calls and --iterations");
   }

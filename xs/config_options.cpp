@@ -45,18 +45,20 @@ const OptionSpec kOptions[] = {
     {"gf", "1.1663788e-5", "Fermi constant in GeV^-2 (1e-100 ... 1)"},
     {"sw2", "1 - MW^2/MZ^2", "sin^2 theta_W of the Z couplings"},
     {"integrator", "adaptive", "adaptive (nested Gauss-Kronrod) or vegas"},
-    {"precision", "1e-4", "relative precision of the adaptive integrator"},
-    {"calls", "100000", "VEGAS points per iteration"},
-    {"iterations", "10", "VEGAS iterations"},
-    {"seed", "0", "VEGAS random seed (0 = the classic program's stream)"},
+    {"precision", "1e-4", "relative precision of the adaptive integrator; with --fiducial also the target relative error of the fiducial NLO total (default there 1e-3)"},
+    {"calls", "100000", "VEGAS points per iteration (--fiducial: points per iteration of each event integrand)"},
+    {"iterations", "10", "VEGAS iterations (--fiducial: the most production iterations, default there 40)"},
+    {"seed", "0", "VEGAS random seed (0 = the classic program's stream; --fiducial: 0 = the fixed stream 2654435769)"},
     {"threads", "all usable cores", "worker threads"},
     {"card", "", "run a classic ruxa card FILE as ruxa does (classic scales, VEGAS); only --json, --csv, --threads, --quiet go with it"},
     {"alphas-uncertainty", "", "SETDOWN,SETUP: alpha_s error from two alpha_s-varied sets, (sigma(SETUP) - sigma(SETDOWN))/2, in quadrature with the PDF error"},
     {"distribution", "", "mvh: dsigma/dM(VH) in the bins of --bins"},
     {"bins", "200:1000:16", "bins of the distribution: FROM:TO:COUNT (GeV)"},
-    {"plot", "", "draw sigma and K against MH (or the distribution) into FILE.png or FILE.pdf"},
+    {"plot", "", "draw sigma and K against MH (or the distribution; with --fiducial the fiducial pT(V) histogram) into FILE.png or FILE.pdf"},
     {"json", "", "write JSON to FILE, or - for standard output"},
     {"csv", "", "write CSV to FILE, or - for standard output"},
+    {"fiducial", "", "FILE or PRESET: LO/NLO cross sections inside fiducial cuts and their histograms (event Monte Carlo): a TOML FILE with a [fiducial] table and [[histogram]] entries, or a preset stxs, zllh, znnh, wlnh"},
+    {"fiducial-csv", "", "write the fiducial totals and histogram bins as CSV to FILE, or - for standard output"},
 };
 
 }  // namespace
@@ -108,6 +110,11 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
       "PDF uncertainty at the central scale pair, at 68.27 % CL unless --pdf-native-level; the alpha_s error\n"
       "(sigma(SETUP) - sigma(SETDOWN))/2 is added to it in quadrature (PDF4LHC). --plot needs Python 3 with\n"
       "matplotlib (Debian python3-matplotlib; RUXA_PLOT_PYTHON chooses the interpreter).\n"
+      "Fiducial (--fiducial, or a [fiducial] table in the run file): LO and NLO QCD (NLO also at --order NNLO) by\n"
+      "event VEGAS on one rank, every scale pair on the same events, until the central total's relative error is\n"
+      "--precision (default 1e-3) or --iterations (default 40) of --calls points have run; ZH with --ggzh on\n"
+      "adds g g -> Z H; the digits do not depend on --threads. Not with --card, --distribution, --integrator\n"
+      "vegas, --scale classic or --sw2.\n"
       "Exit status: 0 success, 2 a bad option, run-file entry or card, 3 parton densities or files (reading or\n"
       "writing, a full standard output), 4 integration (no finite result; with --strict a precision not reached),\n"
       "1 anything else.");

@@ -217,8 +217,17 @@ void read_run_file(RunConfig& c, Given& given, const std::string& file) {
       c.ckm_name = "run file";
       continue;
     }
+    // The fiducial analysis: its own reader takes the tables from the whole text below.
+    if ((key == "fiducial" && node.is_table()) || (key == "histogram" && node.is_array())) {
+      if (given.count("fiducial-table") == 0) given["fiducial-table"] = where;
+      continue;
+    }
     if (key == "run-file" || key == "help" || key == "version") throw UsageError(where + ": not allowed in a run file");
     apply(c, given, key, toml_text(node, where), where);
+  }
+  if (given.count("fiducial-table") != 0) {
+    c.fiducial = vhdiff::parse_fiducial(text, "run file " + file);
+    c.fiducial_source = "run file " + file;
   }
 }
 

@@ -15,6 +15,8 @@
 #include "xs/config.hpp"
 #include "xs/exit_status.hpp"
 #include "xs/extras.hpp"
+#include "xs/fiducial_output.hpp"
+#include "xs/fiducial_point.hpp"
 #include "xs/output.hpp"
 #include "xs/output_file.hpp"
 #include "xs/plot_run.hpp"
@@ -56,6 +58,7 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
     check_destination(c.json, "--json");
     check_destination(c.csv, "--csv");
     check_destination(c.plot, "--plot");
+    check_destination(c.fiducial_csv, "--fiducial-csv");
     if (!c.card.empty()) {
       // Under MPI every rank runs the card (its points are not shared); rank 0 writes.
       const CardResults r = run_card(c.card, usable_threads(c), std::cerr);
@@ -67,6 +70,9 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
     }
     const PdfSource pdf(c.pdf, c.pdf_path, c.ew.mz);
     for (const std::string& w : density_reach_warnings(c, pdf)) {
+      if (writes) std::cerr << "ruxa-xs: warning: " << w << "\n";
+    }
+    for (const std::string& w : fiducial_warnings(c)) {
       if (writes) std::cerr << "ruxa-xs: warning: " << w << "\n";
     }
     const ExtraSources extra_sources(c, pdf);
@@ -91,10 +97,11 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
     // The time of everything up to the outputs: options, densities, points, uncertainties, distribution.
     r.wall_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    if (c.json != "-" && c.csv != "-") write_standard_output(table_text(c, pdf.info(), r));
+    if (c.json != "-" && c.csv != "-" && c.fiducial_csv != "-") write_standard_output(table_text(c, pdf.info(), r));
     const std::string json = json_text(c, pdf.info(), r);
     if (!c.json.empty()) write_output(c.json, json, "--json");
     if (!c.csv.empty()) write_output(c.csv, csv_text(c, r), "--csv");
+    if (!c.fiducial_csv.empty()) write_output(c.fiducial_csv, fiducial_csv_text(c, r), "--fiducial-csv");
     if (!c.plot.empty()) draw_plot(c.plot, json, c.json);
     if (!r.converged) {
       std::cerr << "ruxa-xs: " << (c.strict ? "error" : "warning") << ": " << precision_note(c, r) << "\n";

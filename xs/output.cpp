@@ -10,6 +10,7 @@
 #include "common/number_text.hpp"
 #include "xs/table_text.hpp"
 #include "xs/extras_output.hpp"
+#include "xs/fiducial_output.hpp"
 #include "xs/output_numbers.hpp"
 
 namespace ruxa::xs {
@@ -66,10 +67,18 @@ Envelope envelope(const ProcessResult& p, bool nlo) { return envelope(nlo ? p.nl
 
 void settle_convergence(const RunConfig& c, RunResults& r) {
   const bool limits = r.converged && r.extras.converged;
-  r.converged = limits && (c.vegas() || r.achieved_precision <= c.precision);
+  r.converged = limits && (c.vegas() || r.achieved_precision <= c.precision) && fiducial_reached(r);
 }
 
 std::string precision_note(const RunConfig& c, const RunResults& r) {
+  if (c.fiducial_run() && !fiducial_reached(r)) {
+    const bool inclusive = r.achieved_precision <= c.precision && r.extras.converged;
+    const std::string f = fiducial_precision_note(c, r);
+    if (inclusive) return f;
+    RunResults without = r;
+    for (ProcessResult& p : without.rows) p.fiducial.reset();
+    return precision_note(c, without) + "; " + f;
+  }
   if (c.vegas()) return "an integration did not converge";
   return "the precision " + number_text(c.precision) + " was not reached everywhere (achieved " +
          sci(r.achieved_precision, 1) + (r.achieved_precision <= c.precision
@@ -129,6 +138,7 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
     s += "  Not in ZH: " + std::string(kZhLacks) + ".\n";
   }
   s += extras_preamble(c, r.extras);
+  s += fiducial_preamble(c, r);
   if (!r.converged) s += "  warning: " + precision_note(c, r) + "\n";
   s += "\n";
   const bool env = c.scales > 1;
@@ -158,6 +168,7 @@ std::string table_text(const RunConfig& c, const PdfInfo& pdf, const RunResults&
     s += "\n";
   }
   s += distribution_text(c, r);
+  s += fiducial_table_text(c, r);
   return s;
 }
 
@@ -244,6 +255,7 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
   j["integrator"] = integ;
   j["wall_time"] = r.wall_time;
   extras_json(c, r.extras, j);
+  fiducial_json(c, r, j);
   json results = json::array();
   for (std::size_t row = 0; row < r.rows.size(); ++row) {
     const ProcessResult& p = r.rows[row];
@@ -310,6 +322,7 @@ std::string json_text(const RunConfig& c, const PdfInfo& pdf, const RunResults& 
       }
     }
     extras_json_row(c, r.extras, row, x);
+    fiducial_json_row(c, p, x);
     results.push_back(x);
   }
   j["results"] = results;

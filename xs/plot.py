@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Pictures of ruxa-xs results, drawn from its JSON output with matplotlib.
 
-    plot.py RESULTS.json OUTPUT.png|OUTPUT.pdf [--kind auto|sigma|k|distribution]
+    plot.py RESULTS.json OUTPUT.png|OUTPUT.pdf [--kind auto|sigma|k|distribution|fiducial]
     plot.py --check        (exit 0 when matplotlib can be imported)
 
 Kinds:
@@ -12,7 +12,15 @@ Kinds:
                 640 x 480 pixels
   distribution  dsigma/dM(VH) at LO and NLO with the scale bands, one panel;
                 640 x 480 pixels
-  auto          distribution when the results hold one, sigma otherwise
+  fiducial      the fiducial pT(V) histogram (ruxa-xs --fiducial: the first
+                histogram of variable ptv) as dsigma/dpT(V), the bin cross
+                sections over the bin widths, at LO and NLO with the scale
+                bands (lowest and highest over the scale pairs); a last bin
+                that runs to "infinity" (an edge of 10 TeV or more) is drawn
+                as wide as the bin before it (or as wide as its lower edge)
+                and the legend says so; 640 x 480 pixels
+  auto          fiducial when the results hold a fiducial ptv histogram,
+                else distribution when they hold one, sigma otherwise
 
 Each process is drawn in its own colour; the legend names the process, the
 collider and sqrt(s) and the PDF set. Exit status: 0 drawn, 2 bad input, 3
@@ -26,7 +34,9 @@ import os
 import sys
 
 DPI = 100
-SIZES = {"sigma": (6.4, 6.4), "k": (6.4, 4.8), "distribution": (6.4, 4.8)}
+SIZES = {"sigma": (6.4, 6.4), "k": (6.4, 4.8), "distribution": (6.4, 4.8), "fiducial": (6.4, 4.8)}
+# An upper edge at or above this (GeV) stands for infinity (ruxa's presets use 1e5).
+OPEN_EDGE = 1.0e4
 COLOURS = {"W+H": "tab:blue", "W-H": "tab:orange", "WH": "tab:green", "ZH": "tab:red"}
 
 
@@ -176,6 +186,69 @@ def plot_distribution(plt, data):
     return fig
 
 
+def ptv_histogram(row):
+    """The name and fields of the row's first fiducial histogram of pT(V), or None."""
+    f = row.get("fiducial") or {}
+    for name, h in (f.get("histograms") or {}).items():
+        if h.get("variable") == "ptv":
+            return name, h
+    return None
+
+
+def drawn_edges(edges):
+    """The edges as drawn, the last one closed when it stands for infinity, and
+    a note for the legend ("" when nothing was closed)."""
+    e = [float(x) for x in edges]
+    if len(e) < 2:
+        raise BadInput("a fiducial histogram needs at least one bin")
+    if e[-1] < OPEN_EDGE:
+        return e, ""
+    low = e[-2]
+    width = e[-2] - e[-3] if len(e) >= 3 else max(low, 1.0)
+    e[-1] = low + width
+    return e, r"last bin $p_T(V) > %g$ GeV drawn over %g-%g GeV" % (low, low, e[-1])
+
+
+def plot_fiducial(plt, data):
+    rows = [r for r in data.get("results") or [] if ptv_histogram(r)]
+    if not rows:
+        raise BadInput("the results hold no fiducial pT(V) histogram (run ruxa-xs with --fiducial and a "
+                       "[[histogram]] of variable = \"ptv\")")
+    fig, ax = plt.subplots(figsize=SIZES["fiducial"], dpi=DPI)
+    notes = set()
+    for r in rows:
+        name, h = ptv_histogram(r)
+        edges, note = drawn_edges(h["edges"])
+        if note:
+            notes.add(note)
+        widths = [b - a for a, b in zip(edges[:-1], edges[1:])]
+        colour = COLOURS.get(r["process"], None)
+        label_text = label(r["process"], data) + (", MH = %g GeV" % r["mh"] if len({x["mh"] for x in rows}) > 1 else "")
+        pairs = [s["fiducial"]["histograms"][name] for s in r.get("scales") or []
+                 if s.get("fiducial") and name in (s["fiducial"].get("histograms") or {})]
+        for order, style in (("lo", "--"), ("nlo", "-")):
+            values = h.get(order)
+            if values is None:
+                continue
+            v = [number(x) / w for x, w in zip(values, widths)]
+            ax.stairs(v, edges, linestyle=style, color=colour, label=label_text + ", " + order.upper())
+            band = [[number(x) / w for x, w in zip(p[order], widths)] for p in pairs if p.get(order) is not None]
+            if len(band) > 1:
+                up = [max(b[i] for b in band) for i in range(len(widths))]
+                down = [min(b[i] for b in band) for i in range(len(widths))]
+                ax.stairs(up, edges, baseline=down, fill=True, color=colour, alpha=0.2)
+    for note in sorted(notes):
+        ax.plot([], [], linestyle="none", label=note)
+    ax.set_xlabel(r"$p_T(V)$ [GeV]")
+    ax.set_ylabel(r"d$\sigma$/d$p_T(V)$ [pb/GeV] (fiducial)")
+    values = [number(x) for r in rows for x in (ptv_histogram(r)[1].get("lo") or [])]
+    if values and min(values) > 0 and max(values) > 30 * min(values):
+        ax.set_yscale("log")
+    ax.legend(fontsize=7)
+    ax.grid(alpha=0.3)
+    return fig
+
+
 def main(argv):
     if argv[1:] == ["--check"]:
         load_matplotlib()
@@ -185,13 +258,13 @@ def main(argv):
     if "--kind" in args:
         i = args.index("--kind")
         if i + 1 >= len(args):
-            raise BadInput("--kind needs a value: auto, sigma, k or distribution")
+            raise BadInput("--kind needs a value: auto, sigma, k, distribution or fiducial")
         kind = args[i + 1]
         del args[i:i + 2]
-    if kind not in ("auto", "sigma", "k", "distribution"):
-        raise BadInput("--kind %s: not one of auto, sigma, k, distribution" % kind)
+    if kind not in ("auto", "sigma", "k", "distribution", "fiducial"):
+        raise BadInput("--kind %s: not one of auto, sigma, k, distribution, fiducial" % kind)
     if len(args) != 2:
-        raise BadInput("usage: plot.py RESULTS.json OUTPUT.png|OUTPUT.pdf [--kind auto|sigma|k|distribution]")
+        raise BadInput("usage: plot.py RESULTS.json OUTPUT.png|OUTPUT.pdf [--kind auto|sigma|k|distribution|fiducial]")
     source, target = args
     ext = os.path.splitext(target)[1].lower()
     if ext not in (".png", ".pdf"):
@@ -206,8 +279,15 @@ def main(argv):
         raise BadInput("%s: cannot read the results (%s)" % (source, e))
     plt = load_matplotlib()
     if kind == "auto":
-        kind = "distribution" if any(r.get("distribution") for r in data.get("results") or []) else "sigma"
-    fig = plot_distribution(plt, data) if kind == "distribution" else plot_sigma(plt, data, kind)
+        results = data.get("results") or []
+        if any(ptv_histogram(r) for r in results):
+            kind = "fiducial"
+        else:
+            kind = "distribution" if any(r.get("distribution") for r in results) else "sigma"
+    if kind == "fiducial":
+        fig = plot_fiducial(plt, data)
+    else:
+        fig = plot_distribution(plt, data) if kind == "distribution" else plot_sigma(plt, data, kind)
     fig.tight_layout()
     # Drawn into a temporary file beside the target and renamed: never a partial picture.
     tmp = os.path.join(folder, "." + os.path.basename(target) + ".plot-tmp" + ext)

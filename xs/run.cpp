@@ -12,6 +12,7 @@
 
 #include "common/error.hpp"
 #include "common/number_text.hpp"
+#include "xs/fiducial_point.hpp"
 #include "xs/ggzh_channel.hpp"
 #include "xs/integrate.hpp"
 #include "xs/point_plan.hpp"
@@ -25,6 +26,9 @@ int usable_threads(const RunConfig& c) {
 
 RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progress, PointShare* share) {
   const auto start = std::chrono::steady_clock::now();
+  if (share != nullptr && c.fiducial_run()) {
+    throw UsageError("--fiducial runs on one rank for now: start the job on one rank, or leave --fiducial out");
+  }
   RunResults out;
   out.threads = usable_threads(c);
   const RunCoupling run_coupling(c, pdf);
@@ -160,6 +164,10 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
       out.rows.push_back(std::move(r));
     }
     ++mi;
+  }
+  if (c.fiducial_run()) {
+    const auto alphas = [&coupling](double q) { return coupling.alphas(q); };
+    run_fiducial_rows(c, pdf, alphas, out.threads, out.rows);
   }
   for (const Task& t : tasks) {
     out.evaluations += t.result.evaluations;

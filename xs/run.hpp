@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/nnlo/coefficients.hpp"
+#include "kernel/vhdiff/fiducial_run.hpp"
 #include "xs/config.hpp"
 #include "xs/extras.hpp"
 #include "xs/integrate.hpp"
@@ -34,6 +36,9 @@ struct ProcessResult {
   // section of the run's order (empty when the row does not include it).
   std::vector<double> ggzh;
   bool converged = true;
+  // --fiducial: the fiducial cross sections and histograms of every scale
+  // pair (WH: the sum of W+H and W-H), of NLO at NNLO, without g g -> Z H.
+  std::optional<vhdiff::FiducialResult> fiducial;
 };
 
 struct RunResults {
@@ -82,7 +87,8 @@ class PointShare {
 void run_point_tasks(PointShare* share, const PointShare::Tasks& tasks, int threads);
 
 // Throws Error (IntegrationError for a result that is not finite). With a
-// share, this process integrates only its own points.
+// share, this process integrates only its own points; --fiducial runs on one
+// process only (UsageError with a share).
 RunResults run(const RunConfig& config, const PdfSource& pdf, const Progress& progress,
                PointShare* share = nullptr);
 

@@ -77,7 +77,10 @@ FiducialSetup preset_vh_bb(std::string name, VhDecay decay) {
     s.cuts.mll_min = 75.0;
     s.cuts.mll_max = 105.0;
   }
-  if (decay == VhDecay::z_nunu) s.cuts.met_min = 150.0;
+  if (decay == VhDecay::z_nunu) {
+    s.z_decay = ZDecayChoice::nunu;
+    s.cuts.met_min = 150.0;
+  }
   s.cuts.ptv_min = 150.0;
   s.histograms = {
       hist("ptv", Observable::ptv, {150.0, 250.0, 400.0, kOpenEdge}),
@@ -156,6 +159,11 @@ void read_cuts(const Reader& rd, const toml::table& t, FiducialSetup& s) {
     const toml::node& n = node;  // a plain reference: lambdas may not capture a structured binding (clang 14)
     auto num = [&] { return rd.number(n, tn, key); };
     if (key == "preset") continue;
+    else if (key == "z_decay") {
+      const std::string d = rd.string(n, tn, key);
+      if (d != "ll" && d != "nunu") rd.fail(n, tn, key, "allowed are \"ll\" (Z -> l+ l-) and \"nunu\" (Z -> nu nubar)");
+      s.z_decay = d == "ll" ? ZDecayChoice::ll : ZDecayChoice::nunu;
+    }
     else if (key == "decays") c.decays = rd.boolean(n, tn, key);
     else if (key == "lepton_pt_min") c.lepton_pt_min = num();
     else if (key == "lepton_eta_max") c.lepton_eta_max = num();

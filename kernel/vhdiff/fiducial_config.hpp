@@ -8,6 +8,7 @@
 //   preset = "zllh"        # optional: start from a preset, then the keys below
 //   lepton_pt_min = 15.0   # GeV
 //   mll_min = 75.0
+//   z_decay = "ll"         # ZH: Z -> l+ l- ("ll", the default) or nu nubar ("nunu")
 //   ...
 //   [[histogram]]
 //   name = "ptv"
@@ -32,8 +33,12 @@
 
 namespace ruxa::vhdiff {
 
+// The decay of the Z in ZH: one flavour of charged leptons or of neutrinos.
+enum class ZDecayChoice { ll, nunu };
+
 struct FiducialSetup {
   std::string preset;  // empty: none
+  ZDecayChoice z_decay = ZDecayChoice::ll;  // the preset znnh: nunu
   FiducialCuts cuts;
   std::vector<HistogramSpec> histograms;
   bool operator==(const FiducialSetup&) const = default;

@@ -51,6 +51,8 @@ class Pictures(unittest.TestCase):
             ("distribution", "plot_distribution.json", (640, 480)),
             ("auto", "plot_distribution.json", (640, 480)),
             ("auto", "plot_scan.json", (640, 640)),
+            ("fiducial", "plot_fiducial.json", (640, 480)),
+            ("auto", "plot_fiducial.json", (640, 480)),
         ]
         for kind, data, pixels in cases:
             with self.subTest(kind=kind, data=data):
@@ -78,6 +80,7 @@ class Pictures(unittest.TestCase):
             ((lo_only, os.path.join(self.out, "a.png"), "--kind", "k"), 2, ["needs an NLO run"]),
             ((scan, os.path.join(self.out, "a.png"), "--kind", "pie"), 2, ["--kind pie"]),
             ((os.path.join(self.out, "missing.json"), os.path.join(self.out, "a.png")), 2, ["missing.json"]),
+            ((scan, os.path.join(self.out, "a.png"), "--kind", "fiducial"), 2, ["no fiducial pT(V) histogram"]),
         ]
         for args, status, words in cases:
             with self.subTest(args=args):
@@ -86,6 +89,17 @@ class Pictures(unittest.TestCase):
                 for w in words:
                     self.assertIn(w, r.stderr)
                 self.assertEqual(sorted(f for f in os.listdir(self.out) if f != "lo.json"), [])
+
+    def test_fiducial_open_bin_is_closed_and_said(self):
+        sys.path.insert(0, os.path.dirname(SCRIPT))
+        import plot
+        self.assertEqual(plot.drawn_edges([150, 250, 400, 1e5]),
+                         ([150.0, 250.0, 400.0, 550.0], r"last bin $p_T(V) > 400$ GeV drawn over 400-550 GeV"))
+        self.assertEqual(plot.drawn_edges([0, 75, 150]), ([0.0, 75.0, 150.0], ""))
+        self.assertEqual(plot.drawn_edges([150, 1e5])[0], [150.0, 300.0])
+        # the first ptv histogram, whatever comes before it
+        row = {"fiducial": {"histograms": {"n": {"variable": "nextra"}, "a": {"variable": "ptv"}, "b": {"variable": "ptv"}}}}
+        self.assertEqual(plot.ptv_histogram(row)[0], "a")
 
     def test_matplotlib_missing(self):
         fake = os.path.join(self.out, "fake")

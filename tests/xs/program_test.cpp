@@ -72,7 +72,7 @@ TEST(XsProgram, HelpListsEveryOptionWithItsDefaultAndVersion) {
     EXPECT_NE(h.out.find(o), std::string::npos) << o;
   }
   // The variables the program reads, by their names.
-  for (const char* o : {"RUXA_PLOT_PYTHON", "--strict", "Exit status:"}) EXPECT_NE(h.out.find(o), std::string::npos) << o;
+  for (const char* o : {"RUXA_PLOT_PYTHON", "--strict", "Exit status:", "--fiducial", "--fiducial-csv", "stxs, zllh, znnh, wlnh"}) EXPECT_NE(h.out.find(o), std::string::npos) << o;
   EXPECT_EQ(h.out.find("RUXA_PYTHON"), std::string::npos);
   const ProgramRun v = xs(dir, "--version", data);
   EXPECT_EQ(v.status, 0);
@@ -165,6 +165,12 @@ TEST(XsProgram, BadInputIsRefusedWithoutTouchingOutputs) {
       {"lists.toml", "run file lists.toml line 1: lists and tables nested deeper than 16 levels"},
       {"tables.toml", "run file tables.toml line 1: lists and tables nested deeper than 16 levels"},
       {"nul.toml", "run file nul.toml line 1, pdf: 'CT14\\x00nlo' holds a control character"},
+      // the fiducial analysis: its file, its run-file tables, what it does not go with
+      {"--fiducial atlas", "--fiducial: 'atlas' is neither an existing file nor a fiducial preset (known presets: stxs"},
+      {"--fiducial cuts.toml", "--fiducial: cuts.toml:3: [fiducial] key 'mll_mn' = 75: unknown key"},
+      {"fidrun.toml", "run file fidrun.toml:3: [fiducial] key 'z_decay' = \"ee\""},
+      {"--fiducial zllh --integrator vegas", "--integrator vegas with --fiducial"},
+      {"--fiducial zllh --fiducial-csv out.json", "--fiducial-csv out.json names the destination of --json"},
   };
   for (const auto& c : cases) {
     const ScratchDir dir;
@@ -190,6 +196,8 @@ TEST(XsProgram, BadInputIsRefusedWithoutTouchingOutputs) {
     for (int i = 0; i < 17; ++i) tables += "{ a = ";
     dir.write("tables.toml", tables + "1" + std::string(17, '}') + "\n");
     dir.write("nul.toml", "pdf = \"CT14\\u0000nlo\"\n");
+    dir.write("cuts.toml", "[fiducial]\npreset = \"zllh\"\nmll_mn = 75\n");
+    dir.write("fidrun.toml", "process = \"ZH\"\n[fiducial]\nz_decay = \"ee\"\n");
     // Two broken sets beside CT14nlo's files: an unknown ErrorType, and a member file missing.
     const fs::path ct14 = data / "lhapdf" / "CT14nlo";
     for (const char* name : {"Odd", "Short"}) {

@@ -135,6 +135,8 @@ TEST(VhFiducialConfig, ErrorsNameFileLineKeyAndValue) {
       {"histogram without edges", "[[histogram]]\nname = \"h\"\nvariable = \"ptv\"\n", {"cuts.toml:1", "'h'", "edges"}},
       {"fiducial not a table", "fiducial = 3\n", {"cuts.toml:1", "fiducial", "table"}},
       {"syntax", "[fiducial]\nlepton_pt_min = = 3\n", {"cuts.toml:2"}},
+      {"unknown Z decay", "[fiducial]\n\nz_decay = \"ee\"\n", {"cuts.toml:3", "z_decay", "\"ee\"", "nunu"}},
+      {"Z decay not a string", "[fiducial]\nz_decay = 2\n", {"cuts.toml:2", "z_decay", "string"}},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,6 +174,7 @@ TEST(VhFiducialConfig, PresetsHoldTheirPublishedValues) {
     const FiducialSetup p = fiducial_preset(v.name);
     const FiducialCuts& c = p.cuts;
     EXPECT_EQ(p.preset, v.name);
+    EXPECT_EQ(p.z_decay, v.met ? ZDecayChoice::nunu : ZDecayChoice::ll);
     EXPECT_TRUE(c.decays);
     EXPECT_EQ(c.lepton_pt_min, v.leptons ? std::optional<double>(15.0) : std::nullopt);
     EXPECT_EQ(c.lepton_eta_max, v.leptons ? std::optional<double>(2.5) : std::nullopt);
@@ -216,6 +219,12 @@ edges = [0, 100, 1e5]
   EXPECT_EQ(s.histograms[0].edges, (std::vector<double>{150.0, 250.0, 1e5}));
   EXPECT_EQ(s.histograms[1].name, "nextra");
   EXPECT_EQ(s.histograms[2].name, "pth");
+
+  // The Z decay: the key over the preset's choice, in either order.
+  EXPECT_EQ(parse_fiducial("[fiducial]\nz_decay = \"ll\"\npreset = \"znnh\"\n", "z.toml").z_decay, ZDecayChoice::ll);
+  EXPECT_EQ(parse_fiducial("[fiducial]\npreset = \"zllh\"\nz_decay = \"nunu\"\n", "z.toml").z_decay,
+            ZDecayChoice::nunu);
+  EXPECT_EQ(parse_fiducial("[fiducial]\n", "z.toml").z_decay, ZDecayChoice::ll);
 }
 
 }  // namespace
