@@ -38,7 +38,10 @@ constexpr std::int64_t kSlicePointsPerThread = 32;
 // costs tens of microseconds, several times what 32 points a thread take
 // (about 5 us), so such ranks take chunks RUXA_MPI_GRAIN times larger
 // (default 8; measured on the long scan, 2 ranks x 4 threads: 1.20-1.36 s
-// with 1, 0.82-0.87 s with 8, 0.81-0.90 s with 32).
+// with 1, 0.82-0.87 s with 8, 0.81-0.90 s with 32). Rank 0's own chunks of
+// such a rank are RUXA_MPI_GRAIN * kSlicePointsPerThread points, each
+// evaluated by one thread of its team (0.71 s with 4, 0.72 s with 8, 0.74 s
+// with 16, rank 0 placing and evaluating on all its threads).
 std::int64_t grain(int threads) {
   if (threads <= 1) return 1;
   static const std::int64_t g = [] {
