@@ -111,7 +111,7 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
       "(sigma(SETUP) - sigma(SETDOWN))/2 is added to it in quadrature (PDF4LHC). --plot needs Python 3 with\n"
       "matplotlib (Debian python3-matplotlib; RUXA_PLOT_PYTHON chooses the interpreter).\n"
       "Fiducial (--fiducial, or a [fiducial] table in the run file): LO and NLO QCD (NLO also at --order NNLO) by\n"
-      "event VEGAS on one rank, every scale pair on the same events, until the central total's relative error is\n"
+      "event VEGAS on all ranks, every scale pair on the same events, until the central total's relative error is\n"
       "--precision (default 1e-3) or --iterations (default 40) of --calls points have run; ZH with --ggzh on\n"
       "adds g g -> Z H; the digits do not depend on --threads. Not with --card, --distribution, --integrator\n"
       "vegas, --scale classic or --sw2.\n"

@@ -126,7 +126,7 @@ double fiducial_achieved(const RunConfig& c, const vhdiff::FiducialResult& r) {
 }
 
 void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<double(double)> alphas, int threads,
-                       std::vector<ProcessResult>& rows) {
+                       std::vector<ProcessResult>& rows, EventChunkExecutor* executor) {
   // The event Monte Carlo parallelises inside each run with TBB; its chunked
   // sums keep the digits whatever the number of threads.
   const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
@@ -136,6 +136,7 @@ void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<dou
     auto it = done.find(key);
     if (it == done.end()) {
       vhdiff::FiducialRequest q = fiducial_request(c, mh, ch);
+      q.vegas.executor = executor;
       const bool gg = ch == vhdiff::VhChannel::z && c.with_ggzh(Process::z);
 #ifdef RUXA_WITH_GGZH
       // g g -> Z H on its own grid and stream, added to the fiducial order.

@@ -36,9 +36,10 @@ vhdiff::FiducialResult add_fiducial(const vhdiff::FiducialResult& a, const vhdif
 // The relative error of the central total of the fiducial order (0 for a zero total with zero error).
 double fiducial_achieved(const RunConfig& c, const vhdiff::FiducialResult& r);
 
-// Runs the fiducial part of every row on `threads` threads (the digits do not depend on it).
+// Runs the fiducial part of every row on `threads` threads (the digits do not depend on it);
+// with `executor` (MPI: every process calls this alike) its chunks are evaluated there.
 void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<double(double)> alphas, int threads,
-                       std::vector<ProcessResult>& rows);
+                       std::vector<ProcessResult>& rows, EventChunkExecutor* executor = nullptr);
 
 // The warnings of a fiducial run (NNLO computed at NLO), without line ends.
 std::vector<std::string> fiducial_warnings(const RunConfig& c);

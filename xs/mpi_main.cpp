@@ -10,12 +10,14 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
 
 #include "common/error.hpp"
+#include "integration/event_vegas_mpi.hpp"
 #include "integration/mpi_job.hpp"
 #include "integration/mpi_tasks.hpp"
 #include "run/mpi_main.hpp"
@@ -111,9 +113,17 @@ class MpiShare final : public PointShare {
     run_shared_tasks(job_, shared, threads);
   }
 
+  // --fiducial: every rank runs the event Monte Carlo, each evaluating its
+  // block of every wave's chunks; made on the first call (collective).
+  EventChunkExecutor* event_executor(int threads) override {
+    if (!events_) events_ = std::make_unique<MpiChunkExecutor>(job_, threads);
+    return events_.get();
+  }
+
  private:
   MpiJob& job_;
   Fault fault_;
+  std::unique_ptr<MpiChunkExecutor> events_;
 };
 
 class NullBuffer final : public std::streambuf {

@@ -26,8 +26,12 @@ int usable_threads(const RunConfig& c) {
 
 RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progress, PointShare* share) {
   const auto start = std::chrono::steady_clock::now();
+  // --fiducial on a share (MPI): every process runs the whole fiducial part,
+  // the share's executor spreading the chunks of its event Monte Carlo.
+  EventChunkExecutor* events = nullptr;
   if (share != nullptr && c.fiducial_run()) {
-    throw UsageError("--fiducial runs on one rank for now: start the job on one rank, or leave --fiducial out");
+    events = share->event_executor(usable_threads(c));
+    if (events == nullptr) throw UsageError("--fiducial cannot run on this share of the points: leave --fiducial out");
   }
   RunResults out;
   out.threads = usable_threads(c);
@@ -167,7 +171,7 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   }
   if (c.fiducial_run()) {
     const auto alphas = [&coupling](double q) { return coupling.alphas(q); };
-    run_fiducial_rows(c, pdf, alphas, out.threads, out.rows);
+    run_fiducial_rows(c, pdf, alphas, out.threads, out.rows, events);
   }
   for (const Task& t : tasks) {
     out.evaluations += t.result.evaluations;

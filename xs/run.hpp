@@ -18,6 +18,10 @@
 #include "xs/integrate.hpp"
 #include "xs/pdf_source.hpp"
 
+namespace ruxa {
+class EventChunkExecutor;
+}
+
 namespace ruxa::xs {
 
 struct ProcessResult {
@@ -80,6 +84,16 @@ class PointShare {
   // Runs the tasks on `threads` threads of each process; the failure of the
   // first failing task in task order, on any process, is thrown on every process.
   virtual void run(const Tasks& tasks, int threads) = 0;
+  // The fiducial part (--fiducial) on a share: every process runs every
+  // event Monte Carlo of the run, the same calls in the same order, and this
+  // executor spreads the chunks of each of their waves over the processes
+  // (integration/event_vegas_mpi.hpp), with the numbers of one process.
+  // Called on every process at the same point of the run (it may be
+  // collective); null: the share cannot run the fiducial part.
+  virtual EventChunkExecutor* event_executor(int threads) {
+    (void)threads;
+    return nullptr;
+  }
 };
 
 // The tasks through `share`, or without one on this process alone (run_tasks);
