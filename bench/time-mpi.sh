@@ -28,7 +28,10 @@
 #   of 4 threads (each rank bound to its 4 cores). The classic program's
 #   ranks of several threads take chunks RUXA_MPI_GRAIN times larger (default
 #   8; 1 is the chunking of one-thread ranks), to weigh against waking the
-#   rank's sleeping threads for every chunk.
+#   rank's sleeping threads for every chunk. Waking them is most of what 2 x 4
+#   still loses on idle cores: GOMP_SPINCOUNT=100000 in the environment (the
+#   threads spin that long before they sleep) took the long scan from 0.72 s
+#   to 0.63 s against 0.56-0.57 s for 1 x 8; on busy cores spinning costs more.
 # Usage: bench/time-mpi.sh [--long] [--no-skewed] [--no-xs] [--no-classic] [--no-ranks] [--no-ceiling] [--hybrid]
 #          [MPI build folder, or a folder holding the two programs (default build-mpi)] [rank counts (default "1 2 4 8")]
 # Environment: REPEAT (runs per count), CPUS (the cores to run on, e.g. 3-10:

@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
-#include <limits>
+#include <atomic>
 #include <cstdlib>
+#include <limits>
+#include <thread>
 
 #include "common/error.hpp"
 #include "integration/parallel_evaluator.hpp"
@@ -36,7 +38,10 @@ constexpr std::int64_t kSlicePointsPerThread = 32;
 // costs tens of microseconds, several times what 32 points a thread take
 // (about 5 us), so such ranks take chunks RUXA_MPI_GRAIN times larger
 // (default 8; measured on the long scan, 2 ranks x 4 threads: 1.20-1.36 s
-// with 1, 0.82-0.87 s with 8, 0.81-0.90 s with 32).
+// with 1, 0.82-0.87 s with 8, 0.81-0.90 s with 32). Rank 0's own chunks of
+// such a rank are RUXA_MPI_GRAIN * kSlicePointsPerThread points, each
+// evaluated by one thread of its team (0.71 s with 4, 0.72 s with 8, 0.74 s
+// with 16, rank 0 placing and evaluating on all its threads).
 std::int64_t grain(int threads) {
   if (threads <= 1) return 1;
   static const std::int64_t g = [] {
@@ -196,7 +201,11 @@ void MpiEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc
   if (job_.size() == 1) {
     local_->run_iteration(f, sampler, acc, batch, fx);
   } else if (job_.root()) {
-    lead(f, sampler, acc);
+    if (threads_ > 1) {
+      lead_team(f, sampler, acc, batch, fx);
+    } else {
+      lead(f, sampler, acc);
+    }
   } else {
     follow(f, acc);
   }
@@ -341,6 +350,261 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
     bytes_ += end.size();
   }
   if (failure.failed()) job_.settle(failure.text);
+}
+
+namespace {
+
+// One chunk of an iteration led by a rank of several threads: its boxes in
+// the iteration's batch, its owner, and whether its points are placed (and,
+// for rank 0's own chunks, evaluated).
+struct TeamChunk {
+  std::int64_t first = 0;
+  std::int64_t boxes = 0;
+  int owner = 0;
+  LocalFailure failure;  // of one of rank 0's own chunks
+  std::atomic<bool> ready{false};
+};
+
+// Passes of the main thread's loop without news before it yields its core,
+// and spins of a placing thread waiting for the next chunk's numbers.
+constexpr int kIdlePasses = 1 << 10;
+constexpr int kWaitSpins = 1 << 14;
+
+}  // namespace
+
+// Rank 0 of several threads: the main thread takes the random numbers of the
+// chunks in the stream's order (the only part of the draw that depends on
+// it), sends, receives and adds up; the other threads take the chunks in the
+// drawing order, place their points in their boxes and bins, and evaluate
+// rank 0's own chunks, one thread a chunk. The points and the sums are those
+// of lead(), bit for bit: only who places which point changes.
+void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
+                             std::vector<double>& fx) const {
+  const int ranks = job_.size();
+  const std::int64_t npg = sampler.points_per_box();
+  const std::int64_t g = grain(threads_);
+  auto worker_boxes = [&](std::int64_t drawn_points) {
+    const std::int64_t left = sampler.boxes_left() * npg;
+    std::int64_t points = std::min(left / (kGuide * ranks),
+                                   std::max(kStartPointsPerThread * g * threads_, drawn_points / ranks));
+    points = std::max(points, kMinPointsPerThread * g * threads_);
+    return std::max<std::int64_t>(1, (points + npg - 1) / npg);
+  };
+  // Rank 0's own chunks are evaluated on one thread each.
+  const std::int64_t own_boxes = std::max<std::int64_t>(1, (kSlicePointsPerThread * g + npg - 1) / npg);
+  const std::int64_t least_worker =
+      std::max<std::int64_t>(1, (kMinPointsPerThread * g * threads_ + npg - 1) / npg);
+  // Every chunk but the last has at least this many boxes.
+  const std::int64_t least = std::min(own_boxes, least_worker);
+
+  const std::int64_t boxes_total = sampler.boxes_left();
+  std::vector<TeamChunk> team(static_cast<std::size_t>(boxes_total / least + 2));
+  sampler.begin_split(batch);
+  if (fx.size() < batch.size()) fx.resize(batch.size());
+  const std::int32_t ndim = batch.ndim();
+
+  alignas(64) std::atomic<std::int64_t> published{0};  // chunks whose numbers are taken
+  alignas(64) std::atomic<std::int64_t> claimed{0};    // chunks taken by a placing thread
+  alignas(64) std::atomic<bool> closed{false};         // no chunk is drawn any more
+  std::exception_ptr fault;                            // of the main thread
+
+  // Places (and for rank 0 evaluates) chunk k, whose numbers are taken.
+  auto work = [&](std::int64_t k) {
+    TeamChunk& t = team[static_cast<std::size_t>(k)];
+    sampler.place(batch, t.first, t.boxes);
+    if (t.owner == 0) {
+      const std::int64_t begin = t.first * npg;
+      const std::int64_t end = (t.first + t.boxes) * npg;
+      t.failure = evaluate_range(
+          f, [&](std::int64_t n) { return batch.point(static_cast<std::size_t>(n)); }, begin, end,
+          fx.data() + begin, 1, fault_, 0, iterations_);
+    }
+    t.ready.store(true, std::memory_order_release);
+  };
+  auto place_chunks = [&] {
+    for (;;) {
+      const std::int64_t k = claimed.fetch_add(1);
+      for (int spin = 0; published.load(std::memory_order_acquire) <= k; ++spin) {
+        if (closed.load(std::memory_order_acquire) && published.load(std::memory_order_acquire) <= k) return;
+        if (spin >= kWaitSpins) std::this_thread::yield();
+      }
+      work(k);
+    }
+  };
+
+#pragma omp parallel num_threads(threads_)
+  {
+    if (omp_get_thread_num() != 0) {
+      place_chunks();
+    } else {
+      const bool alone = omp_get_num_threads() < 2;
+      const std::int64_t ahead = std::max(1, omp_get_num_threads() - 1) + 1;
+      try {
+        std::vector<int> held(static_cast<std::size_t>(ranks), 0);
+        std::vector<std::int64_t> unsent;  // workers' chunks not sent yet
+        std::vector<std::int64_t> own;     // rank 0's chunks not evaluated yet
+        std::int64_t drawn = 0;
+        std::int64_t drawn_points = 0;
+        std::int64_t next_box = 0;
+        std::int64_t added = 0;
+        bool stopped = false;
+        FirstFailure failure;
+
+        auto more = [&] { return !stopped && sampler.boxes_left() > 0; };
+        auto draw = [&](std::int64_t boxes, int owner) {
+          if (static_cast<std::int64_t>(chunks_.size()) <= drawn) chunks_.resize(static_cast<std::size_t>(drawn) + 1);
+          Chunk& c = chunks_[static_cast<std::size_t>(drawn)];
+          TeamChunk& t = team[static_cast<std::size_t>(drawn)];
+          const std::int64_t take = std::min(boxes, sampler.boxes_left());
+          t.first = next_box;
+          t.boxes = take;
+          t.owner = owner;
+          sampler.take_numbers(take, batch);
+          next_box += take;
+          c.owner = owner;
+          c.done = false;
+          drawn_points += take * npg;
+          ++drawn;
+          published.store(drawn, std::memory_order_release);
+          return drawn - 1;
+        };
+        auto close = [&] {
+          if (!more()) closed.store(true, std::memory_order_release);
+        };
+        auto collect = [&]() -> bool {
+          MPI_Status st;
+          int flag = 0;
+          check(MPI_Iprobe(MPI_ANY_SOURCE, mpi_tag::values, MPI_COMM_WORLD, &flag, &st), "MPI_Iprobe");
+          if (flag == 0) return false;
+          int count = 0;
+          check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
+          inbox_.resize((static_cast<std::size_t>(count) + sizeof(double) - 1) / sizeof(double));
+          check(MPI_Recv(inbox_.data(), count, MPI_BYTE, st.MPI_SOURCE, mpi_tag::values, MPI_COMM_WORLD,
+                         MPI_STATUS_IGNORE),
+                "MPI_Recv");
+          bytes_ += static_cast<std::uint64_t>(count);
+          ValuesHead head;
+          std::memcpy(static_cast<void*>(&head), inbox_.data(), sizeof head);
+          if (head.chunk < 0 || head.chunk >= drawn) throw Error("MPI: values of an unknown chunk");
+          Chunk& c = chunks_[static_cast<std::size_t>(head.chunk)];
+          const TeamChunk& t = team[static_cast<std::size_t>(head.chunk)];
+          const char* body = reinterpret_cast<const char*>(inbox_.data()) + sizeof head;
+          if (head.failed != 0) {
+            failure.record(head.chunk, head.point,
+                           job_.from_rank(st.MPI_SOURCE,
+                                          unpack_failure(body, static_cast<std::size_t>(count) - sizeof head)));
+            stopped = true;
+          } else {
+            std::memcpy(fx.data() + t.first * npg, body, static_cast<std::size_t>(t.boxes * npg) * sizeof(double));
+          }
+          c.done = true;
+          --held[static_cast<std::size_t>(st.MPI_SOURCE)];
+          return true;
+        };
+
+        int idle = 0;
+        for (;;) {
+          bool news = false;
+          // Tops every worker up to kDepth chunks, one chunk per worker and round.
+          for (int level = 1; level <= kDepth; ++level) {
+            for (int w = 1; w < ranks && more(); ++w) {
+              if (held[static_cast<std::size_t>(w)] >= level) continue;
+              unsent.push_back(draw(worker_boxes(drawn_points), w));
+              ++held[static_cast<std::size_t>(w)];
+              news = true;
+            }
+          }
+          // Enough of rank 0's own chunks for every placing thread.
+          while (more() && static_cast<std::int64_t>(own.size()) < ahead) {
+            own.push_back(draw(own_boxes, 0));
+            news = true;
+          }
+          close();
+          // Sends the workers' chunks whose points are placed.
+          for (std::size_t i = 0; i < unsent.size();) {
+            const std::int64_t k = unsent[i];
+            const TeamChunk& t = team[static_cast<std::size_t>(k)];
+            if (!t.ready.load(std::memory_order_acquire)) {
+              ++i;
+              continue;
+            }
+            Chunk& c = chunks_[static_cast<std::size_t>(k)];
+            const std::int64_t points = t.boxes * npg;
+            const ChunkHead head{k, points, ndim, 0};
+            const std::size_t coords = static_cast<std::size_t>(points * ndim) * sizeof(double);
+            c.message.resize(sizeof head + coords);
+            std::memcpy(c.message.data(), &head, sizeof head);
+            if (points > 0) {
+              std::memcpy(c.message.data() + sizeof head, batch.point(static_cast<std::size_t>(t.first * npg)).data(),
+                          coords);
+            }
+            check(MPI_Isend(c.message.data(), static_cast<int>(c.message.size()), MPI_BYTE, c.owner, mpi_tag::chunk,
+                            MPI_COMM_WORLD, &c.request),
+                  "MPI_Isend");
+            bytes_ += c.message.size();
+            unsent.erase(unsent.begin() + static_cast<std::ptrdiff_t>(i));
+            news = true;
+          }
+          // Rank 0's own chunks that are evaluated.
+          for (std::size_t i = 0; i < own.size();) {
+            const std::int64_t k = own[i];
+            TeamChunk& t = team[static_cast<std::size_t>(k)];
+            if (!t.ready.load(std::memory_order_acquire)) {
+              ++i;
+              continue;
+            }
+            if (t.failure.error) {
+              failure.record(k, t.failure.point, job_.describe(t.failure.error));
+              stopped = true;
+            }
+            chunks_[static_cast<std::size_t>(k)].done = true;
+            own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
+            news = true;
+          }
+          while (collect()) news = true;
+          // Adds up in the drawing order; once a point has failed, the sums are never used.
+          while (added < drawn && chunks_[static_cast<std::size_t>(added)].done) {
+            if (!(failure.failed() && failure.chunk <= added)) {
+              const TeamChunk& t = team[static_cast<std::size_t>(added)];
+              acc.add(batch, fx, t.first, t.boxes);
+            }
+            ++added;
+            news = true;
+          }
+          close();
+          if (!more() && added == drawn) break;
+          if (news) {
+            idle = 0;
+            if (!alone) continue;
+          }
+          // Nothing to send, take in or add up: the main thread places (and
+          // evaluates) the next chunk itself, if no other thread has taken it.
+          std::int64_t k = claimed.load();
+          if (k < drawn && claimed.compare_exchange_strong(k, k + 1)) {
+            work(k);
+            idle = 0;
+          } else if (++idle >= kIdlePasses) {
+            std::this_thread::yield();
+          }
+        }
+        for (std::int64_t k = 0; k < drawn; ++k) {
+          Chunk& c = chunks_[static_cast<std::size_t>(k)];
+          if (c.request != MPI_REQUEST_NULL) check(MPI_Wait(&c.request, MPI_STATUS_IGNORE), "MPI_Wait");
+        }
+        const std::vector<char> end =
+            failure.failed() ? pack_end(nullptr, 0, &failure.text) : pack_end(&acc.sums(), ndim, nullptr);
+        for (int w = 1; w < ranks; ++w) {
+          job_.send(w, mpi_tag::end, end);
+          bytes_ += end.size();
+        }
+        if (failure.failed()) job_.settle(failure.text);
+      } catch (...) {
+        fault = std::current_exception();
+      }
+      closed.store(true, std::memory_order_release);
+    }
+  }
+  if (fault) std::rethrow_exception(fault);
 }
 
 void MpiEvaluator::follow(Integrand f, Accumulator& acc) const {

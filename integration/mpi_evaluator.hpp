@@ -18,7 +18,11 @@
 // error of the first failing point in the drawing order, the one a single
 // process would have met.
 //
-// Each rank evaluates its points on `threads` threads (OpenMP).
+// Each rank evaluates its points on `threads` threads (OpenMP). On rank 0 of
+// several threads the main thread only takes the raw random numbers, talks to
+// the workers and adds up; the other threads place every chunk's points on
+// the grid (those of the workers' chunks before they are sent) and evaluate
+// rank 0's own chunks, one thread a chunk, as the one-process evaluator does.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +61,7 @@ class MpiEvaluator final : public BatchEvaluator {
  private:
   struct Chunk;
   void lead(Integrand f, Sampler& sampler, Accumulator& acc) const;
+  void lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch, std::vector<double>& fx) const;
   void follow(Integrand f, Accumulator& acc) const;
 
   MpiJob& job_;

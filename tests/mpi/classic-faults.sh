@@ -15,9 +15,11 @@ export RUXA_THREADS=1
 new_run "$work/full" "$CARD"
 (cd "$work/full" && "$RUXA" </dev/null >/dev/null 2>&1) || fail "the card does not run as one process"
 
-# fault; status; first line of the message on standard error | report
+# fault; status; first line of the message on standard error | report [; threads per rank]
 #   report: none (no report, an existing one untouched), some (a prefix with
-#   at least one block), kept (whatever stands there, but no temporary file)
+#   at least one block), kept (whatever stands there, but no temporary file);
+#   with two threads rank 0 places and evaluates on its other thread, and its
+#   failures come from there
 cases=(
   "1:error;5;MPI rank 1 of 3: test fault: the integrand fails on MPI rank 1;none"
   "2:error:40;5;MPI rank 2 of 3: test fault: the integrand fails on MPI rank 2;some"
@@ -27,14 +29,18 @@ cases=(
   "2:signal;137;;kept"
   "1:signal:40;137;;kept"
   "1:nonsense;2;RUXA_MPI_TEST_FAULT='1:nonsense' is not <rank>:error|signal|setup[:<iterations>];none"
+  "0:error;5;test fault: the integrand fails on MPI rank 0;none;2"
+  "0:error:40;5;test fault: the integrand fails on MPI rank 0;some;2"
+  "2:error:40;5;MPI rank 2 of 3: test fault: the integrand fails on MPI rank 2;some;2"
 )
 for c in "${cases[@]}"; do
-  IFS=';' read -r fault want_status want_message want_report <<<"$c"
-  dir="$work/$fault"
+  IFS=';' read -r fault want_status want_message want_report threads <<<"$c"
+  threads="${threads:-1}"
+  dir="$work/$fault.t$threads"
   new_run "$dir" "$CARD"
   echo "an earlier report" >"$dir/ruxa.out"
   status=0
-  (cd "$dir" && RUXA_MPI_TEST_FAULT="$fault" timeout 120 "$MPIEXEC" --allow-run-as-root --oversubscribe \
+  (cd "$dir" && RUXA_THREADS="$threads" RUXA_MPI_TEST_FAULT="$fault" timeout 120 "$MPIEXEC" --allow-run-as-root --oversubscribe \
      --bind-to none -np 3 "$RUXA" </dev/null >stdout 2>stderr) || status=$?
   [[ "$status" == "$want_status" ]] || fail "$fault: status $status, expected $want_status; $(head -3 "$dir/stderr")"
   if [[ -n "$want_message" ]]; then
@@ -66,5 +72,5 @@ for c in "${cases[@]}"; do
       fi
       ;;
   esac
-  echo "$fault: status $status as expected"
+  echo "$fault ($threads threads): status $status as expected"
 done
