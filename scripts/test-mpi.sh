@@ -31,6 +31,6 @@ if [[ $all -eq 1 ]]; then
   cmake --build "$build" -j "$jobs"
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 else
-  cmake --build "$build" -j "$jobs" --target ruxa ruxa-xs
+  cmake --build "$build" -j "$jobs" --target ruxa ruxa-xs event_vegas_mpi_test
   ctest --test-dir "$build" --output-on-failure -j "$jobs" -R '^(mpi|golden)\.'
 fi
