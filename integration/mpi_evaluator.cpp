@@ -169,6 +169,27 @@ IterationSums unpack_sums(const char* p, std::size_t size) {
   return sums;
 }
 
+// A values message received into the inbox: its head and its length in bytes.
+struct ValuesMessage {
+  ValuesHead head;
+  int count = 0;
+};
+
+// Receives the values message that `st` announces into `inbox` (whole
+// doubles) and counts its bytes.
+ValuesMessage receive_values(const MPI_Status& st, std::vector<double>& inbox, std::uint64_t& bytes) {
+  int count = 0;
+  check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
+  inbox.resize((static_cast<std::size_t>(count) + sizeof(double) - 1) / sizeof(double));
+  check(MPI_Recv(inbox.data(), count, MPI_BYTE, st.MPI_SOURCE, mpi_tag::values, MPI_COMM_WORLD, MPI_STATUS_IGNORE),
+        "MPI_Recv");
+  bytes += static_cast<std::uint64_t>(count);
+  ValuesMessage m;
+  m.count = count;
+  std::memcpy(static_cast<void*>(&m.head), inbox.data(), sizeof m.head);
+  return m;
+}
+
 }  // namespace
 
 struct MpiEvaluator::Chunk {
@@ -283,15 +304,9 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
       check(MPI_Iprobe(MPI_ANY_SOURCE, mpi_tag::values, MPI_COMM_WORLD, &flag, &st), "MPI_Iprobe");
     }
     if (flag == 0) return false;
-    int count = 0;
-    check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
-    inbox_.resize((static_cast<std::size_t>(count) + sizeof(double) - 1) / sizeof(double));
-    check(MPI_Recv(inbox_.data(), count, MPI_BYTE, st.MPI_SOURCE, mpi_tag::values, MPI_COMM_WORLD,
-                   MPI_STATUS_IGNORE),
-          "MPI_Recv");
-    bytes_ += static_cast<std::uint64_t>(count);
-    ValuesHead head;
-    std::memcpy(static_cast<void*>(&head), inbox_.data(), sizeof head);
+    const ValuesMessage m = receive_values(st, inbox_, bytes_);
+    const ValuesHead& head = m.head;
+    const int count = m.count;
     Chunk& c = chunks_[static_cast<std::size_t>(head.chunk)];
     const char* body = reinterpret_cast<const char*>(inbox_.data()) + sizeof head;
     if (head.failed != 0) {
@@ -476,15 +491,9 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
           int flag = 0;
           check(MPI_Iprobe(MPI_ANY_SOURCE, mpi_tag::values, MPI_COMM_WORLD, &flag, &st), "MPI_Iprobe");
           if (flag == 0) return false;
-          int count = 0;
-          check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
-          inbox_.resize((static_cast<std::size_t>(count) + sizeof(double) - 1) / sizeof(double));
-          check(MPI_Recv(inbox_.data(), count, MPI_BYTE, st.MPI_SOURCE, mpi_tag::values, MPI_COMM_WORLD,
-                         MPI_STATUS_IGNORE),
-                "MPI_Recv");
-          bytes_ += static_cast<std::uint64_t>(count);
-          ValuesHead head;
-          std::memcpy(static_cast<void*>(&head), inbox_.data(), sizeof head);
+          const ValuesMessage m = receive_values(st, inbox_, bytes_);
+    const ValuesHead& head = m.head;
+    const int count = m.count;
           if (head.chunk < 0 || head.chunk >= drawn) throw Error("MPI: values of an unknown chunk");
           Chunk& c = chunks_[static_cast<std::size_t>(head.chunk)];
           const TeamChunk& t = team[static_cast<std::size_t>(head.chunk)];

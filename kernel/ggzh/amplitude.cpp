@@ -154,7 +154,7 @@ SquaredMatrixElement squared_matrix_element_parts(const Parameters& p, const Kin
   return r;
 }
 
-double squared_matrix_element(const Parameters& p, double s, double cos_theta, double frozen_pt) {
+Kinematics frozen_kinematics(const Parameters& p, double s, double cos_theta, double frozen_pt) {
   Kinematics k = kinematics(p, s, cos_theta);
   if (k.pt2 < frozen_pt * frozen_pt) {
     if (k.p > frozen_pt) {
@@ -166,6 +166,11 @@ double squared_matrix_element(const Parameters& p, double s, double cos_theta, d
       k = kinematics(p, rs * rs, 0.0);
     }
   }
+  return k;
+}
+
+double squared_matrix_element(const Parameters& p, double s, double cos_theta, double frozen_pt) {
+  const Kinematics k = frozen_kinematics(p, s, cos_theta, frozen_pt);
   const LoopIntegrals top = loop_integrals(p, k, p.mt);
   const LoopIntegrals bottom = loop_integrals(p, k, p.mb);
   const Amplitudes m = add(add(box_amplitudes(p, k, kAxialTop, p.mt, top),

@@ -105,6 +105,10 @@ SquaredMatrixElement squared_matrix_element_parts(const Parameters& p, const Kin
 // at its value for pT = kFrozenPt (see squared_matrix_element).
 inline constexpr double kFrozenPt = 1.0;
 
+// The kinematics at which |M|^2 is evaluated for (s, cos theta): the point
+// itself, or below pT = frozen_pt the frozen point described next.
+Kinematics frozen_kinematics(const Parameters& p, double s, double cos_theta, double frozen_pt = kFrozenPt);
+
 // |M|^2 / alpha_s^2, the total. At pT < frozen_pt (GeV) it is evaluated at the
 // same s and pT = frozen_pt (cos(theta) moved away from +-1, same sign), or,
 // when even pT = p < frozen_pt (just above threshold), at the s where p =

@@ -28,21 +28,6 @@ Vec3 unit(Vec3 a) {
   return {a.x / n, a.y / n, a.z / n};
 }
 
-// The kinematics at which |M|^2 is evaluated below pT = frozen_pt, as squared_matrix_element does.
-Kinematics frozen_kinematics(const Parameters& p, double s, double cos_theta, double frozen_pt) {
-  Kinematics k = kinematics(p, s, cos_theta);
-  if (k.pt2 < frozen_pt * frozen_pt) {
-    if (k.p > frozen_pt) {
-      const double c = std::sqrt((k.p - frozen_pt) * (k.p + frozen_pt)) / k.p;
-      k = kinematics(p, s, cos_theta < 0.0 ? -c : c);
-    } else {
-      const double rs = std::sqrt(p.mz * p.mz + frozen_pt * frozen_pt) + std::sqrt(p.mh * p.mh + frozen_pt * frozen_pt);
-      k = kinematics(p, rs * rs, 0.0);
-    }
-  }
-  return k;
-}
-
 }  // namespace
 
 ZLeptonCouplings z_lepton_couplings(const vhdiff::ElectroweakInputs& ew, vhdiff::Fermion lepton) {

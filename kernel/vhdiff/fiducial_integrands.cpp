@@ -135,22 +135,7 @@ double b_density(const PartonArray& f, int k, int collider) {
 
 FourVector beam(double x, double sqrts, double dir) { return {0.5 * x * sqrts, 0.0, 0.0, dir * 0.5 * x * sqrts}; }
 
-struct Fractions {
-  double x1 = 0.0, x2 = 0.0, jacobian = 0.0;
-};
-
-// ln tau flat on [ln tau_min, 0], y flat on [ln sqrt tau, -ln sqrt tau].
-Fractions fractions(double u_tau, double u_y, double tau_min) {
-  const double ltmin = std::log(tau_min);
-  const double ltau = ltmin * (1.0 - u_tau);
-  const double tau = std::exp(ltau);
-  const double y = 0.5 * ltau * (1.0 - 2.0 * u_y);
-  Fractions f;
-  f.x1 = std::exp(0.5 * ltau + y);
-  f.x2 = std::exp(0.5 * ltau - y);
-  f.jacobian = tau * ltmin * ltau;
-  return f;
-}
+using Fractions = MomentumFractions;
 
 }  // namespace
 
@@ -228,7 +213,7 @@ int BornLikeIntegrand::dimensions() const { return 8 + (m_.nlo ? 1 : 0) + (m_.se
 double BornLikeIntegrand::evaluate(std::span<const double> x, double jacobian, std::span<double> sums) const {
   const PhaseSpaceSettings& ps = m_.setup.ps;
   if (!(m_.tau_min < 1.0)) return 0.0;
-  const Fractions fr = fractions(x[0], x[1], m_.tau_min);
+  const Fractions fr = momentum_fractions(x[0], x[1], m_.tau_min);
   if (m_.nlo && (!(fr.x1 < 1.0) || !(fr.x2 < 1.0))) return 0.0;
   const FourVector p1 = beam(fr.x1, m_.setup.sqrts, 1.0);
   const FourVector p2 = beam(fr.x2, m_.setup.sqrts, -1.0);

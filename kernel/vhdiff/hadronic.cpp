@@ -37,12 +37,12 @@ VhHadronic::VhHadronic(HadronicSetup setup, std::vector<FlavourLine> lines, cons
                        FunctionRef<double(double)> alphas)
     : s_(setup), lines_(std::move(lines)), pdf_(pdf), alphas_(alphas), ecm2_(setup.sqrts * setup.sqrts) {}
 
-VhHadronic::Fractions VhHadronic::fractions(double u_tau, double u_y, double tau_min) const {
+MomentumFractions momentum_fractions(double u_tau, double u_y, double tau_min) {
   const double ltmin = std::log(tau_min);
   const double ltau = ltmin * (1.0 - u_tau);
   const double tau = std::exp(ltau);
   const double y = 0.5 * ltau * (1.0 - 2.0 * u_y);
-  Fractions f;
+  MomentumFractions f;
   f.x1 = std::exp(0.5 * ltau + y);
   f.x2 = std::exp(0.5 * ltau - y);
   f.jacobian = tau * ltmin * ltau;  // d tau dy = tau (-ln tau_min)(-ln tau) du du
@@ -74,7 +74,7 @@ VhHadronic::BornPoint VhHadronic::born_point(std::span<const double> u) const {
   BornPoint b;
   const double tau_min = threshold_tau(s_.ps, ecm2_);
   if (!(tau_min < 1.0)) return b;
-  b.fr = fractions(u[0], u[1], tau_min);
+  b.fr = momentum_fractions(u[0], u[1], tau_min);
   b.p1 = beam(b.fr.x1, s_.sqrts, 1.0);
   b.p2 = beam(b.fr.x2, s_.sqrts, -1.0);
   const std::array<double, kBornDimensions> bu{u[2], u[3], u[4], u[5], 0.5, 0.5, 0.5};
@@ -151,7 +151,7 @@ double VhHadronic::born_like_nlo(std::span<const double> u) const {
 double VhHadronic::real_minus_dipoles(std::span<const double> u) const {
   const double tau_min = threshold_tau(s_.ps, ecm2_);
   if (!(tau_min < 1.0)) return 0.0;
-  const Fractions fr = fractions(u[0], u[1], tau_min);
+  const Fractions fr = momentum_fractions(u[0], u[1], tau_min);
   const FourVector p1 = beam(fr.x1, s_.sqrts, 1.0);
   const FourVector p2 = beam(fr.x2, s_.sqrts, -1.0);
   const std::array<double, kRealDimensions> ru{u[2], u[3], u[4], u[5], u[6], u[7], u[8], 0.5, 0.5, 0.5};

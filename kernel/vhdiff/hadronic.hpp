@@ -57,6 +57,14 @@ std::vector<FlavourLine> z_lines(const ElectroweakInputs& ew, Fermion lepton);
 // vckm2[i][j] of up-type i = u, c and down-type j = d, s, b.
 std::vector<FlavourLine> w_lines(const ElectroweakInputs& ew, int charge, const double (&vckm2)[2][3]);
 
+// The momentum fractions of a point of the (tau, y) axes: ln tau flat on
+// [ln tau_min, 0], y = ln(x1/x2)/2 flat on [ln sqrt tau, -ln sqrt tau], and
+// the Jacobian d tau dy per unit square.
+struct MomentumFractions {
+  double x1 = 0.0, x2 = 0.0, jacobian = 0.0;
+};
+MomentumFractions momentum_fractions(double u_tau, double u_y, double tau_min);
+
 class VhHadronic {
  public:
   static constexpr int kLoAxes = 6;
@@ -73,10 +81,7 @@ class VhHadronic {
   double real_minus_dipoles(std::span<const double> u) const;
 
  private:
-  struct Fractions {
-    double x1 = 0.0, x2 = 0.0, jacobian = 0.0;
-  };
-  Fractions fractions(double u_tau, double u_y, double tau_min) const;
+  using Fractions = MomentumFractions;
   // The Born configuration of the first six axes: the momentum fractions,
   // the beams, the V H event, shat and the central scale; valid is false
   // where the point has no phase space.
