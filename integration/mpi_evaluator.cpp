@@ -4,10 +4,12 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <exception>
-#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <thread>
@@ -227,6 +229,8 @@ void MpiEvaluator::run_iteration(Integrand f, Sampler& sampler, Accumulator& acc
     } else {
       lead(f, sampler, acc);
     }
+  } else if (threads_ > 1) {
+    follow_team(f, acc);
   } else {
     follow(f, acc);
   }
@@ -668,11 +672,7 @@ void MpiEvaluator::follow(Integrand f, Accumulator& acc) const {
       bytes_ += o.message.size();
     } else if (m.tag == mpi_tag::end) {
       flush();
-      std::int64_t failed = 0;
-      std::memcpy(&failed, m.bytes.data(), sizeof failed);
-      const char* body = m.bytes.data() + sizeof failed;
-      if (failed != 0) job_.settle(unpack_failure(body, m.bytes.size() - sizeof failed));
-      acc.adopt(unpack_sums(body, m.bytes.size() - sizeof failed));
+      end_iteration(m.bytes, acc);
       return;
     } else {
       flush();
@@ -680,6 +680,288 @@ void MpiEvaluator::follow(Integrand f, Accumulator& acc) const {
                   " during an iteration");
     }
   }
+}
+
+
+void MpiEvaluator::end_iteration(const std::vector<char>& bytes, Accumulator& acc) const {
+  std::int64_t failed = 0;
+  if (bytes.size() < sizeof failed) throw Error("MPI: an end-of-iteration message ends early");
+  std::memcpy(&failed, bytes.data(), sizeof failed);
+  const char* body = bytes.data() + sizeof failed;
+  if (failed != 0) job_.settle(unpack_failure(body, bytes.size() - sizeof failed));
+  acc.adopt(unpack_sums(body, bytes.size() - sizeof failed));
+}
+
+namespace {
+
+// A worker of several threads holds the chunks it has received in a ring of
+// kRingSlots slots (more than the kDepth chunks rank 0 lets it hold, so that
+// a slot's values message has long been sent when the slot comes round
+// again). Its threads take kPiecePoints points of a chunk at a time.
+constexpr int kRingSlots = 2 * kDepth + 2;
+constexpr std::int64_t kPiecePoints = 16;
+// The evaluating threads of a worker that find no point to take spin this
+// many times (some tens of microseconds: the next chunk is usually in the
+// ring already or on its way) before they sleep until the main thread
+// publishes a chunk or closes the iteration.
+constexpr int kPieceSpins = 1 << 14;
+// The main thread of a worker without a message to handle and without a
+// point to take polls; after kIdlePasses such passes it yields its core
+// between polls, and after kIdlePatience it sleeps kIdleSleep between polls,
+// so that a worker kept waiting by rank 0 leaves its core to other work.
+constexpr std::chrono::microseconds kIdlePatience{1000};
+constexpr std::chrono::microseconds kIdleSleep{100};
+// The state of a slot whose chunk is being replaced.
+constexpr std::uint64_t kNoChunk = ~std::uint64_t{0};
+// The flag of the ring's count of published chunks that closes the iteration.
+constexpr std::int32_t kClosed = std::int32_t{1} << 30;
+
+}  // namespace
+
+// The chunks a worker has received in this iteration, numbered 0, 1, ... in
+// the order of arrival, chunk c in slot c % kRingSlots. A slot's state holds
+// the number of its chunk (high 32 bits) and the first point not taken yet
+// (low 32 bits), so that a thread that looks at a slot already holding a
+// later chunk cannot take its points for those of the earlier one.
+struct MpiEvaluator::Ring {
+  struct Slot {
+    std::vector<double> in;   // the chunk message: its head, then the coordinates
+    std::vector<double> out;  // the values message: its head, then the values
+    std::vector<char> failed_message;
+    MPI_Request request = MPI_REQUEST_NULL;  // of the values message
+    std::int64_t chunk = 0;                  // rank 0's number of the chunk
+    std::size_t ndim = 0;
+    std::atomic<std::int64_t> points{0};
+    alignas(64) std::atomic<std::uint64_t> state{kNoChunk};
+    alignas(64) std::atomic<std::int64_t> finished{0};  // points evaluated (or passed over after a failure)
+    std::atomic<std::int64_t> fail_point{std::numeric_limits<std::int64_t>::max()};
+    std::exception_ptr error;  // of fail_point, written under the critical section below
+  };
+  std::array<Slot, kRingSlots> slots;
+  // Chunks published to the evaluating threads, or'ed with kClosed once the
+  // iteration ends (a 32-bit atomic: it waits on the futex itself).
+  alignas(64) std::atomic<std::int32_t> published{0};
+
+  Slot& slot(std::int32_t c) { return slots[static_cast<std::size_t>(c % kRingSlots)]; }
+
+  // Takes the next piece of the first chunk from c on (and before `count`)
+  // that has points left; c moves past the chunks that have none.
+  bool take(std::int32_t& c, std::int32_t count, Slot*& s, std::int64_t& begin, std::int64_t& end) {
+    for (; c < count; ++c) {
+      Slot& sl = slot(c);
+      std::uint64_t st = sl.state.load(std::memory_order_acquire);
+      while ((st >> 32) == static_cast<std::uint64_t>(c)) {
+        const auto next = static_cast<std::int64_t>(st & 0xffffffffu);
+        // Acquire: a count of a later chunk comes with the store of
+        // kNoChunk before it, and the exchange below fails.
+        const std::int64_t points = sl.points.load(std::memory_order_acquire);
+        if (next >= points) break;
+        const std::int64_t n = std::min(kPiecePoints, points - next);
+        if (sl.state.compare_exchange_weak(st, st + static_cast<std::uint64_t>(n), std::memory_order_acq_rel,
+                                           std::memory_order_acquire)) {
+          s = &sl;
+          begin = next;
+          end = next + n;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+};
+
+// A worker of several threads: one parallel region for the iteration. The
+// main thread receives the chunks into the ring, sends each chunk's values
+// (in point order, or the chunk's first failure) once all its points are
+// evaluated, in the order the chunks came, and between messages evaluates
+// pieces itself; the other threads evaluate pieces of the chunks in their
+// order of arrival and sleep when there is none. The iteration ends with
+// rank 0's end message, which comes once rank 0 has every value it sent out.
+void MpiEvaluator::follow_team(Integrand f, Accumulator& acc) const {
+  // The first message of the iteration is awaited without the team (rank 0
+  // may be busy between two integrations for a long while); when it is not
+  // a chunk (a worker without points, a failure), nothing is shared.
+  MPI_Status first;
+  probe_patiently(0, MPI_ANY_TAG, &first);
+  if (first.MPI_TAG != mpi_tag::chunk) {
+    follow(f, acc);
+    return;
+  }
+  if (!ring_) ring_ = std::make_unique<Ring>();
+  Ring& ring = *ring_;
+  ring.published.store(0, std::memory_order_relaxed);
+  const int rank = job_.rank();
+  const std::int64_t iterations = iterations_;
+
+  // Evaluates points [begin, end) of a slot's chunk.
+  auto evaluate_piece = [&](Ring::Slot& s, std::int64_t begin, std::int64_t end) {
+    if (s.fail_point.load(std::memory_order_relaxed) > begin) {
+      const double* coords = s.in.data() + sizeof(ChunkHead) / sizeof(double);
+      double* values = s.out.data() + sizeof(ValuesHead) / sizeof(double);
+      for (std::int64_t n = begin; n < end; ++n) {
+        try {
+          make_fault(fault_, rank, iterations);
+          values[n] = f(std::span<const double>(coords + static_cast<std::size_t>(n) * s.ndim, s.ndim));
+        } catch (...) {
+#pragma omp critical(ruxa_mpi_first_failure)
+          if (n < s.fail_point.load(std::memory_order_relaxed)) {
+            s.error = std::current_exception();
+            s.fail_point.store(n, std::memory_order_relaxed);
+          }
+          break;  // the chunk's failure is at n or before
+        }
+      }
+    }
+    s.finished.fetch_add(end - begin, std::memory_order_release);
+  };
+
+  std::exception_ptr fault;
+  std::vector<char> end_message;
+
+#pragma omp parallel num_threads(threads_)
+  {
+    if (omp_get_thread_num() != 0) {
+      std::int32_t c = 0;
+      for (;;) {
+        const std::int32_t v = ring.published.load(std::memory_order_acquire);
+        if ((v & kClosed) != 0) break;
+        Ring::Slot* s = nullptr;
+        std::int64_t begin = 0;
+        std::int64_t end = 0;
+        if (ring.take(c, v, s, begin, end)) {
+          evaluate_piece(*s, begin, end);
+          continue;
+        }
+        for (int spin = 0; spin < kPieceSpins && ring.published.load(std::memory_order_acquire) == v; ++spin) {
+        }
+        ring.published.wait(v, std::memory_order_acquire);
+      }
+    } else {
+      std::int32_t received = 0;  // chunks received
+      std::int32_t sent = 0;      // chunks whose values are sent
+      std::int32_t mine = 0;      // the main thread's place among the chunks
+      bool pending = true;        // `first` is probed and not received yet
+      MPI_Status st = first;
+      try {
+        using clock = std::chrono::steady_clock;
+        int idle = 0;
+        clock::time_point idle_since;
+        for (;;) {
+          bool news = false;
+          // A message from rank 0, when the slot of the next chunk is free.
+          if (received - sent < kRingSlots) {
+            int flag = 1;
+            if (!pending) check(MPI_Iprobe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &flag, &st), "MPI_Iprobe");
+            pending = false;
+            if (flag != 0) {
+              news = true;
+              int count = 0;
+              check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
+              bytes_ += static_cast<std::uint64_t>(count);
+              if (st.MPI_TAG == mpi_tag::chunk) {
+                Ring::Slot& s = ring.slot(received);
+                // The slot's chunk is evaluated and sent; a thread still
+                // looking at it must not take the new chunk's points for its
+                // own: the state leaves the old chunk before the slot changes.
+                s.state.store(kNoChunk, std::memory_order_relaxed);
+                if (s.request != MPI_REQUEST_NULL) check(MPI_Wait(&s.request, MPI_STATUS_IGNORE), "MPI_Wait");
+                s.in.resize((static_cast<std::size_t>(count) + sizeof(double) - 1) / sizeof(double));
+                check(MPI_Recv(s.in.data(), count, MPI_BYTE, 0, mpi_tag::chunk, MPI_COMM_WORLD, MPI_STATUS_IGNORE),
+                      "MPI_Recv");
+                ChunkHead head;
+                if (static_cast<std::size_t>(count) < sizeof head) throw Error("MPI: a chunk message ends early");
+                std::memcpy(static_cast<void*>(&head), s.in.data(), sizeof head);
+                if (head.points < 0 || head.points > std::numeric_limits<std::int32_t>::max() || head.ndim < 1 ||
+                    head.ndim > kVegasMaxAxes ||
+                    static_cast<std::size_t>(count) !=
+                        sizeof head + static_cast<std::size_t>(head.points * head.ndim) * sizeof(double)) {
+                  throw Error("MPI: a chunk message of " + std::to_string(count) + " bytes for " +
+                              std::to_string(head.points) + " points of " + std::to_string(head.ndim) + " axes");
+                }
+                s.chunk = head.chunk;
+                s.ndim = static_cast<std::size_t>(head.ndim);
+                s.out.resize(sizeof(ValuesHead) / sizeof(double) + static_cast<std::size_t>(head.points));
+                s.finished.store(0, std::memory_order_relaxed);
+                s.fail_point.store(std::numeric_limits<std::int64_t>::max(), std::memory_order_relaxed);
+                s.error = nullptr;
+                s.points.store(head.points, std::memory_order_release);
+                s.state.store(static_cast<std::uint64_t>(received) << 32, std::memory_order_release);
+                ++received;
+                ring.published.store(received, std::memory_order_release);
+                ring.published.notify_all();
+              } else if (st.MPI_TAG == mpi_tag::end) {
+                end_message.resize(static_cast<std::size_t>(count));
+                check(MPI_Recv(end_message.data(), count, MPI_BYTE, 0, mpi_tag::end, MPI_COMM_WORLD,
+                               MPI_STATUS_IGNORE),
+                      "MPI_Recv");
+                if (sent != received) throw Error("MPI: the iteration ended before rank 0 had every value");
+                break;
+              } else {
+                std::vector<char> bytes(static_cast<std::size_t>(count));
+                check(MPI_Recv(bytes.data(), count, MPI_BYTE, 0, st.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE),
+                      "MPI_Recv");
+                if (st.MPI_TAG == mpi_tag::stop) job_.settle(unpack_failure(bytes.data(), bytes.size()));
+                throw Error("MPI: rank " + std::to_string(rank) + " received message " + std::to_string(st.MPI_TAG) +
+                            " during an iteration");
+              }
+            }
+          }
+          // The values of the chunks evaluated, in the order the chunks came.
+          while (sent < received) {
+            Ring::Slot& s = ring.slot(sent);
+            const std::int64_t points = s.points.load(std::memory_order_relaxed);
+            if (s.finished.load(std::memory_order_acquire) < points) break;
+            if (s.error) {
+              s.failed_message = pack_values_failure(s.chunk, s.fail_point.load(std::memory_order_relaxed),
+                                                     job_.describe(s.error));
+              check(MPI_Isend(s.failed_message.data(), static_cast<int>(s.failed_message.size()), MPI_BYTE, 0,
+                              mpi_tag::values, MPI_COMM_WORLD, &s.request),
+                    "MPI_Isend");
+              bytes_ += s.failed_message.size();
+            } else {
+              const ValuesHead vh{s.chunk, 0, 0, 0};
+              std::memcpy(static_cast<void*>(s.out.data()), &vh, sizeof vh);
+              const std::size_t size = sizeof vh + static_cast<std::size_t>(points) * sizeof(double);
+              check(MPI_Isend(s.out.data(), static_cast<int>(size), MPI_BYTE, 0, mpi_tag::values, MPI_COMM_WORLD,
+                              &s.request),
+                    "MPI_Isend");
+              bytes_ += size;
+            }
+            ++sent;
+            news = true;
+          }
+          if (news) {
+            idle = 0;
+            continue;
+          }
+          // Nothing to take in or send: a piece of the work.
+          Ring::Slot* s = nullptr;
+          std::int64_t begin = 0;
+          std::int64_t end = 0;
+          if (ring.take(mine, received, s, begin, end)) {
+            evaluate_piece(*s, begin, end);
+            idle = 0;
+          } else if (++idle >= kIdlePasses) {
+            if (idle == kIdlePasses) idle_since = clock::now();
+            if (clock::now() - idle_since > kIdlePatience) {
+              std::this_thread::sleep_for(kIdleSleep);
+            } else {
+              std::this_thread::yield();
+            }
+          }
+        }
+      } catch (...) {
+        fault = std::current_exception();
+      }
+      ring.published.fetch_or(kClosed, std::memory_order_release);
+      ring.published.notify_all();
+    }
+  }
+  for (Ring::Slot& s : ring.slots) {
+    if (s.request != MPI_REQUEST_NULL) check(MPI_Wait(&s.request, MPI_STATUS_IGNORE), "MPI_Wait");
+  }
+  if (fault) std::rethrow_exception(fault);
+  end_iteration(end_message, acc);
 }
 
 }  // namespace ruxa

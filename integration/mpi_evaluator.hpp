@@ -23,6 +23,10 @@
 // the workers and adds up; the other threads place every chunk's points on
 // the grid (those of the workers' chunks before they are sent) and evaluate
 // rank 0's own chunks, one thread a chunk, as the one-process evaluator does.
+// A worker of several threads keeps one team for the whole iteration too: its
+// main thread receives the chunks into a ring of slots and sends their values
+// back, and every thread (the main one when it has no message to handle)
+// takes pieces of the chunks in their order of arrival and evaluates them.
 #pragma once
 
 #include <cstdint>
@@ -60,9 +64,12 @@ class MpiEvaluator final : public BatchEvaluator {
 
  private:
   struct Chunk;
+  struct Ring;
   void lead(Integrand f, Sampler& sampler, Accumulator& acc) const;
   void lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch, std::vector<double>& fx) const;
   void follow(Integrand f, Accumulator& acc) const;
+  void follow_team(Integrand f, Accumulator& acc) const;
+  void end_iteration(const std::vector<char>& bytes, Accumulator& acc) const;
 
   MpiJob& job_;
   int threads_;
@@ -70,6 +77,7 @@ class MpiEvaluator final : public BatchEvaluator {
   MpiFault fault_;
   mutable std::vector<Chunk> chunks_;  // storage kept from one iteration to the next
   mutable std::vector<double> inbox_;
+  mutable std::unique_ptr<Ring> ring_;  // a worker's chunk slots, kept likewise
   mutable std::uint64_t bytes_ = 0;
   mutable std::int64_t iterations_ = 0;  // iterations ended, for the fault
 };
