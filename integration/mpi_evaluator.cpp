@@ -35,20 +35,26 @@ constexpr int kDepth = 3;
 // Points per thread of one of rank 0's own chunks, evaluated between two
 // looks at the workers' messages.
 constexpr std::int64_t kSlicePointsPerThread = 32;
-// With more than one thread a rank evaluates each chunk in a parallel region
-// whose threads sleep in between (OMP_WAIT_POLICY=passive): waking them
-// costs tens of microseconds, several times what 32 points a thread take
-// (about 5 us), so such ranks take chunks RUXA_MPI_GRAIN times larger
-// (default 8; measured on the long scan, 2 ranks x 4 threads: 1.20-1.36 s
-// with 1, 0.82-0.87 s with 8, 0.81-0.90 s with 32). Rank 0's own chunks of
-// such a rank are RUXA_MPI_GRAIN * kSlicePointsPerThread points, each
-// evaluated by one thread of its team (0.71 s with 4, 0.72 s with 8, 0.74 s
-// with 16, rank 0 placing and evaluating on all its threads).
+// Points of one of rank 0's own chunks when it has several threads: one
+// thread evaluates it (some 30 us), the main thread too when it helps, and
+// the main thread looks at no message meanwhile. Measured on the long scan,
+// 2 ranks x 4 threads, time in the iterations: 0.41-0.42 s with 32 points,
+// 0.395-0.41 s with 64, 0.40 s with 128.
+constexpr std::int64_t kTeamOwnPoints = 64;
+// The smallest chunk of a worker of several threads is RUXA_MPI_GRAIN times
+// the smallest chunk of a one-thread rank per thread (default 4: 32 * 4
+// points per thread). Such a worker keeps one team of threads for the whole
+// iteration, so a chunk wakes none of its threads; larger chunks save the
+// ranks' costs per chunk and message, smaller ones let the ranks end their
+// iterations closer together. Measured on the long scan, 2 ranks x 4
+// threads, time in the iterations: 0.40-0.41 s with 1, 0.40-0.42 s with 2,
+// 0.395-0.41 s with 4, 0.41-0.43 s with 8 (with 8 and a parallel region per
+// chunk on the workers: 0.44-0.46 s). Ranks of one thread take grain 1.
 std::int64_t grain(int threads) {
   if (threads <= 1) return 1;
   static const std::int64_t g = [] {
     const char* v = std::getenv("RUXA_MPI_GRAIN");
-    return v != nullptr ? std::max<std::int64_t>(1, std::atoll(v)) : 8;
+    return v != nullptr ? std::max<std::int64_t>(1, std::atoll(v)) : 4;
   }();
   return g;
 }
@@ -389,14 +395,48 @@ struct TeamChunk {
 constexpr int kIdlePasses = 1 << 10;
 constexpr int kWaitSpins = 1 << 14;
 
+// Chunks in the order their numbers were taken, for the placing threads:
+// the main thread appends, any thread takes the next one.
+class ChunkQueue {
+ public:
+  explicit ChunkQueue(std::size_t capacity) : chunks_(capacity) {}
+  // Main thread only.
+  void push(std::int64_t k) {
+    chunks_[static_cast<std::size_t>(pushed_)] = k;
+    ++pushed_;
+    count_.store(pushed_, std::memory_order_release);
+  }
+  // The next chunk, or -1 when every chunk pushed is taken.
+  std::int64_t take() {
+    std::int64_t i = taken_.load(std::memory_order_relaxed);
+    while (i < count_.load(std::memory_order_acquire)) {
+      if (taken_.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+        return chunks_[static_cast<std::size_t>(i)];
+      }
+    }
+    return -1;
+  }
+  // Chunks pushed and not taken yet (main thread only).
+  std::int64_t waiting() const { return pushed_ - taken_.load(std::memory_order_relaxed); }
+
+ private:
+  std::vector<std::int64_t> chunks_;
+  std::int64_t pushed_ = 0;
+  alignas(64) std::atomic<std::int64_t> count_{0};
+  alignas(64) std::atomic<std::int64_t> taken_{0};
+};
+
 }  // namespace
 
 // Rank 0 of several threads: the main thread takes the random numbers of the
 // chunks in the stream's order (the only part of the draw that depends on
-// it), sends, receives and adds up; the other threads take the chunks in the
-// drawing order, place their points in their boxes and bins, and evaluate
-// rank 0's own chunks, one thread a chunk. The points and the sums are those
-// of lead(), bit for bit: only who places which point changes.
+// it), sends, receives and adds up; the other threads place the chunks'
+// points in their boxes and bins, the workers' chunks first (a worker waits
+// for them), and evaluate rank 0's own chunks, one thread a chunk. The main
+// thread keeps twice as many own chunks drawn and not taken as the team has
+// threads, so that the placing threads find work while it is busy. The
+// points and the sums are those of lead(), bit for bit: only who places
+// which point changes.
 void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Batch& batch,
                              std::vector<double>& fx) const {
   const int ranks = job_.size();
@@ -405,12 +445,12 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
   auto worker_boxes = [&](std::int64_t drawn_points) {
     const std::int64_t left = sampler.boxes_left() * npg;
     std::int64_t points = std::min(left / (kGuide * ranks),
-                                   std::max(kStartPointsPerThread * g * threads_, drawn_points / ranks));
+                                   std::max(kStartPointsPerThread * threads_, drawn_points / ranks));
     points = std::max(points, kMinPointsPerThread * g * threads_);
     return std::max<std::int64_t>(1, (points + npg - 1) / npg);
   };
   // Rank 0's own chunks are evaluated on one thread each.
-  const std::int64_t own_boxes = std::max<std::int64_t>(1, (kSlicePointsPerThread * g + npg - 1) / npg);
+  const std::int64_t own_boxes = std::max<std::int64_t>(1, (kTeamOwnPoints + npg - 1) / npg);
   const std::int64_t least_worker =
       std::max<std::int64_t>(1, (kMinPointsPerThread * g * threads_ + npg - 1) / npg);
   // Every chunk but the last has at least this many boxes.
@@ -422,9 +462,9 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
   if (fx.size() < batch.size()) fx.resize(batch.size());
   const std::int32_t ndim = batch.ndim();
 
-  alignas(64) std::atomic<std::int64_t> published{0};  // chunks whose numbers are taken
-  alignas(64) std::atomic<std::int64_t> claimed{0};    // chunks taken by a placing thread
-  alignas(64) std::atomic<bool> closed{false};         // no chunk is drawn any more
+  ChunkQueue for_workers(team.size());  // the workers' chunks whose numbers are taken
+  ChunkQueue for_rank0(team.size());    // rank 0's likewise
+  alignas(64) std::atomic<bool> closed{false};  // no chunk is drawn any more
   std::exception_ptr fault;                            // of the main thread
 
   // Places (and for rank 0 evaluates) chunk k, whose numbers are taken.
@@ -440,14 +480,24 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
     }
     t.ready.store(true, std::memory_order_release);
   };
+  // The next chunk to place, a worker's first; -1 when there is none.
+  auto next_chunk = [&] {
+    const std::int64_t k = for_workers.take();
+    return k >= 0 ? k : for_rank0.take();
+  };
   auto place_chunks = [&] {
-    for (;;) {
-      const std::int64_t k = claimed.fetch_add(1);
-      for (int spin = 0; published.load(std::memory_order_acquire) <= k; ++spin) {
-        if (closed.load(std::memory_order_acquire) && published.load(std::memory_order_acquire) <= k) return;
-        if (spin >= kWaitSpins) std::this_thread::yield();
+    for (int spin = 0;;) {
+      // Closed before the look at the queues: then nothing more will come.
+      const bool last = closed.load(std::memory_order_acquire);
+      const std::int64_t k = next_chunk();
+      if (k >= 0) {
+        work(k);
+        spin = 0;
+      } else if (last) {
+        return;
+      } else if (++spin >= kWaitSpins) {
+        std::this_thread::yield();
       }
-      work(k);
     }
   };
 
@@ -457,7 +507,7 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
       place_chunks();
     } else {
       const bool alone = omp_get_num_threads() < 2;
-      const std::int64_t ahead = std::max(1, omp_get_num_threads() - 1) + 1;
+      const std::int64_t ahead = 2 * std::int64_t{omp_get_num_threads()};
       try {
         std::vector<int> held(static_cast<std::size_t>(ranks), 0);
         std::vector<std::int64_t> unsent;  // workers' chunks not sent yet
@@ -484,7 +534,7 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
           c.done = false;
           drawn_points += take * npg;
           ++drawn;
-          published.store(drawn, std::memory_order_release);
+          (owner == 0 ? for_rank0 : for_workers).push(drawn - 1);
           return drawn - 1;
         };
         auto close = [&] {
@@ -527,8 +577,8 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
               news = true;
             }
           }
-          // Enough of rank 0's own chunks for every placing thread.
-          while (more() && static_cast<std::int64_t>(own.size()) < ahead) {
+          // Enough of rank 0's own chunks for the placing threads.
+          while (more() && for_rank0.waiting() < ahead) {
             own.push_back(draw(own_boxes, 0));
             news = true;
           }
@@ -592,8 +642,7 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
           }
           // Nothing to send, take in or add up: the main thread places (and
           // evaluates) the next chunk itself, if no other thread has taken it.
-          std::int64_t k = claimed.load();
-          if (k < drawn && claimed.compare_exchange_strong(k, k + 1)) {
+          if (const std::int64_t k = next_chunk(); k >= 0) {
             work(k);
             idle = 0;
           } else if (++idle >= kIdlePasses) {
