@@ -19,7 +19,8 @@ new_run "$work/full" "$CARD"
 #   report: none (no report, an existing one untouched), some (a prefix with
 #   at least one block), kept (whatever stands there, but no temporary file);
 #   with two threads rank 0 places and evaluates on its other thread, and its
-#   failures come from there
+#   failures come from there; with four, a worker's points fail on any of its
+#   threads, its main thread included, in the middle of the iteration's team
 cases=(
   "1:error;5;MPI rank 1 of 3: test fault: the integrand fails on MPI rank 1;none"
   "2:error:40;5;MPI rank 2 of 3: test fault: the integrand fails on MPI rank 2;some"
@@ -32,6 +33,8 @@ cases=(
   "0:error;5;test fault: the integrand fails on MPI rank 0;none;2"
   "0:error:40;5;test fault: the integrand fails on MPI rank 0;some;2"
   "2:error:40;5;MPI rank 2 of 3: test fault: the integrand fails on MPI rank 2;some;2"
+  "1:error:40;5;MPI rank 1 of 3: test fault: the integrand fails on MPI rank 1;some;4"
+  "1:error;5;MPI rank 1 of 3: test fault: the integrand fails on MPI rank 1;none;4"
 )
 for c in "${cases[@]}"; do
   IFS=';' read -r fault want_status want_message want_report threads <<<"$c"
