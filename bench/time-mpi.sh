@@ -26,12 +26,13 @@
 #   (0.04 s and 0.23 s on one core), all shared among the ranks.
 # - threads: with --hybrid, each program on one rank of 8 threads against 2 ranks
 #   of 4 threads (each rank bound to its 4 cores). The classic program's
-#   ranks of several threads take chunks RUXA_MPI_GRAIN times larger (default
-#   8; 1 is the chunking of one-thread ranks), to weigh against waking the
-#   rank's sleeping threads for every chunk. Waking them is most of what 2 x 4
-#   still loses on idle cores: GOMP_SPINCOUNT=100000 in the environment (the
-#   threads spin that long before they sleep) took the long scan from 0.72 s
-#   to 0.63 s against 0.56-0.57 s for 1 x 8; on busy cores spinning costs more.
+#   ranks of several threads keep one team of threads for a whole VEGAS
+#   iteration, so that no chunk wakes sleeping threads; their workers' chunks
+#   are at least RUXA_MPI_GRAIN times those of one-thread ranks per thread
+#   (default 4; 1 is the chunking of one-thread ranks). On idle cores the long
+#   scan takes 0.58 s on 2 x 4 against 0.54 s on 1 x 8 (0.93); with a parallel
+#   region per chunk on the workers it took 0.69-0.71 s (0.79-0.81), 0.63 s
+#   with GOMP_SPINCOUNT=100000 in the environment.
 # Usage: bench/time-mpi.sh [--long] [--no-skewed] [--no-xs] [--no-classic] [--no-ranks] [--no-ceiling] [--hybrid]
 #          [MPI build folder, or a folder holding the two programs (default build-mpi)] [rank counts (default "1 2 4 8")]
 # Environment: REPEAT (runs per count), CPUS (the cores to run on, e.g. 3-10:
