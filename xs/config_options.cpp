@@ -59,6 +59,8 @@ const OptionSpec kOptions[] = {
     {"csv", "", "write CSV to FILE, or - for standard output"},
     {"fiducial", "", "FILE or PRESET: LO/NLO cross sections inside fiducial cuts and their histograms (event Monte Carlo): a TOML FILE with a [fiducial] table and [[histogram]] entries, or a preset stxs, zllh, znnh, wlnh"},
     {"fiducial-csv", "", "write the fiducial totals and histogram bins as CSV to FILE, or - for standard output"},
+    {"events", "", "with --fiducial: write weighted events of the fiducial Monte Carlo to FILE (HepMC3 ASCII), drawn from the final grids; one result row only"},
+    {"events-count", "10000", "points drawn per event integrand for --events (1 ... 1e8)"},
 };
 
 }  // namespace
