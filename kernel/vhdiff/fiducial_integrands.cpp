@@ -404,6 +404,11 @@ double BornLikeIntegrand::evaluate(std::span<const double> x, double jacobian, s
   return (m_.nlo ? pt.w.nlo[0][0] : pt.w.lo[0][0]) / jacobian;
 }
 
+bool BornLikeIntegrand::channel_split(std::span<const double> x, double jacobian, ChannelSplit& split) const {
+  Point pt;
+  return weigh(x, jacobian, pt, &split);
+}
+
 int BornLikeIntegrand::events(std::span<const double> x, double jacobian, double r, EventGroup& out) const {
   out.n = 0;
   Point pt;
@@ -668,6 +673,11 @@ double RealIntegrand::evaluate(std::span<const double> x, double jacobian, std::
   for (int e = 0; e < kMaxEvents; ++e)
     if (pt.pass[e]) t += pt.w.nlo[0][e];
   return t / jacobian;
+}
+
+bool RealIntegrand::channel_split(std::span<const double> x, double jacobian, ChannelSplit& split) const {
+  Point pt;
+  return weigh(x, jacobian, pt, &split);
 }
 
 int RealIntegrand::events(std::span<const double> x, double jacobian, double r, EventGroup& out) const {

@@ -189,6 +189,10 @@ class BornLikeIntegrand final : public EventIntegrand {
   // with the weights evaluate adds, of one flavour channel chosen with `r`
   // in [0, 1) (fiducial_events.hpp); returns their number (0: none).
   int events(std::span<const double> x, double jacobian, double r, EventGroup& out) const;
+  // The point's weights split by flavour channel, as events chooses among
+  // them (false: nothing passes); their sum over the channels is what
+  // evaluate records.
+  bool channel_split(std::span<const double> x, double jacobian, ChannelSplit& split) const;
 
  private:
   struct Point;
@@ -230,6 +234,7 @@ class RealIntegrand final : public EventIntegrand {
   // As BornLikeIntegrand::events: the real event and the dipoles' mapped
   // Born events inside the cuts, one flavour channel.
   int events(std::span<const double> x, double jacobian, double r, EventGroup& out) const;
+  bool channel_split(std::span<const double> x, double jacobian, ChannelSplit& split) const;
 
  private:
   struct Point;
