@@ -313,11 +313,13 @@ bool BornLikeIntegrand::weigh(std::span<const double> x, double jacobian, Point&
   if (!pt.pass[0]) return false;
 
   const double mu0 = central_scale(m_, std::sqrt(shat));
-  pt.fr = fr;
-  pt.p1 = p1;
-  pt.p2 = p2;
-  pt.ev = ev;
-  pt.mu0 = mu0;
+  if (split != nullptr) {  // the kinematics of the events
+    pt.fr = fr;
+    pt.p1 = p1;
+    pt.p2 = p2;
+    pt.ev = ev;
+    pt.mu0 = mu0;
+  }
   const double c = ev.weight * c_max / (2.0 * shat) * fr.jacobian * kGev2Pb;
   const vh::ScaleSet& sc = m_.scales;
   const std::size_t nl = m_.lines.size();
@@ -535,13 +537,15 @@ bool RealIntegrand::weigh(std::span<const double> x, double jacobian, Point& pt,
 
   const double shat = fr.x1 * fr.x2 * ecm2_;
   const double mu0 = central_scale(m_, std::sqrt(m2(ev.vh.l + ev.vh.lb + ev.vh.h)));
-  pt.fr = fr;
-  pt.p1 = p1;
-  pt.p2 = p2;
-  pt.ev = ev;
-  pt.ma = ma;
-  pt.mb = mb;
-  pt.mu0 = mu0;
+  if (split != nullptr) {  // the kinematics of the events
+    pt.fr = fr;
+    pt.p1 = p1;
+    pt.p2 = p2;
+    pt.ev = ev;
+    pt.ma = ma;
+    pt.mb = mb;
+    pt.mu0 = mu0;
+  }
   const double c = ev.weight / (2.0 * shat) * fr.jacobian * kGev2Pb / (fr.x1 * fr.x2) * jacobian;
   const double gs2 = 4.0 * kPi;  // alpha_s = 1: each pair multiplies by its own
   const VhFinal& fin = ev.vh;
