@@ -22,9 +22,10 @@
 // leptons, neutrinos, b, bbar and extra parton with status 1, so that a jet
 // finder run on the final-state particles (FastJet, Rivet's FinalState)
 // clusters the partons. The lepton flavour is the electron's. Attributes:
-//   GenCrossSection: the row's fiducial cross section and error per named
-//     weight (known before the events are written), the events written so
-//     far and the points drawn so far;
+//   GenCrossSection: the row's fiducial cross section and error of each
+//     named weight (the run's final estimate, known before the events are
+//     written; HepMC3 3.1.2 writes the first weight's for every weight), the
+//     events written so far and the points drawn so far;
 //   ruxa_point (long): the point number in drawing order; the events of one
 //     point (a real emission and its dipoles' counter-events) share it, and
 //     should be filled together (their weights cancel in the soft and
