@@ -46,6 +46,14 @@ FiducialRequest request(VhChannel channel, const char* preset) {
   return r;
 }
 
+// Electric charge in units of e/3 of the partons and bosons of an event.
+int charge3(int pdg) {
+  const int a = std::abs(pdg), s = pdg < 0 ? -1 : 1;
+  if (a >= 1 && a <= 5) return s * (a % 2 == 1 ? -1 : 2);
+  if (a == 24) return 3 * s;
+  return 0;
+}
+
 FourVector sum_out(const WeightedEvent& e) {
   FourVector s = e.decayed ? e.lepton.p + e.antilepton.p + e.b.p + e.bbar.p : e.v.p + e.h.p;
   if (e.has_parton) s = s + e.parton.p;
@@ -115,6 +123,10 @@ int check_points(const Integrand& f, const FiducialModel& m, std::uint64_t seed)
           EXPECT_NEAR(ev.lo[k], split.c[c].w.lo[k][slot] * inverse_p, 1e-13 * total_abs * inverse_p);
           EXPECT_NEAR(ev.nlo[k], split.c[c].w.nlo[k][slot] * inverse_p, 1e-13 * total_abs * inverse_p);
         }
+        EXPECT_EQ(charge3(ev.incoming[0].pdg) + charge3(ev.incoming[1].pdg),
+                  charge3(ev.v.pdg) + (ev.has_parton ? charge3(ev.parton.pdg) : 0))
+            << ev.incoming[0].pdg << " " << ev.incoming[1].pdg << " -> " << ev.v.pdg << " " << ev.parton.pdg;
+        EXPECT_EQ(ev.has_parton, ev.term == EventTerm::real);
         const FourVector in = ev.incoming[0].p + ev.incoming[1].p, out = sum_out(ev);
         const double tol = 1e-10 * in.e;
         EXPECT_NEAR(in.e, out.e, tol);
