@@ -153,6 +153,39 @@ TEST(FiducialEvents, ChannelsAddUpToTheRecordsAndEachIsChosenWithItsShare) {
   }
 }
 
+// With the parton close to hadron A's beam, each channel's real emission is
+// cancelled by its own dipoles (the quark's gluon emission in q qbar, the
+// gluon's splitting in g q and g qbar; the channels with the gluon from B
+// are not singular there and small): a weight given to the wrong channel
+// leaves a residual of the size of the real.
+TEST(FiducialEvents, RealAndDipolesCancelChannelByChannelAlongABeam) {
+  const FakeProton pdf;
+  for (const auto& [ch, preset] : {std::pair{VhChannel::z, "zllh"}, std::pair{VhChannel::wminus, "wlnh"}}) {
+    const FiducialModel m = fiducial_model(request(ch, preset));
+    const RealIntegrand real(m, pdf, kAlphas);
+    std::mt19937_64 rng(21);
+    std::uniform_real_distribution<double> u01(0.0, 1.0);
+    int checked = 0;
+    for (int n = 0; n < 20000 && checked < 30; ++n) {
+      std::vector<double> x(static_cast<std::size_t>(real.dimensions()));
+      for (double& v : x) v = u01(rng);
+      x[3] = 1.0 - 1e-2;  // theta ~ 3e-4 from hadron A's direction (collinear_power 2)
+      ChannelSplit split;
+      if (!real.channel_split(x, 1.0, split)) continue;
+      double r_abs = 0.0, residual = 0.0;
+      for (std::size_t c = 0; c < split.n; ++c) {
+        const auto& w = split.c[c].w.nlo[0];
+        r_abs += std::fabs(w[0]);
+        residual += std::fabs(w[0] + w[1] + w[2]);
+      }
+      if (r_abs == 0.0) continue;  // the real event outside the cuts
+      ++checked;
+      EXPECT_LT(residual, 1e-2 * r_abs) << preset << " point " << n;
+    }
+    EXPECT_GE(checked, 30) << preset;
+  }
+}
+
 // The group variance of a pass: per point the squared sum of its events.
 struct PassSums final : FiducialEventSink {
   std::size_t np = 0;
