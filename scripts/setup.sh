@@ -22,6 +22,7 @@ packages=(
   pybind11-dev python3-dev python3-pytest   # the Python module ruxa and its tests
   bc                                   # timing scripts
   libopenmpi-dev openmpi-bin           # the optional MPI build (RUXA_MPI=ON)
+  libhepmc3-dev                        # ruxa-xs --events: weighted events as HepMC3 files
 )
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14   # sanitizers, libFuzzer, ThreadSanitizer

@@ -296,6 +296,12 @@ void apply(RunConfig& c, Given& given, const std::string& key, const std::string
   else if (key == "fiducial") {
     c.fiducial = fiducial_from_argument(where, v);
     c.fiducial_source = fiducial_source_text(v);
+  } else if (key == "events") {
+    if (v.empty()) throw UsageError(where + ": give the HepMC3 file of the weighted events");
+    if (v == "-") throw UsageError(where + ": the weighted events are written to a file, not to standard output (-)");
+    c.events = v;
+  } else if (key == "events-count") {
+    c.events_count = integer(where, v, 1, 100000000);
   } else if (key == "fiducial-csv") {
     if (v.empty()) throw UsageError(where + ": give the CSV file of the fiducial histograms, or - for standard output");
     c.fiducial_csv = v;

@@ -75,6 +75,10 @@ struct RunConfig {
   std::optional<vhdiff::FiducialSetup> fiducial;
   std::string fiducial_source;
   std::string fiducial_csv;  // the histograms as CSV (empty: none; "-": standard output)
+  // Weighted events of the fiducial Monte Carlo (--events FILE, HepMC3
+  // ASCII; empty: none) and the points drawn per integrand for them.
+  std::string events;
+  long long events_count = 10000;
   // The target relative error of the central fiducial NLO total (LO total at
   // LO): --precision when given, else kFiducialPrecision.
   double fiducial_precision = 1e-3;

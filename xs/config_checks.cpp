@@ -9,6 +9,7 @@
 
 #include "common/number_text.hpp"
 #include "xs/config_parse.hpp"
+#include "xs/fiducial_events_file.hpp"
 #include "xs/ggzh_channel.hpp"
 
 namespace ruxa::xs::detail {
@@ -54,6 +55,28 @@ void check_outputs(const RunConfig& c) {
 // The fiducial analysis: what goes with it, its precision and its CSV.
 namespace {
 
+// --events: one result row (the sum of its weights is that row's cross
+// section), a file of its own, a build with HepMC3.
+void check_events(const RunConfig& c, const std::string& where) {
+  if (!hepmc_available()) {
+    throw UsageError(where + " " + c.events +
+                     ": this ruxa-xs was built without HepMC3 (install Debian's libhepmc3-dev and configure again)");
+  }
+  const std::size_t rows = c.energies.size() * c.masses.size() * c.processes.size();
+  if (rows != 1) {
+    throw UsageError(where + " " + c.events + ": the weighted events of one result row, but the run has " +
+                     number_text(static_cast<long long>(rows)) + " (" + number_text(static_cast<long long>(c.processes.size())) +
+                     " processes, " + number_text(static_cast<long long>(c.masses.size())) + " Higgs masses, " +
+                     number_text(static_cast<long long>(c.energies.size())) +
+                     " energies); give one --process, --mh and --sqrts");
+  }
+  for (const std::string* other : {&c.json, &c.csv, &c.plot, &c.fiducial_csv}) {
+    if (same_destination(c.events, *other)) {
+      throw UsageError(where + " " + c.events + " names the destination of --json, --csv, --plot or --fiducial-csv");
+    }
+  }
+}
+
 void check_fiducial(RunConfig& c, const Given& given) {
   auto has = [&](const char* k) { return given.count(k) != 0; };
   auto at = [&](const char* k) { return given.at(k); };
@@ -61,8 +84,14 @@ void check_fiducial(RunConfig& c, const Given& given) {
     throw UsageError(at("fiducial") + " contradicts the fiducial tables of the run file (" + at("fiducial-table") +
                      "); give one of them");
   }
+  if (has("events-count") && !has("events")) {
+    throw UsageError(at("events-count") + ": the points of the weighted events, but --events is not given");
+  }
   if (!c.fiducial_run()) {
     if (has("fiducial-csv")) throw UsageError(at("fiducial-csv") + ": the fiducial histograms, but --fiducial is not given");
+    if (has("events")) {
+      throw UsageError(at("events") + ": weighted events of the fiducial Monte Carlo, but --fiducial is not given");
+    }
     return;
   }
   const std::string fid = has("fiducial") ? at("fiducial") : at("fiducial-table");
@@ -86,6 +115,7 @@ void check_fiducial(RunConfig& c, const Given& given) {
   }
   c.fiducial_precision = has("precision") ? c.precision : kFiducialPrecision;
   c.fiducial_iterations = has("iterations") ? c.iterations : kFiducialIterations;
+  if (has("events")) check_events(c, at("events"));
   if (c.fiducial_csv.empty()) return;
   for (const std::string* other : {&c.json, &c.csv, &c.plot}) {
     if (same_destination(c.fiducial_csv, *other)) {

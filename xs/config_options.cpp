@@ -59,6 +59,8 @@ const OptionSpec kOptions[] = {
     {"csv", "", "write CSV to FILE, or - for standard output"},
     {"fiducial", "", "FILE or PRESET: LO/NLO cross sections inside fiducial cuts and their histograms (event Monte Carlo): a TOML FILE with a [fiducial] table and [[histogram]] entries, or a preset stxs, zllh, znnh, wlnh"},
     {"fiducial-csv", "", "write the fiducial totals and histogram bins as CSV to FILE, or - for standard output"},
+    {"events", "", "with --fiducial: write weighted events of the fiducial Monte Carlo to FILE (HepMC3 ASCII), drawn from the final grids; one result row only"},
+    {"events-count", "10000", "points drawn per event integrand for --events (1 ... 1e8)"},
 };
 
 }  // namespace
@@ -114,7 +116,9 @@ ParsedArgs parse_args(int argc, const char* const* argv) {
       "event VEGAS on all ranks, every scale pair on the same events, until the central total's relative error is\n"
       "--precision (default 1e-3) or --iterations (default 40) of --calls points have run; ZH with --ggzh on\n"
       "adds g g -> Z H; the digits do not depend on --threads. Not with --card, --distribution, --integrator\n"
-      "vegas, --scale classic or --sw2.\n"
+      "vegas, --scale classic or --sw2. --events FILE then draws --events-count points per integrand from the\n"
+      "final grids and writes their events inside the cuts, weighted (one named weight per order and scale pair,\n"
+      "summing to the fiducial cross sections), as HepMC3 ASCII; one result row only.\n"
       "Exit status: 0 success, 2 a bad option, run-file entry or card, 3 parton densities or files (reading or\n"
       "writing, a full standard output), 4 integration (no finite result; with --strict a precision not reached),\n"
       "1 anything else.");

@@ -306,6 +306,19 @@ void fiducial_json(const RunConfig& c, const RunResults& r, json& top) {
   if (c.pdf_uncertainty || !c.alphas_down.empty()) notes.push_back(kCentralMemberOnly);
   if (fiducial_with_ggzh(c)) notes.push_back(kGgzhAdded);
   f["notes"] = notes;
+  if (r.events) {
+    const EventsSummary& e = *r.events;
+    json sums = json::object();
+    for (std::size_t i = 0; i < e.names.size(); ++i) sums[e.names[i]] = json_number(e.sums[i]);
+    f["events"] = {{"file", e.file},
+                   {"format", "HepMC3 ASCII"},
+                   {"points_per_integrand", e.points_per_integrand},
+                   {"points", e.points},
+                   {"events", e.events},
+                   {"groups", e.groups},
+                   {"weight_names", e.names},
+                   {"sum_of_weights", sums}};
+  }
   top["fiducial"] = f;
 }
 

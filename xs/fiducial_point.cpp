@@ -126,7 +126,8 @@ double fiducial_achieved(const RunConfig& c, const vhdiff::FiducialResult& r) {
 }
 
 void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<double(double)> alphas, int threads,
-                       std::vector<ProcessResult>& rows, EventChunkExecutor* executor) {
+                       std::vector<ProcessResult>& rows, EventChunkExecutor* executor,
+                       std::vector<FiducialChannelGrids>* grids) {
   // The event Monte Carlo parallelises inside each run with TBB; its chunked
   // sums keep the digits whatever the number of threads.
   const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
@@ -148,7 +149,9 @@ void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<dou
 #else
       if (gg) throw UsageError("--ggzh on: this build has no g g -> Z H channel (configured with RUXA_GGZH=OFF)");
 #endif
-      it = done.emplace(key, vhdiff::run_fiducial(q, pdf.densities(), alphas)).first;
+      FiducialChannelGrids g{mh, ch, {}};
+      it = done.emplace(key, vhdiff::run_fiducial(q, pdf.densities(), alphas, grids ? &g.grids : nullptr)).first;
+      if (grids != nullptr) grids->push_back(std::move(g));
     }
     return it->second;
   };
@@ -166,6 +169,39 @@ void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<dou
     }
     row.fiducial = std::move(r);
   }
+}
+
+long long fiducial_event_pass(const RunConfig& c, const PdfSource& pdf, FunctionRef<double(double)> alphas,
+                              int threads, const std::vector<FiducialChannelGrids>& grids, long long points,
+                              vhdiff::FiducialEventSink& sink) {
+  const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+  long long drawn = 0;
+  for (const FiducialChannelGrids& g : grids) {
+    vhdiff::FiducialRequest q = fiducial_request(c, g.mh, g.channel);
+    const bool gg = g.channel == vhdiff::VhChannel::z && c.with_ggzh(Process::z);
+#ifdef RUXA_WITH_GGZH
+    std::optional<ggzh::GgzhAddedProcess> added;
+    if (gg) {
+      added.emplace(q, c.mt, c.mb, pdf.densities(), alphas);
+      q.added = &*added;
+    }
+#else
+    if (gg) throw UsageError("--ggzh on: this build has no g g -> Z H channel (configured with RUXA_GGZH=OFF)");
+#endif
+    // The point numbers of the sink run on over the channels.
+    struct Offset final : vhdiff::FiducialEventSink {
+      vhdiff::FiducialEventSink& to;
+      long long first;
+      Offset(vhdiff::FiducialEventSink& t, long long f) : to(t), first(f) {}
+      void group(const vhdiff::EventGroup& e) override {
+        vhdiff::EventGroup shifted = e;
+        shifted.point += first;
+        to.group(shifted);
+      }
+    } offset(sink, drawn);
+    drawn += vhdiff::fiducial_events(q, g.grids, pdf.densities(), alphas, points, offset);
+  }
+  return drawn;
 }
 
 std::vector<std::string> fiducial_warnings(const RunConfig& c) {

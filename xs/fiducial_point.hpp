@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/function_ref.hpp"
+#include "kernel/vhdiff/fiducial_events.hpp"
 #include "kernel/vhdiff/fiducial_run.hpp"
 #include "xs/config.hpp"
 #include "xs/pdf_source.hpp"
@@ -16,6 +17,7 @@
 namespace ruxa::xs {
 
 struct ProcessResult;
+struct FiducialChannelGrids;
 
 // The order of the fiducial numbers: LO at LO, NLO at NLO and NNLO.
 vhdiff::FiducialOrder fiducial_order(const RunConfig& c);
@@ -38,8 +40,18 @@ double fiducial_achieved(const RunConfig& c, const vhdiff::FiducialResult& r);
 
 // Runs the fiducial part of every row on `threads` threads (the digits do not depend on it);
 // with `executor` (MPI: every process calls this alike) its chunks are evaluated there.
+// With `grids`, each channel's final grids are added there (--events).
 void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<double(double)> alphas, int threads,
-                       std::vector<ProcessResult>& rows, EventChunkExecutor* executor = nullptr);
+                       std::vector<ProcessResult>& rows, EventChunkExecutor* executor = nullptr,
+                       std::vector<FiducialChannelGrids>* grids = nullptr);
+
+// The weighted events of the channels in `grids` (in their order, each
+// channel's request and added process as run_fiducial_rows made them),
+// `points` points per integrand, on `threads` threads (the events do not
+// depend on it). Returns the points drawn.
+long long fiducial_event_pass(const RunConfig& c, const PdfSource& pdf, FunctionRef<double(double)> alphas,
+                              int threads, const std::vector<FiducialChannelGrids>& grids, long long points,
+                              vhdiff::FiducialEventSink& sink);
 
 // The warnings of a fiducial run (NNLO computed at NLO), without line ends.
 std::vector<std::string> fiducial_warnings(const RunConfig& c);

@@ -15,6 +15,7 @@
 #include "xs/config.hpp"
 #include "xs/exit_status.hpp"
 #include "xs/extras.hpp"
+#include "xs/fiducial_events_file.hpp"
 #include "xs/fiducial_output.hpp"
 #include "xs/fiducial_point.hpp"
 #include "xs/output.hpp"
@@ -59,6 +60,7 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
     check_destination(c.csv, "--csv");
     check_destination(c.plot, "--plot");
     check_destination(c.fiducial_csv, "--fiducial-csv");
+    check_destination(c.events, "--events");
     if (!c.card.empty()) {
       // Under MPI every rank runs the card (its points are not shared); rank 0 writes.
       const CardResults r = run_card(c.card, usable_threads(c), std::cerr);
@@ -96,6 +98,8 @@ int xs_main(int argc, char** argv, PointShare* share, bool writes) {
     settle_convergence(c, r);
     // The time of everything up to the outputs: options, densities, points, uncertainties, distribution.
     r.wall_time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The weighted events after the integration, on this process alone.
+    if (!c.events.empty()) write_fiducial_events(c, pdf, r);
 
     if (c.json != "-" && c.csv != "-" && c.fiducial_csv != "-") write_standard_output(table_text(c, pdf.info(), r));
     const std::string json = json_text(c, pdf.info(), r);

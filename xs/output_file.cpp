@@ -10,7 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 #include "common/error.hpp"
 
@@ -145,6 +150,95 @@ int write_all(int fd, const std::string& text) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream buffer over a file descriptor: 64 KiB at a time, the errno of the
+// first failed write kept (the stream goes bad then).
+class FdBuffer final : public std::streambuf {
+ public:
+  explicit FdBuffer(int fd) : fd_(fd), buf_(1 << 16) { setp(buf_.data(), buf_.data() + buf_.size()); }
+  int error() const { return error_; }
+  bool drain() {
+    const std::string chunk(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(buf_.data(), buf_.data() + buf_.size());
+    if (error_ == 0) error_ = write_all(fd_, chunk);
+    return error_ == 0;
+  }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(ch);
+      pbump(1);
+    }
+    return traits_type::not_eof(ch);
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  int fd_;
+  std::vector<char> buf_;
+  int error_ = 0;
+};
+
+}  // namespace
+
+struct StreamedOutput::State {
+  std::string file;
+  const char* option;
+  std::unique_ptr<Temporary> tmp;  // a regular file
+  int direct = -1;                 // a destination written straight through
+  std::unique_ptr<FdBuffer> buf;
+  std::unique_ptr<std::ostream> out;
+};
+
+StreamedOutput::StreamedOutput(const std::string& file, const char* option) : s_(std::make_unique<State>()) {
+  s_->file = file;
+  s_->option = option;
+  if (file == "-") throw IoError(std::string(option) + ": standard output (-) is not taken; give a file");
+  struct stat st {};
+  int fd = -1;
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) throw IoError(std::string(option) + " " + file + ": is a folder, not a file");
+    s_->direct = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (s_->direct < 0) throw IoError(std::string(option) + " " + file + ": cannot write to it (" + std::strerror(errno) + ")");
+    fd = s_->direct;
+  } else {
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    s_->tmp = std::make_unique<Temporary>(file, folder, name, option);
+    fd = s_->tmp->fd();
+  }
+  s_->buf = std::make_unique<FdBuffer>(fd);
+  s_->out = std::make_unique<std::ostream>(s_->buf.get());
+}
+
+StreamedOutput::~StreamedOutput() {
+  if (s_ && s_->direct >= 0) ::close(s_->direct);
+}
+
+std::ostream& StreamedOutput::stream() { return *s_->out; }
+
+void StreamedOutput::publish() {
+  s_->out->flush();
+  s_->buf->drain();
+  const int e = s_->buf->error();
+  if (s_->direct >= 0) {
+    const int fd = s_->direct;
+    s_->direct = -1;
+    int ce = ::close(fd) != 0 ? errno : 0;
+    if (e != 0 || ce != 0) {
+      throw IoError(std::string(s_->option) + " " + s_->file + ": cannot write to it (" + std::strerror(e != 0 ? e : ce) +
+                    ")");
+    }
+    return;
+  }
+  if (e != 0 || !*s_->out) s_->tmp->fail("cannot write the file", e != 0 ? e : EIO);
+  s_->tmp->publish();
+}
 
 void write_standard_output(const std::string& text) {
   const int e = write_all(STDOUT_FILENO, text);

@@ -171,7 +171,7 @@ RunResults run(const RunConfig& c, const PdfSource& pdf, const Progress& progres
   }
   if (c.fiducial_run()) {
     const auto alphas = [&coupling](double q) { return coupling.alphas(q); };
-    run_fiducial_rows(c, pdf, alphas, out.threads, out.rows, events);
+    run_fiducial_rows(c, pdf, alphas, out.threads, out.rows, events, c.events.empty() ? nullptr : &out.fiducial_grids);
   }
   for (const Task& t : tasks) {
     out.evaluations += t.result.evaluations;

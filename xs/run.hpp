@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernel/nnlo/coefficients.hpp"
+#include "kernel/vhdiff/fiducial_events.hpp"
 #include "kernel/vhdiff/fiducial_run.hpp"
 #include "xs/config.hpp"
 #include "xs/extras.hpp"
@@ -45,6 +46,26 @@ struct ProcessResult {
   std::optional<vhdiff::FiducialResult> fiducial;
 };
 
+// The final grids of one channel's fiducial Monte Carlo, kept for --events.
+struct FiducialChannelGrids {
+  double mh = 0.0;
+  vhdiff::VhChannel channel = vhdiff::VhChannel::z;
+  vhdiff::FiducialGrids grids;
+};
+
+// What --events wrote: the file, the points drawn per integrand and in all,
+// the events and groups (points with an event) written, and per named
+// weight (in the file's order) its name and the sum of the weights.
+struct EventsSummary {
+  std::string file;
+  long long points_per_integrand = 0;
+  long long points = 0;
+  long long events = 0;
+  long long groups = 0;
+  std::vector<std::string> names;
+  std::vector<double> sums;  // pb
+};
+
 struct RunResults {
   std::vector<ProcessResult> rows;  // by mass, then in the order of --process
   std::size_t evaluations = 0;
@@ -57,6 +78,9 @@ struct RunResults {
   double alphas_mz = 0.0;  // alpha_s(MZ) of the coupling used
   double lambda5 = 0.0;    // Lambda_5 of --alphas running, else 0
   RunExtras extras;        // uncertainties and distribution, when asked for
+  // --events: the grids of every fiducial channel run, then what was written.
+  std::vector<FiducialChannelGrids> fiducial_grids;
+  std::optional<EventsSummary> events;
 };
 
 // Progress: points done, points in all, seconds so far.

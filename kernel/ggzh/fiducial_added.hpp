@@ -4,6 +4,7 @@
 // the branching ratios of its cuts and adds to its highest order.
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,7 @@ class GgzhAddedProcess final : public vhdiff::AddedProcess {
 
   int dimensions() const override { return FiducialPoints::kAxes; }
   bool point(std::span<const double> u, vhdiff::FiducialEvent& event, std::span<double> weights) const override;
+  std::array<int, 2> incoming() const override { return {21, 21}; }
 
  private:
   FiducialPoints points_;

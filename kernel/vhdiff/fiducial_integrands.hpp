@@ -66,6 +66,7 @@
 #include "integration/event_vegas.hpp"
 #include "kernel/vh/scales.hpp"
 #include "kernel/vhdiff/fiducial.hpp"
+#include "kernel/vhdiff/fiducial_events.hpp"
 #include "kernel/vhdiff/fiducial_run.hpp"
 #include "kernel/vhdiff/hadronic.hpp"
 #include "kernel/vhdiff/histogram.hpp"
@@ -128,8 +129,8 @@ struct FiducialModel {
 // Throws SettingError naming the value for a request that cannot run.
 FiducialModel fiducial_model(const FiducialRequest& request);
 
-// Events of one point: the real one and the two dipoles' mapped events.
-inline constexpr int kMaxEvents = 3;
+// Flavour lines of a run at most (W: u, c with d, s, b; Z: d, u, s, c, b).
+inline constexpr std::size_t kMaxLines = 8;
 // Real-emission points with a parton closer to a beam or softer than
 // v~ = p_a.k/p_a.p_b < kTechnicalCut for either emitter are dropped: there
 // the real and the dipoles cancel to rounding, and what is left out is of
@@ -154,6 +155,28 @@ void enter_point(const RecordLayout& layout, const std::vector<HistogramSpec>& h
 // an event failing one of them is not clustered (passed = false).
 Analysed analysed(const FiducialEvent& ev, const FiducialCuts& cuts);
 
+// The weights of a point split by flavour channel, for the events pass:
+// per channel the PDG ids of the incoming partons and of the extra parton
+// of each event, and its weight per pair, order and event (pb times the
+// Jacobian). The Born-like integrand has 2 channels per line (quark from
+// hadron A or from B), the real emission 6 (q qbar, qbar q, q g, g q,
+// qbar g, g qbar).
+struct ChannelSplit {
+  static constexpr std::size_t kMaxChannels = 6 * kMaxLines;
+  struct Channel {
+    std::array<std::array<int, 2>, kMaxEvents> incoming{};
+    int parton = 0;  // the real event's extra parton (0: none)
+    PointWeights w;
+  };
+  std::size_t n = 0;
+  std::array<Channel, kMaxChannels> c;
+};
+
+// Chooses the channel of `split` for r in [0, 1) with probability
+// proportional to the sum of |w| over its events 0 ... n-1, every pair
+// (`pairs`) and order; returns it with 1/p, or -1 when every weight is 0.
+int choose_channel(const ChannelSplit& split, int n, std::size_t pairs, double r, double& inverse_p);
+
 class BornLikeIntegrand final : public EventIntegrand {
  public:
   // `model`, `pdf` and `alphas` must outlive the integrand.
@@ -162,8 +185,22 @@ class BornLikeIntegrand final : public EventIntegrand {
   std::size_t sums_size() const override { return layout_.size(); }
   double evaluate(std::span<const double> x, double jacobian, std::span<double> sums) const override;
   const RecordLayout& layout() const { return layout_; }
+  // The events of the point that evaluate adds (those inside the cuts),
+  // with the weights evaluate adds, of one flavour channel chosen with `r`
+  // in [0, 1) (fiducial_events.hpp); returns their number (0: none).
+  int events(std::span<const double> x, double jacobian, double r, EventGroup& out) const;
+  // The point's weights split by flavour channel, as events chooses among
+  // them (false: nothing passes); their sum over the channels is what
+  // evaluate records.
+  bool channel_split(std::span<const double> x, double jacobian, ChannelSplit& split) const;
 
  private:
+  struct Point;
+  // The shared core of evaluate and events: the point's weights and
+  // analysis, with `split` also those of each flavour channel; false where
+  // nothing passes.
+  bool weigh(std::span<const double> x, double jacobian, Point& pt, ChannelSplit* split) const;
+
   const FiducialModel& m_;
   const DensityAccess& pdf_;
   FunctionRef<double(double)> alphas_;
@@ -194,8 +231,15 @@ class RealIntegrand final : public EventIntegrand {
     double z = 0.0, dz = 0.0;
   };
   RealPoint real_point(std::span<const double> x) const;
+  // As BornLikeIntegrand::events: the real event and the dipoles' mapped
+  // Born events inside the cuts, one flavour channel.
+  int events(std::span<const double> x, double jacobian, double r, EventGroup& out) const;
+  bool channel_split(std::span<const double> x, double jacobian, ChannelSplit& split) const;
 
  private:
+  struct Point;
+  bool weigh(std::span<const double> x, double jacobian, Point& pt, ChannelSplit* split) const;
+
   const FiducialModel& m_;
   const DensityAccess& pdf_;
   FunctionRef<double(double)> alphas_;
@@ -214,8 +258,13 @@ class AddedIntegrand final : public EventIntegrand {
   std::size_t sums_size() const override { return layout_.size(); }
   double evaluate(std::span<const double> x, double jacobian, std::span<double> sums) const override;
   const RecordLayout& layout() const { return layout_; }
+  // Its event inside the cuts with the weights evaluate adds (0 or 1).
+  int events(std::span<const double> x, double jacobian, EventGroup& out) const;
 
  private:
+  struct Point;
+  bool weigh(std::span<const double> x, double jacobian, Point& pt) const;
+
   const FiducialModel& m_;
   const AddedProcess& process_;
   RecordLayout layout_;

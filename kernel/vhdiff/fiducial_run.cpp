@@ -5,19 +5,23 @@
 #include <memory>
 
 #include "common/error.hpp"
+#include "kernel/vhdiff/fiducial_events.hpp"
 #include "kernel/vhdiff/fiducial_integrands.hpp"
 
 namespace ruxa::vhdiff {
-namespace {
 
-// SplitMix64: distinct, well-mixed seeds of the two random streams from the
+// SplitMix64: distinct, well-mixed seeds of the random streams from the
 // request's one seed.
-std::uint64_t derived_seed(std::uint64_t seed, std::uint64_t stream) {
+std::uint64_t fiducial_stream_seed(std::uint64_t seed, std::uint64_t stream) {
   std::uint64_t z = seed + stream * 0x9E3779B97F4A7C15ull;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
+
+namespace {
+
+std::uint64_t derived_seed(std::uint64_t seed, std::uint64_t stream) { return fiducial_stream_seed(seed, stream); }
 
 // The pooled mean and error of one slot of an integrator's record sums.
 FiducialEstimate pooled(const EventVegas& v, const RecordLayout& layout, std::size_t k, int o, std::size_t s) {
@@ -57,7 +61,7 @@ FiducialEstimate slot_estimate(const Integrators& v, const RecordLayout& layout,
 }  // namespace
 
 FiducialResult run_fiducial(const FiducialRequest& request, const DensityAccess& pdf,
-                            FunctionRef<double(double)> alphas) {
+                            FunctionRef<double(double)> alphas, FiducialGrids* grids) {
   const FiducialModel model = fiducial_model(request);
   const BornLikeIntegrand born_f(model, pdf, alphas);
   const RealIntegrand real_f(model, pdf, alphas);
@@ -100,6 +104,13 @@ FiducialResult run_fiducial(const FiducialRequest& request, const DensityAccess&
     }
   }
 
+  if (grids != nullptr) {
+    grids->born = born.grid();
+    if (real) grids->real = real->grid();
+    else grids->real.reset();
+    if (added_v) grids->added = added_v->grid();
+    else grids->added.reset();
+  }
   out.cuts = model.cuts;
   out.branching = model.branching;
   out.points = born.points() + (real ? real->points() : 0) + (added_v ? added_v->points() : 0);

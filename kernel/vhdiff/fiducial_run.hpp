@@ -16,6 +16,7 @@
 // threads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -47,6 +48,9 @@ class AddedProcess {
   // False where the point has no phase space. `weights` has one entry per
   // scale pair, in the request's order.
   virtual bool point(std::span<const double> u, FiducialEvent& event, std::span<double> weights) const = 0;
+  // The PDG ids of its incoming partons (hadron A's, hadron B's), for the
+  // weighted events of kernel/vhdiff/fiducial_events.hpp.
+  virtual std::array<int, 2> incoming() const = 0;
 };
 
 struct FiducialRequest {
@@ -139,7 +143,11 @@ struct FiducialResult {
 // grid bins < 2 or chunk < 1, a collision energy, collider, fixed scale or
 // alpha_cut out of range, CKM moduli outside [0, 1] or all 0. The integrands
 // and their record layout: kernel/vhdiff/fiducial_integrands.hpp.
+// With `grids`, the integrators' final grids are left there (for the
+// weighted events of kernel/vhdiff/fiducial_events.hpp); the results do not
+// depend on it.
+struct FiducialGrids;
 FiducialResult run_fiducial(const FiducialRequest& request, const DensityAccess& pdf,
-                            FunctionRef<double(double)> alphas);
+                            FunctionRef<double(double)> alphas, FiducialGrids* grids = nullptr);
 
 }  // namespace ruxa::vhdiff

@@ -72,7 +72,8 @@ TEST(XsProgram, HelpListsEveryOptionWithItsDefaultAndVersion) {
     EXPECT_NE(h.out.find(o), std::string::npos) << o;
   }
   // The variables the program reads, by their names.
-  for (const char* o : {"RUXA_PLOT_PYTHON", "--strict", "Exit status:", "--fiducial", "--fiducial-csv", "stxs, zllh, znnh, wlnh"}) EXPECT_NE(h.out.find(o), std::string::npos) << o;
+  for (const char* o : {"RUXA_PLOT_PYTHON", "--strict", "Exit status:", "--fiducial", "--fiducial-csv", "stxs, zllh, znnh, wlnh",
+                        "--events", "--events-count", "HepMC3"}) EXPECT_NE(h.out.find(o), std::string::npos) << o;
   EXPECT_EQ(h.out.find("RUXA_PYTHON"), std::string::npos);
   const ProgramRun v = xs(dir, "--version", data);
   EXPECT_EQ(v.status, 0);
