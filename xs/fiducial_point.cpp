@@ -79,6 +79,39 @@ void add_bins(std::vector<vhdiff::FiducialEstimate>& a, const std::vector<vhdiff
   for (std::size_t i = 0; i < a.size(); ++i) a[i] = plus(a[i], b[i]);
 }
 
+// The fiducial request of a channel at a mass, with g g -> Z H as its added
+// process in ZH when the run asks for it (its own grid and stream, added to
+// the fiducial order). The request points at the added process beside it,
+// so the pair is neither copied nor moved.
+class ChannelRequest {
+ public:
+  ChannelRequest(const RunConfig& c, double mh, vhdiff::VhChannel ch, const PdfSource& pdf,
+                 FunctionRef<double(double)> alphas)
+      : request_(fiducial_request(c, mh, ch)) {
+    const bool gg = ch == vhdiff::VhChannel::z && c.with_ggzh(Process::z);
+#ifdef RUXA_WITH_GGZH
+    if (gg) {
+      added_.emplace(request_, c.mt, c.mb, pdf.densities(), alphas);
+      request_.added = &*added_;
+    }
+#else
+    (void)pdf;
+    (void)alphas;
+    if (gg) throw UsageError("--ggzh on: this build has no g g -> Z H channel (configured with RUXA_GGZH=OFF)");
+#endif
+  }
+  ChannelRequest(const ChannelRequest&) = delete;
+  ChannelRequest& operator=(const ChannelRequest&) = delete;
+
+  vhdiff::FiducialRequest& request() { return request_; }
+
+ private:
+  vhdiff::FiducialRequest request_;
+#ifdef RUXA_WITH_GGZH
+  std::optional<ggzh::GgzhAddedProcess> added_;
+#endif
+};
+
 }  // namespace
 
 vhdiff::FiducialResult add_fiducial(const vhdiff::FiducialResult& a, const vhdiff::FiducialResult& b) {
@@ -136,19 +169,9 @@ void run_fiducial_rows(const RunConfig& c, const PdfSource& pdf, FunctionRef<dou
     const auto key = std::make_pair(mh, static_cast<int>(ch));
     auto it = done.find(key);
     if (it == done.end()) {
-      vhdiff::FiducialRequest q = fiducial_request(c, mh, ch);
+      ChannelRequest request(c, mh, ch, pdf, alphas);
+      vhdiff::FiducialRequest& q = request.request();
       q.vegas.executor = executor;
-      const bool gg = ch == vhdiff::VhChannel::z && c.with_ggzh(Process::z);
-#ifdef RUXA_WITH_GGZH
-      // g g -> Z H on its own grid and stream, added to the fiducial order.
-      std::optional<ggzh::GgzhAddedProcess> added;
-      if (gg) {
-        added.emplace(q, c.mt, c.mb, pdf.densities(), alphas);
-        q.added = &*added;
-      }
-#else
-      if (gg) throw UsageError("--ggzh on: this build has no g g -> Z H channel (configured with RUXA_GGZH=OFF)");
-#endif
       FiducialChannelGrids g{mh, ch, {}};
       it = done.emplace(key, vhdiff::run_fiducial(q, pdf.densities(), alphas, grids ? &g.grids : nullptr)).first;
       if (grids != nullptr) grids->push_back(std::move(g));
@@ -177,17 +200,8 @@ long long fiducial_event_pass(const RunConfig& c, const PdfSource& pdf, Function
   const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
   long long drawn = 0;
   for (const FiducialChannelGrids& g : grids) {
-    vhdiff::FiducialRequest q = fiducial_request(c, g.mh, g.channel);
-    const bool gg = g.channel == vhdiff::VhChannel::z && c.with_ggzh(Process::z);
-#ifdef RUXA_WITH_GGZH
-    std::optional<ggzh::GgzhAddedProcess> added;
-    if (gg) {
-      added.emplace(q, c.mt, c.mb, pdf.densities(), alphas);
-      q.added = &*added;
-    }
-#else
-    if (gg) throw UsageError("--ggzh on: this build has no g g -> Z H channel (configured with RUXA_GGZH=OFF)");
-#endif
+    ChannelRequest request(c, g.mh, g.channel, pdf, alphas);
+    const vhdiff::FiducialRequest& q = request.request();
     // The point numbers of the sink run on over the channels.
     struct Offset final : vhdiff::FiducialEventSink {
       vhdiff::FiducialEventSink& to;
