@@ -78,6 +78,10 @@ done
 export RUXA_BENCH_CORES="$cores"
 work="$(mktemp -d "${TMPDIR:-/tmp}/ruxa-time-mpi-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+# mpirun binds every rank to the chosen cores (--cpu-set, --bind-to core) and
+# bind.sh narrows each rank to its own: OpenMPI's MPI_Init and MPI_Finalize
+# take 0.13 s longer on 8 ranks that it started unbound (--bind-to none),
+# 0.27 s against 0.15 s, a bare MPI_Init/MPI_Finalize program alike.
 cat >"$work/bind.sh" <<'EOF2'
 #!/usr/bin/env bash
 # bind.sh <threads> <command...>: this rank on its own cores of RUXA_BENCH_CORES.
@@ -92,13 +96,13 @@ EOF2
 chmod +x "$work/bind.sh"
 first="$(echo $counts | cut -d' ' -f1)"
 # shellcheck disable=SC2086
-mpi() { local np="$1"; shift; mpirun --allow-run-as-root --bind-to none $options -np "$np" "$work/bind.sh" 1 "$@"; }
+mpi() { local np="$1"; shift; mpirun --allow-run-as-root --cpu-set "$cpus" --bind-to core $options -np "$np" "$work/bind.sh" 1 "$@"; }
 # hybrid_mpi <ranks> <threads> <command...>: ranks of that many cores each.
 # shellcheck disable=SC2086
 hybrid_mpi() {
   local np="$1" t="$2"
   shift 2
-  mpirun --allow-run-as-root --bind-to none $options -np "$np" "$work/bind.sh" "$t" "$@"
+  mpirun --allow-run-as-root --cpu-set "$cpus" --bind-to core $options -np "$np" "$work/bind.sh" "$t" "$@"
 }
 # The busy share (%) of the chosen cores (all when CPUS is unset) over one second.
 busy() {
