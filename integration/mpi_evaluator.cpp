@@ -363,18 +363,21 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
     collect(true);
     add_up();
   }
+  close_iteration(drawn, failure.failed() ? &failure.text : nullptr, acc, ndim);
+}
+
+void MpiEvaluator::close_iteration(std::int64_t drawn, const FailureText* failure, const Accumulator& acc,
+                                   std::int32_t ndim) const {
   for (std::int64_t k = 0; k < drawn; ++k) {
     Chunk& c = chunks_[static_cast<std::size_t>(k)];
     if (c.request != MPI_REQUEST_NULL) check(MPI_Wait(&c.request, MPI_STATUS_IGNORE), "MPI_Wait");
   }
-
-  const std::vector<char> end =
-      failure.failed() ? pack_end(nullptr, 0, &failure.text) : pack_end(&acc.sums(), ndim, nullptr);
-  for (int w = 1; w < ranks; ++w) {
+  const std::vector<char> end = failure != nullptr ? pack_end(nullptr, 0, failure) : pack_end(&acc.sums(), ndim, nullptr);
+  for (int w = 1; w < job_.size(); ++w) {
     job_.send(w, mpi_tag::end, end);
     bytes_ += end.size();
   }
-  if (failure.failed()) job_.settle(failure.text);
+  if (failure != nullptr) job_.settle(*failure);
 }
 
 namespace {
@@ -649,17 +652,7 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
             std::this_thread::yield();
           }
         }
-        for (std::int64_t k = 0; k < drawn; ++k) {
-          Chunk& c = chunks_[static_cast<std::size_t>(k)];
-          if (c.request != MPI_REQUEST_NULL) check(MPI_Wait(&c.request, MPI_STATUS_IGNORE), "MPI_Wait");
-        }
-        const std::vector<char> end =
-            failure.failed() ? pack_end(nullptr, 0, &failure.text) : pack_end(&acc.sums(), ndim, nullptr);
-        for (int w = 1; w < ranks; ++w) {
-          job_.send(w, mpi_tag::end, end);
-          bytes_ += end.size();
-        }
-        if (failure.failed()) job_.settle(failure.text);
+        close_iteration(drawn, failure.failed() ? &failure.text : nullptr, acc, ndim);
       } catch (...) {
         fault = std::current_exception();
       }

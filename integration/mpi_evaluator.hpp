@@ -70,6 +70,11 @@ class MpiEvaluator final : public BatchEvaluator {
   void follow(Integrand f, Accumulator& acc) const;
   void follow_team(Integrand f, Accumulator& acc) const;
   void end_iteration(const std::vector<char>& bytes, Accumulator& acc) const;
+  // Rank 0's end of an iteration of `drawn` chunks: waits for their sends,
+  // sends every worker the end message (the sums of the ndim axes, or
+  // `failure`) and then throws `failure` on rank 0 too.
+  void close_iteration(std::int64_t drawn, const FailureText* failure, const Accumulator& acc,
+                       std::int32_t ndim) const;
 
   MpiJob& job_;
   int threads_;
