@@ -11,27 +11,17 @@
 #include <mpi.h>
 #include <tbb/global_control.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "common/number_text.hpp"
 #include "integration/event_vegas_mpi.hpp"
 #include "integration/mpi_job.hpp"
 #include "kernel/vhdiff/fiducial_config.hpp"
 #include "kernel/vhdiff/fiducial_run.hpp"
 #include "xs/pdf_source.hpp"
-
-namespace {
-
-std::string text(double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace ruxa;
@@ -72,11 +62,12 @@ int main(int argc, char** argv) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (job.root()) {
       const FiducialPairResult& c = res.pairs.front();
-      std::cout << job.size() << " ranks x " << threads << " threads: NLO " << text(c.nlo.value) << " +- "
-                << text(c.nlo.error) << " pb, " << res.points << " points, wall " << text(wall) << " s; rank 0 evaluated "
+      std::cout << job.size() << " ranks x " << threads << " threads: NLO " << number_text(c.nlo.value) << " +- "
+                << number_text(c.nlo.error) << " pb, " << res.points << " points, wall " << number_text(wall)
+                << " s; rank 0 evaluated "
                 << executor.chunks_evaluated() << " chunks, received " << executor.doubles_received() * 8 / 1000000
-                << " MB, evaluated for " << text(executor.seconds_evaluating()) << " s, in the exchange "
-                << text(executor.seconds_exchanging()) << " s\n";
+                << " MB, evaluated for " << number_text(executor.seconds_evaluating()) << " s, in the exchange "
+                << number_text(executor.seconds_exchanging()) << " s\n";
     }
     return 0;
   } catch (const std::exception& e) {

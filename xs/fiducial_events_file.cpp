@@ -1,11 +1,11 @@
 #include "xs/fiducial_events_file.hpp"
 
-#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/number_text.hpp"
 #include "xs/fiducial_point.hpp"
 #include "xs/output_file.hpp"
 #include "xs/point_plan.hpp"
@@ -22,22 +22,12 @@
 
 namespace ruxa::xs {
 
-namespace {
-
-std::string short_text(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-}  // namespace
-
 std::vector<std::string> event_weight_names(const RunConfig& c) {
   std::vector<std::string> names;
   const std::vector<ScalePair> pairs = scale_pairs(c);
   const auto add = [&](const char* order) {
     for (const ScalePair& p : pairs)
-      names.push_back(std::string(order) + "_xiR=" + short_text(p.xi_r) + "_xiF=" + short_text(p.xi_f));
+      names.push_back(std::string(order) + "_xiR=" + number_text(p.xi_r) + "_xiF=" + number_text(p.xi_f));
   };
   add(fiducial_order_name(c));
   if (c.nlo()) add("LO");
