@@ -138,6 +138,16 @@ std::string difference(const std::vector<InputPrints::Item>& zero, const std::ve
 
 }  // namespace
 
+std::vector<char> receive_probed(const void* status) {
+  const auto* st = static_cast<const MPI_Status*>(status);
+  int count = 0;
+  check(MPI_Get_count(st, MPI_BYTE, &count), "MPI_Get_count");
+  std::vector<char> bytes(static_cast<std::size_t>(count));
+  check(MPI_Recv(bytes.data(), count, MPI_BYTE, st->MPI_SOURCE, st->MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE),
+        "MPI_Recv");
+  return bytes;
+}
+
 void probe_patiently(int source, int tag, void* status) {
   using clock = std::chrono::steady_clock;
   auto* st = static_cast<MPI_Status*>(status);
@@ -350,12 +360,9 @@ FailureText MpiJob::from_rank(int r, FailureText f) const {
 MpiJob::Message MpiJob::await_root() {
   MPI_Status st;
   probe_patiently(0, MPI_ANY_TAG, &st);
-  int count = 0;
-  check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
   Message m;
   m.tag = st.MPI_TAG;
-  m.bytes.resize(static_cast<std::size_t>(count));
-  check(MPI_Recv(m.bytes.data(), count, MPI_BYTE, 0, m.tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "MPI_Recv");
+  m.bytes = receive_probed(&st);
   if (m.tag == mpi_tag::stop) settle(unpack_failure(m.bytes.data(), m.bytes.size()));
   return m;
 }
@@ -371,10 +378,7 @@ void MpiJob::fail(const FailureText& f) {
   for (;;) {
     MPI_Status st;
     probe_patiently(0, MPI_ANY_TAG, &st);
-    int count = 0;
-    check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
-    std::vector<char> bytes(static_cast<std::size_t>(count));
-    check(MPI_Recv(bytes.data(), count, MPI_BYTE, 0, st.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "MPI_Recv");
+    const std::vector<char> bytes = receive_probed(&st);
     if (st.MPI_TAG == mpi_tag::chunk) {
       ChunkHead head;
       std::memcpy(&head, bytes.data(), sizeof head);
@@ -410,10 +414,7 @@ void MpiJob::finish() {
   for (int w = 1; w < size_; ++w) {
     MPI_Status st;
     probe_patiently(w, MPI_ANY_TAG, &st);
-    int count = 0;
-    check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
-    std::vector<char> bytes(static_cast<std::size_t>(count));
-    check(MPI_Recv(bytes.data(), count, MPI_BYTE, w, st.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "MPI_Recv");
+    const std::vector<char> bytes = receive_probed(&st);
     if (st.MPI_TAG == mpi_tag::failed && !failed) {
       failed = true;
       first = from_rank(w, unpack_failure(bytes.data(), bytes.size()));

@@ -69,6 +69,10 @@ class MpiSession {
 // threads still at work, and to whatever else shares the machine.
 void probe_patiently(int source, int tag, void* status);
 
+// Receives the message that a probe announced in `status` (an MPI_Status*),
+// from its source and with its tag, as bytes.
+std::vector<char> receive_probed(const void* status);
+
 // Message tags of the protocol.
 namespace mpi_tag {
 inline constexpr int chunk = 11;    // rank 0 -> worker: points to evaluate

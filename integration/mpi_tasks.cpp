@@ -231,10 +231,7 @@ void follow(MpiJob& job, const SharedTasks& tasks, int threads, std::vector<std:
       MPI_Status st;
       check(MPI_Iprobe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &flag, &st), "MPI_Iprobe");
       if (flag != 0) {
-        int count = 0;
-        check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
-        std::vector<char> bytes(static_cast<std::size_t>(count));
-        check(MPI_Recv(bytes.data(), count, MPI_BYTE, 0, st.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "MPI_Recv");
+        const std::vector<char> bytes = receive_probed(&st);
         if (st.MPI_TAG == mpi_tag::stop) {
           // Rank 0 failed: the tasks running end first (~LocalTasks).
           const FailureText f = unpack_failure(bytes.data(), bytes.size());
@@ -324,10 +321,7 @@ void run_shared_tasks(MpiJob& job, const SharedTasks& tasks, int threads) {
       for (;;) {
         MPI_Status st;
         probe_patiently(w, MPI_ANY_TAG, &st);
-        int count = 0;
-        check(MPI_Get_count(&st, MPI_BYTE, &count), "MPI_Get_count");
-        std::vector<char> bytes(static_cast<std::size_t>(count));
-        check(MPI_Recv(bytes.data(), count, MPI_BYTE, w, st.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "MPI_Recv");
+        const std::vector<char> bytes = receive_probed(&st);
         if (st.MPI_TAG == mpi_tag::request) {
           send_grant(w, {});  // asked after the last task was handed out
           continue;
