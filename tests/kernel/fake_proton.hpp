@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/constants.hpp"
 #include "pdf/density_access.hpp"
 #include "pdf/parton_array.hpp"
 #include "model/records.hpp"
@@ -98,6 +99,13 @@ inline double z_coupling(int k, double sw2) {
   const bool up = k % 2 == 0;
   const double v = 1.0 - 4.0 * (up ? 2.0 / 3.0 : 1.0 / 3.0) * sw2;
   return v * v + 1.0;
+}
+
+// A stand-in for alpha_s at the scale q (GeV): one-loop running from
+// alpha_s(MZ) = 0.118, five flavours.
+inline double running_alphas(double q) {
+  const double b0 = (33.0 - 2.0 * 5.0) / (12.0 * kPi);
+  return 0.118 / (1.0 + 0.118 * b0 * std::log(q * q / (91.1876 * 91.1876)));
 }
 
 struct Densities {

@@ -20,10 +20,7 @@ namespace {
 
 using namespace vhdiff;
 
-double running_alphas(double q) {
-  const double b0 = (33.0 - 2.0 * 5.0) / (12.0 * kPi);
-  return 0.118 / (1.0 + 0.118 * b0 * std::log(q * q / (91.1876 * 91.1876)));
-}
+using test::running_alphas;
 
 const auto kAlphas = [](double q) { return running_alphas(q); };
 

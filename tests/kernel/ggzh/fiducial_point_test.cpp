@@ -22,10 +22,7 @@ namespace {
 
 using vhdiff::FourVector;
 
-double running_alphas(double q) {
-  const double b0 = (33.0 - 2.0 * 5.0) / (12.0 * kPi);
-  return 0.118 / (1.0 + 0.118 * b0 * std::log(q * q / (91.1876 * 91.1876)));
-}
+using test::running_alphas;
 
 FiducialPointSetup charged_setup() {
   FiducialPointSetup s;

@@ -21,10 +21,6 @@ namespace {
 
 using namespace vhdiff;
 
-double running_alphas(double q) {
-  const double b0 = (33.0 - 2.0 * 5.0) / (12.0 * kPi);
-  return 0.118 / (1.0 + 0.118 * b0 * std::log(q * q / (91.1876 * 91.1876)));
-}
 const auto kAlphas = [](double q) { return running_alphas(q); };
 
 // A fiducial NLO request with three scale pairs (two factorisation scales).

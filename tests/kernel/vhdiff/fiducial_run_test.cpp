@@ -29,12 +29,6 @@ using namespace vhdiff;
 
 constexpr double kSqrtS = 13600.0;
 
-// One-loop running from alpha_s(MZ) = 0.118, five flavours.
-double running_alphas(double q) {
-  const double b0 = (33.0 - 2.0 * 5.0) / (12.0 * kPi);
-  return 0.118 / (1.0 + 0.118 * b0 * std::log(q * q / (91.1876 * 91.1876)));
-}
-
 const double kVckm2[2][3] = {{0.948, 0.0503, 0.0}, {0.0488, 0.9506, 0.0017}};
 
 // Stable V and H without cuts, the inclusive conventions (no s-channel

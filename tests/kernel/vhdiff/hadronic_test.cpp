@@ -26,12 +26,6 @@ using namespace vhdiff;
 
 constexpr double kSqrtS = 8000.0;
 
-// One-loop running from alpha_s(MZ) = 0.118, five flavours.
-double running_alphas(double q) {
-  const double b0 = (33.0 - 2.0 * 5.0) / (12.0 * kPi);
-  return 0.118 / (1.0 + 0.118 * b0 * std::log(q * q / (91.1876 * 91.1876)));
-}
-
 struct Fixture {
   ElectroweakInputs ew;
   std::vector<FlavourLine> lines;
