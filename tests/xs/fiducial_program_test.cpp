@@ -16,6 +16,7 @@
 #include "tests/e2e/run_program.hpp"
 #include "tests/support/pdfdata.hpp"
 #include "tests/support/scratch_dir.hpp"
+#include "tests/xs/program_files.hpp"
 
 namespace ruxa::test {
 namespace {
@@ -29,20 +30,6 @@ ProgramRun xs(const ScratchDir& dir, const std::string& args, const fs::path& pd
   RunOptions o;
   o.environment.push_back("LHAPDF_DATA_PATH=" + (pdfdata / "lhapdf").string());
   return run_program_in(dir.path() / "run.sh", dir.path(), o);
-}
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool follows_schema(const fs::path& file) {
-  const std::string check = std::string(RUXA_PYTHON) +
-                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
-                            "json.load(open(sys.argv[2])))\" '" + file.string() + "' '" + RUXA_XS_SCHEMA + "'";
-  return std::system(check.c_str()) == 0;
 }
 
 // Skips the test while the event integrands are not built.

@@ -19,6 +19,7 @@
 #include "xs/fiducial_point.hpp"
 #include "xs/fiducial_setup.hpp"
 #include "xs/output.hpp"
+#include "tests/xs/program_files.hpp"
 
 namespace ruxa::xs {
 namespace {
@@ -243,11 +244,7 @@ PdfInfo made_pdf() {
 }
 
 bool follows_schema(const ScratchDir& dir, const std::string& json) {
-  const auto file = dir.write("out.json", json);
-  const std::string check = std::string(RUXA_PYTHON) +
-                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
-                            "json.load(open(sys.argv[2])))\" '" + file.string() + "' '" + RUXA_XS_SCHEMA + "'";
-  return std::system(check.c_str()) == 0;
+  return test::follows_schema(dir.write("out.json", json));
 }
 
 TEST(XsFiducialOutput, JsonTableAndCsvOfEveryPair) {

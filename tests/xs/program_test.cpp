@@ -15,6 +15,7 @@
 #include "tests/e2e/run_program.hpp"
 #include "tests/support/pdfdata.hpp"
 #include "tests/support/scratch_dir.hpp"
+#include "tests/xs/program_files.hpp"
 
 namespace ruxa::test {
 namespace {
@@ -33,21 +34,6 @@ ProgramRun run_script(const ScratchDir& dir, const std::string& body, const fs::
 // ruxa-xs with the given arguments in the folder.
 ProgramRun xs(const ScratchDir& dir, const std::string& args, const fs::path& pdfdata) {
   return run_script(dir, "exec '" RUXA_XS_EXE "' " + args + "\n", pdfdata);
-}
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Whether the JSON file validates against ruxa-xs's schema (Debian's python3-jsonschema).
-bool follows_schema(const fs::path& json) {
-  const std::string check = std::string(RUXA_PYTHON) +
-                            " -c \"import json,jsonschema,sys; jsonschema.validate(json.load(open(sys.argv[1])), "
-                            "json.load(open(sys.argv[2])))\" '" + json.string() + "' '" + RUXA_XS_SCHEMA + "'";
-  return std::system(check.c_str()) == 0;
 }
 
 const char* kFast = "--precision 1e-2 --quiet";
