@@ -59,6 +59,21 @@ std::int64_t grain(int threads) {
   return g;
 }
 
+// Boxes (of npg points) of the next chunk for a worker of `threads` threads
+// and grain g, with `left` points of the iteration not yet drawn and
+// `drawn` drawn: at most a share kGuide times smaller than a rank's part of
+// what is left, so that the last chunks are small and the ranks finish
+// together; at the start of an iteration no more than the points drawn so
+// far per rank, so that every worker gets its first chunk quickly (the sizes
+// double from one round of the workers to the next); never below the grain's
+// smallest chunk.
+std::int64_t chunk_boxes(std::int64_t left, std::int64_t npg, int ranks, std::int64_t drawn, int threads,
+                         std::int64_t g) {
+  std::int64_t points = std::min(left / (kGuide * ranks), std::max(kStartPointsPerThread * threads, drawn / ranks));
+  points = std::max(points, kMinPointsPerThread * g * threads);
+  return std::max<std::int64_t>(1, (points + npg - 1) / npg);
+}
+
 void check(int rc, const char* what) {
   if (rc != MPI_SUCCESS) throw Error(std::string("MPI: ") + what + " failed");
 }
@@ -247,17 +262,8 @@ void MpiEvaluator::lead(Integrand f, Sampler& sampler, Accumulator& acc) const {
   const int ranks = job_.size();
   const std::int64_t npg = sampler.points_per_box();
   const std::int64_t g = grain(threads_);
-  // Boxes of the next chunk for a worker: at most a share kGuide times
-  // smaller than a rank's part of what is left, so that the last chunks are
-  // small and the ranks finish together; at the start of an iteration no more
-  // than the points drawn so far per rank, so that every worker gets its first
-  // chunk quickly (the sizes double from one round of the workers to the next).
   auto worker_boxes = [&](std::int64_t drawn_points) {
-    const std::int64_t left = sampler.boxes_left() * npg;
-    std::int64_t points = std::min(left / (kGuide * ranks),
-                                   std::max(kStartPointsPerThread * g * threads_, drawn_points / ranks));
-    points = std::max(points, kMinPointsPerThread * g * threads_);
-    return std::max<std::int64_t>(1, (points + npg - 1) / npg);
+    return chunk_boxes(sampler.boxes_left() * npg, npg, ranks, drawn_points, threads_, g);
   };
   // Rank 0's own chunks are one slice each: between two of them it answers the workers.
   const std::int64_t own_boxes = std::max<std::int64_t>(1, (kSlicePointsPerThread * g * threads_ + npg - 1) / npg);
@@ -446,11 +452,7 @@ void MpiEvaluator::lead_team(Integrand f, Sampler& sampler, Accumulator& acc, Ba
   const std::int64_t npg = sampler.points_per_box();
   const std::int64_t g = grain(threads_);
   auto worker_boxes = [&](std::int64_t drawn_points) {
-    const std::int64_t left = sampler.boxes_left() * npg;
-    std::int64_t points = std::min(left / (kGuide * ranks),
-                                   std::max(kStartPointsPerThread * threads_, drawn_points / ranks));
-    points = std::max(points, kMinPointsPerThread * g * threads_);
-    return std::max<std::int64_t>(1, (points + npg - 1) / npg);
+    return chunk_boxes(sampler.boxes_left() * npg, npg, ranks, drawn_points, threads_, g);
   };
   // Rank 0's own chunks are evaluated on one thread each.
   const std::int64_t own_boxes = std::max<std::int64_t>(1, (kTeamOwnPoints + npg - 1) / npg);
